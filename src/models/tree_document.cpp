@@ -1,0 +1,82 @@
+#include "models/tree_document.hpp"
+
+#include "models/json_text.hpp"
+#include "models/object_stream.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace kestrova::models {
+
+IdMap build_id_feald_dict(const List& nodes, std::string_view key) {
+    IdMap map;
+    walk_nodes(nodes, [&](const Mapping& node) {
+        const Value* id = node.find("id");
+        const Value* value = node.find(key);
+        if (id && value && id->is_text()) map.put(id->as_text(), *value);
+    });
+    return map;
+}
+
+IdMap build_id_type_dict(const List& nodes) { return build_id_feald_dict(nodes, "type"); }
+
+IdChildrenMap build_id_childs_dict(const List& nodes) {
+    IdChildrenMap map;
+    walk_nodes(nodes, [&](const Mapping& node) {
+        const Value* id = node.find("id");
+        const Value* children = node.find("children");
+        if (!id || !id->is_text() || !children || !children->is_list()) return;
+        std::vector<std::string> ids;
+        for (const Value& child : children->list()) {
+            if (!child.is_mapping()) continue;
+            if (const Value* child_id = child.mapping().find("id"); child_id && child_id->is_text())
+                ids.push_back(child_id->as_text());
+        }
+        map.insert_or_assign(id->as_text(), std::move(ids));
+    });
+    return map;
+}
+
+bool BaseData::save(const std::string& path) const {
+    Mapping document;
+    document.set("cur_id", cur_id);
+    document.set("name_cur", name_cur);
+    document.set("name_par", name_par);
+    document.set("data", Value(data));
+    document.set("url", url);
+    auto text = to_json(Value(std::move(document)));
+    Status written = text ? write_stream_file(path, Value(std::move(*text))) : Status(Failure{text.reason()});
+    if (!written) {
+        spdlog::warn("Ошибка сохранения {}", path);
+        spdlog::warn("{}", written.reason());
+        return false;
+    }
+    return true;
+}
+
+bool BaseData::load(const std::string& path) {
+    auto fail = [&](const std::string& reason) {
+        spdlog::warn("Ошибка загрузки {}", path);
+        spdlog::warn("{}", reason);
+        return false;
+    };
+    auto stream = read_stream_file(path);
+    if (!stream) return fail(stream.reason());
+    if (!stream->is_text()) return fail("в файле не текст, а " + std::string(kind_name(stream->kind())));
+    auto parsed = parse_json(stream->as_text());
+    if (!parsed) return fail(parsed.reason());
+    if (!parsed->is_mapping()) return fail("документ JSON не объект");
+    const Mapping& document = parsed->mapping();
+    const Value* nodes = document.find("data");
+    if (!nodes || !nodes->is_list()) return fail("в документе нет списка «data»");
+    for (const Value& node : nodes->list())
+        if (!node.is_mapping()) return fail("элемент «data» не объект");
+
+    cur_id = document.get("cur_id");
+    name_cur = document.get("name_cur");
+    name_par = document.get("name_par");
+    *data = std::move(nodes->list());
+    url = document.get("url");
+    return true;
+}
+
+}  // namespace kestrova::models

@@ -1,0 +1,111 @@
+#include "models/whole_file.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace kestrova::models {
+
+namespace {
+
+std::string system_reason(std::string_view what, const std::string& path) {
+    return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    [[nodiscard]] int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+bool write_all(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+Status write_whole_file(const std::string& path, std::string_view bytes) {
+    const std::filesystem::path target(path);
+    std::string pattern = path + ".tmp-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    FileDescriptor fd(::mkstemp(name.data()));
+    if (fd.get() < 0) return Failure{system_reason("не удалось создать временный файл для", path)};
+    const std::string temp(name.data());
+
+    auto fail = [&](std::string_view what) {
+        std::string reason = system_reason(what, path);
+        ::close(fd.release());
+        ::unlink(temp.c_str());
+        return Failure{std::move(reason)};
+    };
+    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    struct stat old_stat {};
+    const mode_t mode = ::stat(path.c_str(), &old_stat) == 0 ? (old_stat.st_mode & 07777) : 0644;
+    if (::fchmod(fd.get(), mode) != 0) return fail("не удалось задать права");
+    if (!write_all(fd.get(), bytes)) return fail("не удалось записать");
+    if (::fsync(fd.get()) != 0) return fail("не удалось сбросить на диск");
+    if (::close(fd.release()) != 0) {
+        std::string reason = system_reason("не удалось закрыть", path);
+        ::unlink(temp.c_str());
+        return Failure{std::move(reason)};
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        std::string reason = system_reason("не удалось заменить", path);
+        ::unlink(temp.c_str());
+        return Failure{std::move(reason)};
+    }
+    // The rename itself must survive a power cut too.
+    const std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+    if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+Expected<std::string> read_whole_file(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) return Failure{system_reason("не удалось открыть", path)};
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) return Failure{system_reason("не удалось прочитать", path)};
+    if (!S_ISREG(st.st_mode)) return Failure{"не обычный файл: " + path};
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (true) {
+        if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file may have grown
+        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return Failure{system_reason("не удалось прочитать", path)};
+        }
+        if (n == 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+}  // namespace kestrova::models
