@@ -46,6 +46,43 @@ bool operator==(const Value& a, const Value& b) {
     }
 }
 
+// ---- destruction
+
+void Value::release_children() noexcept {
+    // Children of a container this value alone holds go to a work list; the outermost
+    // destructor empties it one value at a time, each of which does the same.
+    thread_local std::vector<Value> pending;
+    thread_local bool draining = false;
+
+    auto unique = [](const auto& ptr) { return ptr && ptr.use_count() == 1; };
+    auto take_mapping = [](Mapping& m) {
+        for (std::size_t i = 0; i < m.size(); ++i)
+            if (m.value_at(i).is_container()) pending.push_back(std::move(m.value_at(i)));
+    };
+    try {
+        if (auto* l = std::get_if<ListPtr>(&v_); l && unique(*l)) {
+            for (Value& child : **l)
+                if (child.is_container()) pending.push_back(std::move(child));
+        } else if (auto* m = std::get_if<MappingPtr>(&v_); m && unique(*m)) {
+            take_mapping(**m);
+        } else if (auto* r = std::get_if<RecordPtr>(&v_); r && unique(*r)) {
+            take_mapping((*r)->fields);
+            take_mapping((*r)->extra_state);
+        } else {
+            return;
+        }
+    } catch (const std::bad_alloc&) {
+        // Out of memory for the work list: what is in it is still drained below.
+    }
+    if (draining) return;
+    draining = true;
+    while (!pending.empty()) {
+        Value next = std::move(pending.back());
+        pending.pop_back();
+    }
+    draining = false;
+}
+
 // ---- Mapping
 
 Mapping::Mapping(std::initializer_list<Entry> entries) {

@@ -70,6 +70,15 @@ public:
     Value(EmptyTuple t) : v_(t) {}                     // NOLINT
     Value(ClassName c) : v_(c) {}                      // NOLINT
 
+    Value(const Value&) = default;
+    Value(Value&&) noexcept = default;
+    Value& operator=(const Value&) = default;
+    Value& operator=(Value&&) noexcept = default;
+    // Takes deep trees apart level by level, so no depth can exhaust the call stack.
+    ~Value() {
+        if (is_container()) release_children();
+    }
+
     [[nodiscard]] Kind kind() const { return static_cast<Kind>(v_.index()); }
     [[nodiscard]] bool is_null() const { return kind() == Kind::null; }
     [[nodiscard]] bool is_bool() const { return kind() == Kind::boolean; }
@@ -106,6 +115,8 @@ public:
     friend bool operator==(const Value& a, const Value& b);
 
 private:
+    void release_children() noexcept;
+
     std::variant<std::monostate, bool, std::int64_t, double, std::string, ListPtr, MappingPtr,
                  TextSetPtr, EmptyTuple, ClassName, RecordPtr>
         v_;

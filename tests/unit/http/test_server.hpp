@@ -1,0 +1,53 @@
+#pragma once
+// An in-process server on an ephemeral port with its loop on its own thread, and
+// a scratch folder that is removed afterwards.
+#include "http/server.hpp"
+
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace kestrova::test {
+
+class TestServer {
+public:
+    explicit TestServer(http::ServerOptions options = {});
+    ~TestServer();
+    TestServer(const TestServer&) = delete;
+    TestServer& operator=(const TestServer&) = delete;
+
+    http::Server& server() { return server_; }
+    void start();
+    [[nodiscard]] std::uint16_t port() const { return server_.port(); }
+    // stop() and wait for loop.run() to return.
+    bool stop_and_wait(std::chrono::seconds limit = std::chrono::seconds(10));
+
+private:
+    boost::asio::io_context loop_;
+    http::Server server_;
+    std::thread thread_;
+    std::future<void> finished_;
+};
+
+// A fresh folder under the temporary directory, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
+    std::filesystem::path write(const std::string& relative, const std::string& content) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// A handler that answers with a fixed text.
+http::Handler text_handler(std::string text, int status = 200);
+
+}  // namespace kestrova::test

@@ -1,0 +1,73 @@
+#include "models/whole_file.hpp"
+#include "read_only_folder.hpp"
+#include "temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <sys/resource.h>
+
+using namespace kestrova::models;
+using kestrova::test::TempDir;
+
+namespace {
+
+std::size_t entries_in(const std::filesystem::path& folder) {
+    std::size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+}
+
+}  // namespace
+
+TEST(WholeFile, WritesAndReplaces) {
+    TempDir dir;
+    const std::string path = dir.file("my_lesson.m");
+    ASSERT_TRUE(write_whole_file(path, "first").ok());
+    ASSERT_TRUE(write_whole_file(path, "second, longer").ok());
+    EXPECT_EQ(*read_whole_file(path), "second, longer");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+TEST(WholeFile, ReadOnlyFolderKeepsTheOldFileAndLeavesNoTemporary) {
+    TempDir dir;
+    const std::string path = dir.file("app.data");
+    ASSERT_TRUE(write_whole_file(path, "old content").ok());
+    const int status = kestrova::test::in_read_only_folder(dir.path(), [&] {
+        Status s = write_whole_file(path, "new content");
+        return !s.ok() && !s.reason().empty();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(*read_whole_file(path), "old content");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+TEST(WholeFile, FailureMidWriteKeepsTheOldFile) {
+    TempDir dir;
+    const std::string path = dir.file("my_bookmarks.m");
+    ASSERT_TRUE(write_whole_file(path, "old").ok());
+    // A file-size limit makes the write itself fail, whoever runs the test.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old_limit{};
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    rlimit small = old_limit;
+    small.rlim_cur = 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    Status s = write_whole_file(path, std::string(1 << 20, 'x'));
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(*read_whole_file(path), "old");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+TEST(WholeFile, ReadFailuresHaveReasons) {
+    TempDir dir;
+    auto missing = read_whole_file(dir.file("absent"));
+    EXPECT_FALSE(missing.ok());
+    EXPECT_NE(missing.reason().find("absent"), std::string::npos);
+    auto folder = read_whole_file(dir.path().string());
+    EXPECT_FALSE(folder.ok());
+    auto no_folder = write_whole_file(dir.file("no/such/folder.m"), "x");
+    EXPECT_FALSE(no_folder.ok());
+}

@@ -1,0 +1,287 @@
+// The real window under Xvfb: what it shows, how it is titled, sized, iconified, put into
+// full screen, closed, and how it saves downloads.
+#include "window/loopback_http_server.hpp"
+#include "window/native_window.hpp"
+#include "window/window_driver.hpp"
+#include "window/window_probe.hpp"
+#include "window/x_session.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace kestrova::window::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr Colour kPageColour{0x1f, 0x8a, 0x70};
+const std::string kTitle = "Кестрова — проверка окна";
+
+// A page filled with one colour. It asks before being left (the window must close without
+// asking anyway) and requests full screen on a click, as resource pages may.
+const std::string kColourPage = R"(<!doctype html>
+<html><head><meta charset="utf-8"><title>страница</title>
+<style>html, body { margin: 0; height: 100%; overflow: hidden; background: #1f8a70; }</style></head>
+<body><script>
+window.addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = ''; });
+document.addEventListener('click', () => document.documentElement.requestFullscreen());
+</script></body></html>)";
+
+std::string page_that_fetches(const std::string& path) {
+    return "<!doctype html><html><body style=\"background:#1f8a70\"><script>"
+           "window.addEventListener('load', () => { location.href = '" + path + "'; });"
+           "</script></body></html>";
+}
+
+fs::path screenshot_folder() {
+    fs::path folder = fs::path(KESTROVA_BINARY_DIR) / "screenshots";
+    fs::create_directories(folder);
+    return folder;
+}
+
+CannedReply html(std::string body) {
+    return {.content_type = "text/html; charset=utf-8", .body = std::move(body), .headers = {}};
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        XSession& x = XSession::shared();
+        if (x.skipped()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_TRUE(x.ready()) << x.error();
+    }
+
+    static LoopbackHttpServer& server() {
+        static LoopbackHttpServer shared({
+            {"/", html(kColourPage)},
+            {"/fetch/lesson", html(page_that_fetches("/files/lesson"))},
+            {"/files/lesson",
+             {.content_type = "application/octet-stream",
+              .body = "PK lesson bytes",
+              .headers = {{"Content-Disposition", "attachment; filename*=UTF-8''%D1%83%D1%80%D0%BE%D0%BA%201.lesson"}}}},
+            {"/fetch/zip", html(page_that_fetches("/files/archive.zip"))},
+            {"/files/archive.zip", {.content_type = "application/zip", .body = "PK zip bytes", .headers = {}}},
+            {"/fetch/escape", html(page_that_fetches("/files/escape"))},
+            {"/files/escape",
+             {.content_type = "application/octet-stream",
+              .body = "escaping bytes",
+              .headers = {{"Content-Disposition", "attachment; filename=\"../../.profile\""}}}},
+        });
+        return shared;
+    }
+
+    static WindowOptions options(const std::string& path = "/") {
+        WindowOptions o;
+        o.title = kTitle;
+        o.url = server().url(path);
+        return o;
+    }
+
+    // Opens the window, runs script against it and fails the test with what it threw.
+    static void run_window(WindowOptions o, const std::function<void(WindowRemote&, std::shared_future<std::string>)>& script) {
+        auto window = NativeWindow::create(std::move(o));
+        ASSERT_NE(window, nullptr);
+        std::promise<std::string> loaded;
+        std::shared_future<std::string> first_load = loaded.get_future().share();
+        bool load_seen = false;
+        window->on_load_finished([&](const std::string& uri) {
+            if (!load_seen) loaded.set_value(uri);
+            load_seen = true;
+        });
+        const std::exception_ptr failure = drive(*window, [&](WindowRemote& remote) { script(remote, first_load); });
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const std::exception& e) {
+                FAIL() << e.what();
+            }
+        }
+    }
+
+    static std::string wait_loaded(const std::shared_future<std::string>& load) {
+        if (load.wait_for(60s) != std::future_status::ready) throw std::runtime_error("the page did not finish loading");
+        return load.get();
+    }
+
+    static GtkWindow* main_window() {
+        GtkWindow* window = find_window(kTitle);
+        if (window == nullptr) throw std::runtime_error("no window titled " + kTitle);
+        return window;
+    }
+
+    // Waits until the page's colour fills area (the window's client area when empty) and
+    // saves the screen as name.
+    static void expect_page_shown(WindowRemote& remote, const std::string& name, std::optional<Rect> area = std::nullopt) {
+        double share = 0.0;
+        const bool shown = remote.wait_until([&] {
+            GdkPixbuf* image = screenshot();
+            share = colour_share(image, kPageColour, area ? *area : window_rect(main_window()));
+            if (share > 0.99) gdk_pixbuf_save(image, (screenshot_folder() / name).c_str(), "png", nullptr, nullptr);
+            g_object_unref(image);
+            return share > 0.99;
+        });
+        EXPECT_TRUE(shown) << "share of the page colour: " << share;
+    }
+
+    static bool in_state(WindowRemote& remote, GdkWindowState flag, bool wanted) {
+        return remote.wait_until([&] { return ((window_state(main_window()) & flag) != 0) == wanted; });
+    }
+};
+
+// --- showing the page -----------------------------------------------------------------
+
+struct SizeCase {
+    const char* name;
+    bool maximized;
+};
+
+class WindowSizeTest : public WindowTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(WindowSizeTest, ShowsThePageInATitledWindowOfTheAskedSize) {
+    WindowOptions o = options();
+    o.maximized = GetParam().maximized;
+    run_window(o, [&](WindowRemote& remote, std::shared_future<std::string> load) {
+        EXPECT_EQ(wait_loaded(load), server().url("/"));
+        expect_page_shown(remote, std::string(GetParam().name) + ".png");
+
+        remote.call([&] {
+            GtkWindow* window = main_window();
+            // The page's own title does not replace the window's.
+            EXPECT_EQ(x_text_property(window, "_NET_WM_NAME"), kTitle);
+            EXPECT_EQ((window_state(window) & GDK_WINDOW_STATE_MAXIMIZED) != 0, GetParam().maximized);
+            const Rect rect = window_rect(window);
+            if (GetParam().maximized) {
+                EXPECT_EQ(rect.width, XSession::kScreenWidth);
+                EXPECT_GT(rect.height, 900);
+            } else {
+                EXPECT_EQ(rect.width, 1280);
+                EXPECT_EQ(rect.height, 900);
+            }
+            EXPECT_TRUE(gtk_window_get_resizable(window));
+        });
+    });
+    // The browser asks for pages in the interface language.
+    const auto languages = server().header_values("/", "accept-language");
+    ASSERT_FALSE(languages.empty());
+    EXPECT_EQ(languages.back().substr(0, 2), "ru") << languages.back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowSizeTest,
+                         ::testing::Values(SizeCase{"window_smoke", true}, SizeCase{"window_smoke_normal", false}),
+                         [](const auto& param_info) { return std::string(param_info.param.maximized ? "Maximized" : "Normal"); });
+
+// --- posting and closing --------------------------------------------------------------
+
+TEST_F(WindowTest, PostedTasksRunOnTheWindowThreadInOrder) {
+    const auto window_thread = std::this_thread::get_id();
+    std::vector<int> order;   // touched only on the window thread
+    run_window(options(), [&](WindowRemote& remote, std::shared_future<std::string>) {
+        EXPECT_EQ(remote.call([] { return std::this_thread::get_id(); }), window_thread);
+        for (int i = 0; i < 200; ++i) remote.window().post([&order, i] { order.push_back(i); });
+        EXPECT_EQ(remote.call([&] { return order.size(); }), 200u);
+    });
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(order[static_cast<std::size_t>(i)], i);
+}
+
+struct CloseCase {
+    const char* name;
+    std::function<void(WindowRemote&)> close;
+};
+
+class WindowCloseTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(WindowCloseTest, ClosesWithoutAskingAndRunReturns) {
+    auto window = NativeWindow::create(options());
+    ASSERT_NE(window, nullptr);
+    std::atomic<int> closed_calls{0};
+    std::promise<void> loaded;
+    std::atomic<bool> load_seen{false};
+    window->on_closed([&] { ++closed_calls; });
+    window->on_load_finished([&](const std::string&) {
+        if (!load_seen.exchange(true)) loaded.set_value();
+    });
+    std::atomic<bool> run_returned{false};
+    std::thread closer([&] {
+        WindowRemote remote(*window);
+        if (loaded.get_future().wait_for(60s) == std::future_status::ready) GetParam().close(remote);
+        // Not window.close(): the case's own way must be enough. A hung run() fails the
+        // test through ctest's time limit.
+    });
+    window->run();
+    run_returned = true;
+    closer.join();
+    EXPECT_TRUE(run_returned);
+    EXPECT_EQ(closed_calls, 1);
+
+    // After closing, tasks are dropped rather than run against a window that is gone.
+    bool ran = false;
+    window->post([&] { ran = true; });
+    window->toggle_fullscreen();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_FALSE(ran);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, WindowCloseTest,
+    ::testing::Values(CloseCase{"CloseFromAnotherThread", [](WindowRemote& remote) { remote.window().close(); }},
+                      CloseCase{"UserClosesTheWindow",
+                                [](WindowRemote& remote) { remote.window().post([] { gtk_window_close(find_window(kTitle)); }); }}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// --- full screen ----------------------------------------------------------------------
+
+TEST_F(WindowTest, ToggleFullscreenFromAnotherThreadFillsTheScreenAndComesBack) {
+    run_window(options(), [&](WindowRemote& remote, std::shared_future<std::string> load) {
+        wait_loaded(load);
+        ASSERT_TRUE(in_state(remote, GDK_WINDOW_STATE_MAXIMIZED, true));
+
+        remote.window().toggle_fullscreen();
+        ASSERT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, true));
+        expect_page_shown(remote, "window_fullscreen.png", Rect{0, 0, XSession::kScreenWidth, XSession::kScreenHeight});
+
+        remote.window().toggle_fullscreen();
+        ASSERT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, false));
+        EXPECT_TRUE(in_state(remote, GDK_WINDOW_STATE_MAXIMIZED, true));
+
+        // set_fullscreen states the wanted state; saying it twice changes nothing more.
+        remote.window().set_fullscreen(true);
+        remote.window().set_fullscreen(true);
+        ASSERT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, true));
+        remote.window().set_fullscreen(false);
+        EXPECT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, false));
+    });
+}
+
+TEST_F(WindowTest, PageMayRequestFullscreenAndTheToggleThenLeavesIt) {
+    run_window(options(), [&](WindowRemote& remote, std::shared_future<std::string> load) {
+        wait_loaded(load);
+        expect_page_shown(remote, "window_before_click.png");
+        remote.call([] {
+            GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(find_view(main_window())));
+            gdk_test_simulate_button(target, 200, 200, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_PRESS);
+            gdk_test_simulate_button(target, 200, 200, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_RELEASE);
+        });
+        ASSERT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, true));
+        // The toggle starts from what is shown, not from what it last asked for.
+        remote.window().toggle_fullscreen();
+        EXPECT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, false));
+    });
+}
+
+}  // namespace
+}  // namespace kestrova::window::test
