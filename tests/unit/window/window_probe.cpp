@@ -3,6 +3,8 @@
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -90,6 +92,37 @@ std::optional<std::pair<long, long>> x_icon_size(GtkWindow* window) {
     // 32-bit properties come back as longs.
     const auto* values = reinterpret_cast<const long*>(property.data);
     return std::pair{values[0], values[1]};
+}
+
+namespace {
+
+Display* x_display() {
+    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
+}
+
+void fake_key(Display* display, KeySym keysym, bool down) {
+    XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down ? True : False, CurrentTime);
+}
+
+}  // namespace
+
+void click_at(int root_x, int root_y) {
+    Display* display = x_display();
+    XTestFakeMotionEvent(display, -1, root_x, root_y, CurrentTime);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XFlush(display);
+}
+
+void press_key(unsigned long keysym, bool control, bool shift) {
+    Display* display = x_display();
+    if (control) fake_key(display, XK_Control_L, true);
+    if (shift) fake_key(display, XK_Shift_L, true);
+    fake_key(display, keysym, true);
+    fake_key(display, keysym, false);
+    if (shift) fake_key(display, XK_Shift_L, false);
+    if (control) fake_key(display, XK_Control_L, false);
+    XFlush(display);
 }
 
 GdkPixbuf* screenshot() {

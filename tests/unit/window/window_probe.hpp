@@ -29,6 +29,10 @@ std::optional<std::string> x_text_property(GtkWindow* window, const char* name);
 // Width and height of the first image in _NET_WM_ICON, if the window has one.
 std::optional<std::pair<long, long>> x_icon_size(GtkWindow* window);
 
+// Real input through the X server's test extension, as a person's mouse and keyboard.
+void click_at(int root_x, int root_y);
+void press_key(unsigned long keysym, bool control = false, bool shift = false);
+
 // The whole screen; unref with g_object_unref.
 GdkPixbuf* screenshot();
 // Share of the pixels in area (clipped to the image) within a small distance of colour.

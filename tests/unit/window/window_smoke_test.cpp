@@ -33,7 +33,10 @@ const std::string kColourPage = R"(<!doctype html>
 <style>html, body { margin: 0; height: 100%; overflow: hidden; background: #1f8a70; }</style></head>
 <body><script>
 window.addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = ''; });
-document.addEventListener('click', () => document.documentElement.requestFullscreen());
+document.addEventListener('click', () => {
+  document.title = 'нажато';
+  document.documentElement.requestFullscreen().catch((e) => { document.title = 'отказ: ' + e; });
+});
 </script></body></html>)";
 
 std::string page_that_fetches(const std::string& path) {
@@ -272,11 +275,16 @@ TEST_F(WindowTest, PageMayRequestFullscreenAndTheToggleThenLeavesIt) {
         wait_loaded(load);
         expect_page_shown(remote, "window_before_click.png");
         remote.call([] {
-            GdkWindow* target = gtk_widget_get_window(GTK_WIDGET(find_view(main_window())));
-            gdk_test_simulate_button(target, 200, 200, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_PRESS);
-            gdk_test_simulate_button(target, 200, 200, 1, static_cast<GdkModifierType>(0), GDK_BUTTON_RELEASE);
+            const Rect rect = window_rect(main_window());
+            click_at(rect.x + rect.width / 2, rect.y + rect.height / 2);
         });
-        ASSERT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, true));
+        const bool clicked = remote.wait_until([] {
+            const gchar* title = webkit_web_view_get_title(find_view(main_window()));
+            return title != nullptr && std::string(title) != "страница";
+        });
+        ASSERT_TRUE(clicked) << "the page did not see the click";
+        EXPECT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, true))
+            << remote.call([] { return std::string(webkit_web_view_get_title(find_view(main_window()))); });
         // The toggle starts from what is shown, not from what it last asked for.
         remote.window().toggle_fullscreen();
         EXPECT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, false));
