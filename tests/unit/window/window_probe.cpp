@@ -84,14 +84,14 @@ std::optional<std::string> x_text_property(GtkWindow* window, const char* name) 
     return std::string(reinterpret_cast<const char*>(property.data), property.items);
 }
 
-std::optional<std::pair<long, long>> x_icon_size(GtkWindow* window) {
+std::optional<XIcon> x_icon(GtkWindow* window) {
     XWindowProperty property;
-    if (!read_property(window, "_NET_WM_ICON", 2, property) || property.format != 32 || property.items < 2) {
+    if (!read_property(window, "_NET_WM_ICON", 3, property) || property.format != 32 || property.items < 3) {
         return std::nullopt;
     }
     // 32-bit properties come back as longs.
-    const auto* values = reinterpret_cast<const long*>(property.data);
-    return std::pair{values[0], values[1]};
+    const auto* values = reinterpret_cast<const unsigned long*>(property.data);
+    return XIcon{static_cast<long>(values[0]), static_cast<long>(values[1]), values[2] & 0xffffffffUL};
 }
 
 namespace {

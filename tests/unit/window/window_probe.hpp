@@ -26,8 +26,12 @@ Rect window_rect(GtkWindow* window);                // the client area, in root 
 
 // What the X server holds for the window, read back from the server itself.
 std::optional<std::string> x_text_property(GtkWindow* window, const char* name);
-// Width and height of the first image in _NET_WM_ICON, if the window has one.
-std::optional<std::pair<long, long>> x_icon_size(GtkWindow* window);
+// The first image in _NET_WM_ICON, if the window has one.
+struct XIcon {
+    long width, height;
+    unsigned long first_pixel;   // ARGB
+};
+std::optional<XIcon> x_icon(GtkWindow* window);
 
 // Real input through the X server's test extension, as a person's mouse and keyboard.
 void click_at(int root_x, int root_y);

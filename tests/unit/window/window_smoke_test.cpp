@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <ostream>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -33,6 +34,7 @@ const std::string kColourPage = R"(<!doctype html>
 <style>html, body { margin: 0; height: 100%; overflow: hidden; background: #1f8a70; }</style></head>
 <body><script>
 window.addEventListener('beforeunload', (event) => { event.preventDefault(); event.returnValue = ''; });
+document.addEventListener('keydown', (event) => { document.title = 'клавиша ' + event.key; });
 document.addEventListener('click', () => {
   document.title = 'нажато';
   document.documentElement.requestFullscreen().catch((e) => { document.title = 'отказ: ' + e; });
@@ -152,6 +154,8 @@ struct SizeCase {
     bool maximized;
 };
 
+void PrintTo(const SizeCase& c, std::ostream* out) { *out << c.name; }
+
 class WindowSizeTest : public WindowTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(WindowSizeTest, ShowsThePageInATitledWindowOfTheAskedSize) {
@@ -204,6 +208,8 @@ struct CloseCase {
     const char* name;
     std::function<void(WindowRemote&)> close;
 };
+
+void PrintTo(const CloseCase& c, std::ostream* out) { *out << c.name; }
 
 class WindowCloseTest : public WindowTest, public ::testing::WithParamInterface<CloseCase> {};
 
@@ -290,6 +296,159 @@ TEST_F(WindowTest, PageMayRequestFullscreenAndTheToggleThenLeavesIt) {
         EXPECT_TRUE(in_state(remote, GDK_WINDOW_STATE_FULLSCREEN, false));
     });
 }
+
+// --- icon -------------------------------------------------------------------------------
+
+struct IconCase {
+    const char* name;
+    const char* file;     // under the test's folder; "" for no path at all
+    const char* format;   // written by gdk-pixbuf in this format; nullptr: the bytes below
+    const char* bytes;    // written as they are when format is nullptr; nullptr: no file
+    int size;             // the icon's width and height on the window; 0: no icon
+};
+
+void PrintTo(const IconCase& c, std::ostream* out) { *out << c.name; }
+
+constexpr unsigned long kIconPixel = 0xffd03030;   // ARGB
+
+class WindowIconTest : public WindowTest, public ::testing::WithParamInterface<IconCase> {};
+
+TEST_P(WindowIconTest, IconFromFileOrNoneWithoutFailing) {
+    const IconCase& c = GetParam();
+    const fs::path folder = fs::path(XSession::shared().home()) / ("icon-" + std::string(c.name));
+    fs::create_directories(folder);
+    const fs::path file = folder / c.file;
+    if (c.format != nullptr) {
+        GdkPixbuf* icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, c.size, c.size);
+        gdk_pixbuf_fill(icon, 0xd03030ff);   // RGBA of kIconPixel
+        ASSERT_TRUE(gdk_pixbuf_save(icon, file.c_str(), c.format, nullptr, nullptr));
+        g_object_unref(icon);
+    } else if (c.bytes != nullptr) {
+        std::ofstream(file, std::ios::binary) << c.bytes;
+    }
+    WindowOptions o = options();
+    o.icon_path = *c.file != '\0' ? file.string() : std::string();
+    run_window(o, [&](WindowRemote& remote, std::shared_future<std::string> load) {
+        wait_loaded(load);
+        expect_page_shown(remote, "window_icon.png");
+        const auto icon = remote.call([] { return x_icon(main_window()); });
+        if (c.size == 0) {
+            // GTK's own default icon, or none: never a stale one.
+            EXPECT_TRUE(!icon || icon->first_pixel != kIconPixel);
+        } else {
+            ASSERT_TRUE(icon.has_value());
+            EXPECT_EQ(icon->width, c.size);
+            EXPECT_EQ(icon->height, c.size);
+            EXPECT_EQ(icon->first_pixel, kIconPixel);
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, WindowIconTest,
+                         ::testing::Values(IconCase{"Png", "icon.png", "png", nullptr, 48},
+                                           IconCase{"Ico", "icon.ico", "ico", nullptr, 32},
+                                           IconCase{"Missing", "absent.ico", nullptr, nullptr, 0},
+                                           IconCase{"NotAnImage", "broken.png", nullptr, "not an image", 0},
+                                           IconCase{"NoPath", "", nullptr, nullptr, 0}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// --- developer tools ----------------------------------------------------------------
+
+struct DeveloperToolsCase {
+    const char* name;
+    bool enabled;
+    unsigned long key;
+    bool control_shift;
+};
+
+void PrintTo(const DeveloperToolsCase& c, std::ostream* out) { *out << c.name; }
+
+class DeveloperToolsTest : public WindowTest, public ::testing::WithParamInterface<DeveloperToolsCase> {};
+
+TEST_P(DeveloperToolsTest, ShortcutOpensTheInspectorOnlyWhenEnabled) {
+    const DeveloperToolsCase& c = GetParam();
+    WindowOptions o = options();
+    o.developer_tools = c.enabled;
+    run_window(o, [&](WindowRemote& remote, std::shared_future<std::string> load) {
+        wait_loaded(load);
+        expect_page_shown(remote, "window_developer_tools.png");
+        EXPECT_EQ(remote.call([] {
+            return webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(find_view(main_window()))) != FALSE;
+        }), c.enabled);
+        remote.call([&] { press_key(c.key, c.control_shift, c.control_shift); });
+        auto inspector_open = [] {
+            return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(find_view(main_window()))) != nullptr;
+        };
+        if (c.enabled) {
+            EXPECT_TRUE(remote.wait_until(inspector_open));
+        } else {
+            // Without developer tools the key reaches the page like any other.
+            const bool reached_page = remote.wait_until([] {
+                const gchar* title = webkit_web_view_get_title(find_view(main_window()));
+                return title != nullptr && std::string(title).rfind("клавиша ", 0) == 0;
+            });
+            EXPECT_TRUE(reached_page);
+            EXPECT_FALSE(remote.call(inspector_open));
+        }
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Window, DeveloperToolsTest,
+                         ::testing::Values(DeveloperToolsCase{"F12", true, GDK_KEY_F12, false},
+                                           DeveloperToolsCase{"CtrlShiftI", true, GDK_KEY_I, true},
+                                           DeveloperToolsCase{"Disabled", false, GDK_KEY_F12, false}),
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
+
+// --- downloads ----------------------------------------------------------------------
+
+struct DownloadCase {
+    const char* name;
+    const char* page;
+    const char* body;
+    const char* proposed;   // the name the save dialog offers; nullptr: any plain name
+};
+
+void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }
+
+class DownloadTest : public WindowTest, public ::testing::WithParamInterface<DownloadCase> {};
+
+TEST_P(DownloadTest, SaveDialogOffersTheServersNameAndSavesThere) {
+    const DownloadCase& c = GetParam();
+    const fs::path folder = fs::path(XSession::shared().home()) / ("downloads-" + std::string(c.name));
+    fs::create_directories(folder);
+    run_window(options(c.page), [&](WindowRemote& remote, std::shared_future<std::string>) {
+        ASSERT_TRUE(remote.wait_until([] { return find_save_dialog() != nullptr; })) << "no save dialog";
+        const std::string proposed = remote.call([] {
+            gchar* name = gtk_file_chooser_get_current_name(find_save_dialog());
+            std::string text = name != nullptr ? name : "";
+            g_free(name);
+            return text;
+        });
+        if (c.proposed != nullptr) {
+            EXPECT_EQ(proposed, c.proposed);
+        } else {
+            EXPECT_FALSE(proposed.empty());
+            EXPECT_EQ(proposed.find('/'), std::string::npos) << proposed;
+            EXPECT_NE(proposed.front(), '.') << proposed;
+        }
+        remote.call([&] {
+            GtkFileChooser* dialog = find_save_dialog();
+            gtk_file_chooser_set_current_folder(dialog, folder.c_str());
+            gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+        });
+        const fs::path saved = folder / proposed;
+        const bool written = remote.wait_until([&] { return fs::exists(saved) && read_file(saved) == c.body; });
+        EXPECT_TRUE(written) << saved;
+        EXPECT_FALSE(remote.call([] { return find_save_dialog() != nullptr; }));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Window, DownloadTest,
+    ::testing::Values(DownloadCase{"Attachment", "/fetch/lesson", "PK lesson bytes", "урок 1.lesson"},
+                      DownloadCase{"TypeTheViewCannotShow", "/fetch/zip", "PK zip bytes", "archive.zip"},
+                      DownloadCase{"NameReachingOutOfTheFolder", "/fetch/escape", "escaping bytes", nullptr}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 }  // namespace
 }  // namespace kestrova::window::test

@@ -120,7 +120,8 @@ void XSession::start() {
         unsetenv(name);
     }
     setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);   // no accessibility bus to wait for
+    setenv("NO_AT_BRIDGE", "1", 1);              // no accessibility bus to wait for
+    setenv("GSETTINGS_BACKEND", "memory", 1);    // the file chooser's settings stay in memory
 
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
