@@ -61,6 +61,7 @@ struct WebSocketHandler {
 struct ServerOptions {
     std::string host = "localhost";
     std::uint16_t port = 0;            // 0: an ephemeral port, see Server::port()
+    std::uint64_t body_limit = 512ull * 1024 * 1024;  // larger request bodies get 413
 };
 
 class Server {

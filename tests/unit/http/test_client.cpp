@@ -4,6 +4,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/use_future.hpp>
 #include <boost/beast/core.hpp>
@@ -58,7 +59,7 @@ ClientReply from_beast(const bhttp::response<bhttp::string_body>& response) {
 }
 
 asio::awaitable<ClientReply> fetch_step(std::uint16_t port, ClientRequest request) {
-    auto executor = co_await asio::this_coroutine::executor;
+    auto executor = co_await asio::this_coro::executor;
     beast::tcp_stream stream(executor);
     co_await stream.async_connect(endpoint_of(request.address, port), asio::use_awaitable);
     bhttp::request<bhttp::string_body> message;
@@ -79,7 +80,7 @@ asio::awaitable<ClientReply> fetch_step(std::uint16_t port, ClientRequest reques
 }
 
 asio::awaitable<std::string> raw_step(std::uint16_t port, std::string bytes) {
-    auto executor = co_await asio::this_coroutine::executor;
+    auto executor = co_await asio::this_coro::executor;
     tcp::socket socket(executor);
     co_await socket.async_connect(endpoint_of("127.0.0.1", port), asio::use_awaitable);
     co_await asio::async_write(socket, asio::buffer(bytes), asio::use_awaitable);
@@ -157,15 +158,16 @@ struct WebSocketClient::Impl {
     beast::flat_buffer buffer;
 };
 
-WebSocketClient::WebSocketClient(std::uint16_t port, Options options) : impl_(std::make_unique<Impl>()) {
+WebSocketClient::WebSocketClient(std::uint16_t port, std::string target, std::string origin, std::string host)
+    : impl_(std::make_unique<Impl>()) {
     const auto own = "localhost:" + std::to_string(port);
-    const auto host = options.host.empty() ? own : options.host;
-    const auto origin = options.origin.empty() ? "http://" + own : options.origin;
+    if (host.empty()) host = own;
+    if (origin.empty()) origin = "http://" + own;
     impl_->socket.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
         if (origin != "-") request.set(bhttp::field::origin, origin);
     }));
     auto& impl = *impl_;
-    impl.handshake = run_step(impl.io, [&impl, port, host, target = options.target]() -> asio::awaitable<ClientReply> {
+    impl.handshake = run_step(impl.io, [&impl, port, host, target]() -> asio::awaitable<ClientReply> {
         co_await beast::get_lowest_layer(impl.socket).async_connect(endpoint_of("127.0.0.1", port), asio::use_awaitable);
         websocket::response_type response;
         co_await impl.socket.async_handshake(response, host, target, asio::as_tuple(asio::use_awaitable));

@@ -53,12 +53,9 @@ private:
 
 class WebSocketClient {
 public:
-    struct Options {
-        std::string target = "/ws";
-        std::string origin;   // http://localhost:PORT unless set; "-" sends none
-        std::string host;     // localhost:PORT unless set
-    };
-    WebSocketClient(std::uint16_t port, Options options);
+    // origin: http://localhost:PORT when empty, none when "-"; host: localhost:PORT when empty.
+    explicit WebSocketClient(std::uint16_t port, std::string target = "/ws", std::string origin = "",
+                             std::string host = "");
     ~WebSocketClient();
     WebSocketClient(const WebSocketClient&) = delete;
     WebSocketClient& operator=(const WebSocketClient&) = delete;

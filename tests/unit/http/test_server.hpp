@@ -51,3 +51,18 @@ private:
 http::Handler text_handler(std::string text, int status = 200);
 
 }  // namespace kestrova::test
+
+namespace kestrova::test {
+
+// Polls a condition that another thread makes true; false when the limit passes.
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace kestrova::test

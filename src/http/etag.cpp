@@ -1,0 +1,63 @@
+#include "http/etag.hpp"
+
+#include <cstdio>
+
+namespace kestrova::http {
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+    return s;
+}
+
+struct ParsedTag {
+    std::string_view opaque;
+    bool weak = false;
+    bool valid = false;
+};
+
+ParsedTag parse_tag(std::string_view s) {
+    ParsedTag tag;
+    s = trim(s);
+    if (s.starts_with("W/")) {
+        tag.weak = true;
+        s.remove_prefix(2);
+    }
+    if (s.size() < 2 || s.front() != '"' || s.back() != '"') return tag;
+    tag.opaque = s.substr(1, s.size() - 2);
+    tag.valid = tag.opaque.find('"') == std::string_view::npos;
+    return tag;
+}
+
+}  // namespace
+
+std::string ETag::text() const {
+    return (weak ? "W/\"" : "\"") + opaque + "\"";
+}
+
+ETag ETag::for_file(std::uint64_t size, std::int64_t mtime_ns) {
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%llx-%llx", static_cast<unsigned long long>(size),
+                  static_cast<unsigned long long>(mtime_ns));
+    return {buffer, false};
+}
+
+bool none_match_hits(std::string_view header, const ETag& current) {
+    if (trim(header) == "*") return true;
+    while (!header.empty()) {
+        const auto comma = header.find(',');
+        const auto tag = parse_tag(header.substr(0, comma));
+        if (tag.valid && tag.opaque == current.opaque) return true;
+        if (comma == std::string_view::npos) break;
+        header.remove_prefix(comma + 1);
+    }
+    return false;
+}
+
+bool strong_match(std::string_view tag_text, const ETag& current) {
+    const auto tag = parse_tag(tag_text);
+    return tag.valid && !tag.weak && !current.weak && tag.opaque == current.opaque;
+}
+
+}  // namespace kestrova::http

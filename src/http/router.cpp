@@ -1,0 +1,51 @@
+#include "http/router.hpp"
+
+namespace kestrova::http {
+namespace {
+
+bool is_prefix_route(std::string_view route) { return route.size() > 1 && route.ends_with('/'); }
+
+// A static prefix covers itself and what lies below it, never "/resourcesx".
+bool under_folder(std::string_view path, std::string_view prefix) {
+    return path.starts_with(prefix) && (path.size() == prefix.size() || path[prefix.size()] == '/');
+}
+
+}  // namespace
+
+void Router::add(std::string path, Handler handler) { routes_[std::move(path)] = std::move(handler); }
+
+void Router::add_static(std::string url_prefix, std::filesystem::path folder) {
+    while (url_prefix.size() > 1 && url_prefix.ends_with('/')) url_prefix.pop_back();
+    folders_.push_back({std::move(url_prefix), std::move(folder)});
+}
+
+void Router::add_websocket(std::string path, WebSocketHandler handler) {
+    websockets_[std::move(path)] = std::move(handler);
+}
+
+RouteMatch Router::find(std::string_view path) const {
+    RouteMatch best;
+    std::size_t best_length = 0;
+    bool found = false;
+    auto consider = [&](std::size_t length, RouteMatch match) {
+        if (!found || length > best_length) {
+            best = match;
+            best_length = length;
+            found = true;
+        }
+    };
+    for (const auto& [route, handler] : routes_) {
+        const bool hit = is_prefix_route(route) ? path.starts_with(route) : path == route;
+        if (hit) consider(route.size(), {&handler, nullptr});
+    }
+    for (const auto& folder : folders_)
+        if (under_folder(path, folder.url_prefix)) consider(folder.url_prefix.size(), {nullptr, &folder});
+    return best;
+}
+
+const WebSocketHandler* Router::find_websocket(std::string_view path) const {
+    const auto it = websockets_.find(path);
+    return it == websockets_.end() ? nullptr : &it->second;
+}
+
+}  // namespace kestrova::http

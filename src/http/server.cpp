@@ -1,0 +1,68 @@
+#include "http/server.hpp"
+
+#include "http/listener.hpp"
+#include "http/server_state.hpp"
+#include "http/websocket_session.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <spdlog/spdlog.h>
+
+namespace kestrova::http {
+
+void ServerState::stop() {
+    if (stopping) return;
+    stopping = true;
+    beast::error_code ignored;
+    for (auto& acceptor : acceptors) acceptor.close(ignored);
+    for (auto* stream : std::vector(http_streams.begin(), http_streams.end())) stream->close();
+    for (const auto& socket : std::vector(websockets.begin(), websockets.end())) socket->close();
+    asio::post(loop, [handler = std::move(shutdown)] {
+        if (handler) handler();
+    });
+}
+
+struct Server::Impl {
+    std::shared_ptr<ServerState> state;
+};
+
+Server::Server(asio::io_context& loop, ServerOptions options)
+    : impl_(std::make_unique<Impl>(Impl{std::make_shared<ServerState>(loop, std::move(options))})) {}
+
+Server::~Server() = default;
+
+void Server::route(std::string path, Handler handler) { impl_->state->router.add(std::move(path), std::move(handler)); }
+
+void Server::static_route(std::string url_prefix, std::filesystem::path folder) {
+    impl_->state->router.add_static(std::move(url_prefix), std::move(folder));
+}
+
+void Server::websocket(std::string path, WebSocketHandler handler) {
+    impl_->state->router.add_websocket(std::move(path), std::move(handler));
+}
+
+void Server::on_not_found(Handler handler) { impl_->state->not_found = std::move(handler); }
+
+void Server::on_error(std::function<asio::awaitable<Response>(const Request&, const std::string&)> handler) {
+    impl_->state->error = std::move(handler);
+}
+
+void Server::on_shutdown(std::function<void()> handler) { impl_->state->shutdown = std::move(handler); }
+
+void Server::start() {
+    auto& state = impl_->state;
+    bind_listeners(*state);
+    for (auto& acceptor : state->acceptors)
+        asio::co_spawn(state->loop, accept_connections(state, acceptor), asio::detached);
+    spdlog::info("Сервер запущен: http://localhost:{}/", state->port);
+}
+
+void Server::stop() {
+    asio::dispatch(impl_->state->loop, [state = impl_->state] { state->stop(); });
+}
+
+std::uint16_t Server::port() const { return impl_->state->port; }
+
+}  // namespace kestrova::http

@@ -1,0 +1,132 @@
+#include "http/websocket_session.hpp"
+
+#include "http/accept_ranges_filter.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/websocket.hpp>
+#include <spdlog/spdlog.h>
+
+namespace kestrova::http {
+namespace websocket = beast::websocket;
+namespace {
+
+constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
+
+template <class Callback, class... Args>
+void call_safely(const Callback& callback, const char* what, Args&&... args) {
+    if (!callback) return;
+    try {
+        callback(std::forward<Args>(args)...);
+    } catch (const std::exception& e) {
+        spdlog::error("Ошибка обработчика WebSocket ({})", what);
+        spdlog::error("{}", e.what());
+    }
+}
+
+}  // namespace
+
+WebSocketSession::WebSocketSession(ServerState& state, beast::tcp_stream&& stream, Request handshake,
+                                   WebSocketHandler handler)
+    : state_(state),
+      socket_(std::move(stream)),
+      close_guard_(socket_.get_executor()),
+      handshake_(std::move(handshake)),
+      handler_(std::move(handler)) {
+    websocket::stream_base::timeout timeout{};
+    timeout.handshake_timeout = std::chrono::seconds(5);
+    // Pings keep an idle page's socket alive and find peers that vanished.
+    timeout.idle_timeout = std::chrono::seconds(30);
+    timeout.keep_alive_pings = true;
+    socket_.set_option(timeout);
+    socket_.set_option(websocket::stream_base::decorator(
+        [](websocket::response_type& response) { AddAcceptRangesHeaderMiddleware(response); }));
+}
+
+asio::awaitable<void> WebSocketSession::run(BeastRequest upgrade) {
+    const auto self = shared_from_this();
+    beast::get_lowest_layer(socket_).expires_never();
+    const auto [accept_ec] = co_await socket_.async_accept(upgrade, use_tuple);
+    if (accept_ec) {
+        spdlog::warn("Не удалось установить соединение WebSocket: {}", accept_ec.message());
+        co_return;
+    }
+    if (state_.stopping) co_return;
+    open_ = true;
+    state_.websockets.insert(self);
+    call_safely(handler_.on_open, "открытие", self);
+
+    beast::flat_buffer buffer;
+    for (;;) {
+        const auto [read_ec, size] = co_await socket_.async_read(buffer, use_tuple);
+        if (read_ec) break;
+        std::string text = beast::buffers_to_string(buffer.data());
+        buffer.consume(size);
+        if (!closing_) call_safely(handler_.on_message, "сообщение", self, std::move(text));
+    }
+    finish();
+}
+
+void WebSocketSession::send(std::string text) {
+    if (!open_ || closing_) return;
+    queue_.push_back(std::move(text));
+    if (writing_) return;
+    writing_ = true;
+    asio::co_spawn(socket_.get_executor(), [self = shared_from_this()] { return self->write_queued(); },
+                   asio::detached);
+}
+
+void WebSocketSession::close() {
+    if (!open_ || closing_) return;
+    closing_ = true;
+    const auto self = shared_from_this();
+    if (!writing_) asio::co_spawn(socket_.get_executor(), [self] { return self->close_handshake(); }, asio::detached);
+    // A peer that never answers the close frame (or never reads) is cut off.
+    close_guard_.expires_after(std::chrono::seconds(2));
+    close_guard_.async_wait([self](const beast::error_code& ec) {
+        if (!ec && !self->finished_) beast::get_lowest_layer(self->socket_).close();
+    });
+}
+
+asio::awaitable<void> WebSocketSession::write_queued() {
+    socket_.text(true);
+    while (!queue_.empty()) {
+        const auto [ec, written] = co_await socket_.async_write(asio::buffer(queue_.front()), use_tuple);
+        if (ec) {
+            // The read side ends the session; stop writing into a dead socket.
+            queue_.clear();
+            beast::get_lowest_layer(socket_).close();
+            break;
+        }
+        queue_.pop_front();
+    }
+    writing_ = false;
+    if (closing_ && !finished_) co_await close_handshake();
+}
+
+asio::awaitable<void> WebSocketSession::close_handshake() {
+    const auto [ec] = co_await socket_.async_close(websocket::close_code::normal, use_tuple);
+    if (ec) beast::get_lowest_layer(socket_).close();
+}
+
+void WebSocketSession::finish() {
+    if (finished_) return;
+    finished_ = true;
+    const auto self = shared_from_this();
+    queue_.clear();
+    close_guard_.cancel();
+    state_.websockets.erase(self);
+    if (open_) call_safely(handler_.on_close, "закрытие", self);
+}
+
+asio::awaitable<void> run_websocket_session(std::shared_ptr<ServerState> state, beast::tcp_stream stream,
+                                            BeastRequest upgrade, Request handshake,
+                                            const WebSocketHandler& handler) {
+    const auto session =
+        std::make_shared<WebSocketSession>(*state, std::move(stream), std::move(handshake), handler);
+    co_await session->run(std::move(upgrade));
+}
+
+}  // namespace kestrova::http

@@ -1,0 +1,45 @@
+#pragma once
+// Internal to src/http. One accepted WebSocket: text messages in, a queue of text
+// messages out written one at a time, and on_close exactly once.
+#include "http/server_state.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/websocket/stream.hpp>
+
+#include <deque>
+#include <memory>
+
+namespace kestrova::http {
+
+class WebSocketSession final : public WebSocket, public std::enable_shared_from_this<WebSocketSession> {
+public:
+    WebSocketSession(ServerState& state, beast::tcp_stream&& stream, Request handshake, WebSocketHandler handler);
+
+    void send(std::string text) override;
+    void close() override;
+    [[nodiscard]] const Request& handshake() const override { return handshake_; }
+
+    asio::awaitable<void> run(BeastRequest upgrade);
+
+private:
+    asio::awaitable<void> write_queued();
+    asio::awaitable<void> close_handshake();
+    void finish();
+
+    ServerState& state_;
+    beast::websocket::stream<beast::tcp_stream> socket_;
+    asio::steady_timer close_guard_;
+    Request handshake_;
+    WebSocketHandler handler_;
+    std::deque<std::string> queue_;
+    bool open_ = false;
+    bool writing_ = false;
+    bool closing_ = false;
+    bool finished_ = false;
+};
+
+asio::awaitable<void> run_websocket_session(std::shared_ptr<ServerState> state, beast::tcp_stream stream,
+                                            BeastRequest upgrade, Request handshake,
+                                            const WebSocketHandler& handler);
+
+}  // namespace kestrova::http
