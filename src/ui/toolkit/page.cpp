@@ -1,0 +1,359 @@
+#include "ui/toolkit/page.hpp"
+
+#include "http/server.hpp"
+#include "ui/toolkit/component_models.hpp"
+#include "ui/toolkit/protocol.hpp"
+#include "ui/toolkit/random_token.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <utility>
+
+namespace kestrova::ui::toolkit {
+namespace {
+
+struct PendingScript {
+    explicit PendingScript(boost::asio::io_context& loop) : answered(loop) {}
+    Signal answered;
+    std::optional<JsResult> result;
+};
+
+void log_failure(std::string_view what, std::string_view page, std::exception_ptr error) {
+    if (!error) return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        spdlog::error("Ошибка {} (страница {})", what, page);
+        spdlog::error("{}", e.what());
+    } catch (...) {
+        spdlog::error("Ошибка {} (страница {})", what, page);
+        spdlog::error("неизвестное исключение");
+    }
+}
+
+}  // namespace
+
+// Asio's timers stay out of the header.
+struct Page::Async {
+    std::map<long long, std::shared_ptr<PendingScript>> scripts;
+    long long next_request = 1;
+    std::vector<std::shared_ptr<boost::asio::steady_timer>> timers;
+};
+
+Page::Page(boost::asio::io_context& loop, std::string id)
+    : loop_(loop), id_(std::move(id)), async_(std::make_unique<Async>()) {
+    root_ = std::make_unique<Element>(*this, next_element_id(), "div", nullptr);
+    elements_.emplace(root_->id(), root_.get());
+}
+
+Page::~Page() {
+    for (auto& timer : async_->timers) timer->cancel();
+}
+
+Element* Page::find(int element_id) const {
+    const auto found = elements_.find(element_id);
+    return found != elements_.end() ? found->second : nullptr;
+}
+
+// ---- the page as a whole -------------------------------------------------
+
+void Page::title(std::string text) {
+    title_ = std::move(text);
+    page_changed({{"title", title_}});
+}
+
+void Page::add_css(std::string css) {
+    css_.push_back(css);
+    page_changed({{"css", Json::array({std::move(css)})}});
+}
+
+void Page::colors(const Json& roles) {
+    if (!roles.is_object()) return;
+    for (const auto& [role, value] : roles.items()) colors_[role] = value;
+    page_changed({{"colors", roles}});
+}
+
+void Page::body_classes(std::string_view add) {
+    body_classes_.add(add);
+    page_changed({{"body", {{"classes", body_classes_.text()}, {"style", body_style_.text()}}}});
+}
+
+void Page::remove_body_classes(std::string_view remove) {
+    body_classes_.remove(remove);
+    page_changed({{"body", {{"classes", body_classes_.text()}, {"style", body_style_.text()}}}});
+}
+
+void Page::body_style(std::string_view add) {
+    body_style_.add(add);
+    page_changed({{"body", {{"classes", body_classes_.text()}, {"style", body_style_.text()}}}});
+}
+
+void Page::remove_body_style(std::string_view properties) {
+    body_style_.remove(properties);
+    page_changed({{"body", {{"classes", body_classes_.text()}, {"style", body_style_.text()}}}});
+}
+
+void Page::page_changed(Json fields) {
+    // While building, the initial data carries it all.
+    if (link_ == PageLink::building) return;
+    post_message(protocol::page(std::move(fields)));
+}
+
+// ---- messages ------------------------------------------------------------
+
+void Page::run_js(std::string code) { post_message(protocol::js(std::move(code), std::nullopt)); }
+
+boost::asio::awaitable<JsResult> Page::eval_js(std::string code, std::chrono::milliseconds limit) {
+    auto keep = shared_from_this();
+    if (link_ == PageLink::closed) co_return models::Failure{"страница закрыта"};
+    const auto request = async_->next_request++;
+    auto pending = std::make_shared<PendingScript>(loop_);
+    async_->scripts.emplace(request, pending);
+    post_message(protocol::js(std::move(code), request));
+    co_await pending->answered.wait(limit);
+    async_->scripts.erase(request);
+    if (pending->result) co_return *pending->result;
+    co_return models::Failure{"страница не ответила за " + std::to_string(limit.count()) + " мс"};
+}
+
+void Page::notify(std::string text, std::string type) {
+    post_message(protocol::notify(std::move(text), std::move(type)));
+}
+
+void Page::download(std::filesystem::path file, std::string filename) {
+    if (link_ == PageLink::closed) return;
+    auto token = random_token();
+    const auto url = "/_download/" + id_ + "/" + token;
+    downloads_.emplace(std::move(token), Download{std::move(file), filename});
+    post_message(protocol::download(url, std::move(filename)));
+}
+
+std::optional<Download> Page::take_download(std::string_view token) {
+    const auto found = downloads_.find(token);
+    if (found == downloads_.end()) return std::nullopt;
+    auto download = std::move(found->second);
+    downloads_.erase(found);
+    return download;
+}
+
+void Page::navigate(std::string url) { post_message(protocol::navigate(std::move(url))); }
+
+void Page::timer(double seconds, std::function<boost::asio::awaitable<void>()> handler) {
+    if (link_ == PageLink::closed) return;
+    auto timer = std::make_shared<boost::asio::steady_timer>(loop_);
+    timer->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(std::max(0.0, seconds))));
+    async_->timers.push_back(timer);
+    timer->async_wait([weak = weak_from_this(), timer, handler = std::move(handler)](boost::system::error_code error) {
+        auto self = weak.lock();
+        if (!self) return;
+        std::erase(self->async_->timers, timer);
+        if (error || self->link_ == PageLink::closed) return;
+        self->spawn(handler, "в обработчике таймера");
+    });
+}
+
+std::size_t Page::pending_timers() const { return async_->timers.size(); }
+
+Dialog& Page::dialog(Element& parent, DialogOptions options) {
+    auto& element = parent.add("q-dialog");
+    return *dialogs_.emplace_back(std::make_unique<Dialog>(element, std::move(options)));
+}
+
+void Page::call_method(Element& element, std::string method, Json args) {
+    post_message(protocol::call(element.id(), std::move(method), std::move(args)));
+}
+
+void Page::update() { flush_updates(); }
+
+// ---- the element tree ----------------------------------------------------
+
+void Page::adopt(Element& element) {
+    elements_.emplace(element.id(), &element);
+    mark_dirty(element);
+}
+
+void Page::release(std::unique_ptr<Element> subtree) {
+    std::vector<const Element*> pending{subtree.get()};
+    while (!pending.empty()) {
+        const Element* element = pending.back();
+        pending.pop_back();
+        elements_.erase(element->id());
+        removed_.push_back(element->id());
+        for (const Element* child : element->children()) pending.push_back(child);
+    }
+    // A handler of the removed element may still be on the stack; it goes at the
+    // end of this loop turn.
+    graveyard_.push_back(std::move(subtree));
+    schedule_end_of_turn();
+}
+
+void Page::mark_dirty(Element& element) {
+    if (link_ == PageLink::building || link_ == PageLink::closed) return;
+    if (dirty_set_.insert(element.id()).second) dirty_.push_back(element.id());
+    schedule_end_of_turn();
+}
+
+void Page::schedule_end_of_turn() {
+    if (turn_scheduled_) return;
+    turn_scheduled_ = true;
+    boost::asio::post(loop_, [weak = weak_from_this()] {
+        if (auto self = weak.lock()) self->end_of_turn();
+    });
+}
+
+void Page::end_of_turn() {
+    turn_scheduled_ = false;
+    flush_updates();
+    graveyard_.clear();
+}
+
+void Page::flush_updates() {
+    if (link_ == PageLink::building || link_ == PageLink::closed) {
+        dirty_.clear();
+        dirty_set_.clear();
+        removed_.clear();
+        return;
+    }
+    if (dirty_.empty() && removed_.empty()) return;
+    Json records = Json::array();
+    for (const int id : dirty_)
+        if (const Element* element = find(id)) records.push_back(element->record());
+    Json removed = Json::array();
+    for (const int id : removed_)
+        if (find(id) == nullptr) removed.push_back(id);
+    dirty_.clear();
+    dirty_set_.clear();
+    removed_.clear();
+    if (records.empty() && removed.empty()) return;
+    enqueue(protocol::update(std::move(records), std::move(removed)));
+}
+
+// ---- the transport's side ------------------------------------------------
+
+Json Page::render() {
+    Json elements = Json::array();
+    std::vector<const Element*> pending{root_.get()};
+    while (!pending.empty()) {
+        const Element* element = pending.back();
+        pending.pop_back();
+        elements.push_back(element->record());
+        for (const Element* child : element->children()) pending.push_back(child);
+    }
+    dirty_.clear();
+    dirty_set_.clear();
+    removed_.clear();
+    set_link(PageLink::waiting);
+    return {
+        {"page", id_},
+        {"root", root_->id()},
+        {"elements", std::move(elements)},
+        {"title", title_},
+        {"css", css_},
+        {"colors", colors_},
+        {"body", {{"classes", body_classes_.text()}, {"style", body_style_.text()}}},
+    };
+}
+
+void Page::attach(std::shared_ptr<http::WebSocket> socket) {
+    if (link_ == PageLink::closed) {
+        socket->close();
+        return;
+    }
+    if (socket_ && socket_ != socket) socket_->close();
+    socket_ = std::move(socket);
+    flush_updates();
+    while (!queue_.empty()) {
+        socket_->send(std::move(queue_.front()));
+        queue_.pop_front();
+    }
+    set_link(PageLink::connected);
+}
+
+void Page::detach(const std::shared_ptr<http::WebSocket>& socket) {
+    if (socket_ != socket || link_ == PageLink::closed) return;
+    socket_.reset();
+    set_link(PageLink::disconnected);
+}
+
+void Page::receive(std::string_view text) {
+    if (link_ == PageLink::closed) return;
+    auto message = protocol::parse_client_message(text);
+    if (auto* malformed = std::get_if<protocol::Malformed>(&message)) {
+        spdlog::warn("Страница {}: отброшено сообщение клиента ({})", id_, malformed->reason);
+        return;
+    }
+    if (auto* result = std::get_if<protocol::ClientJsResult>(&message)) {
+        const auto found = async_->scripts.find(result->request);
+        if (found == async_->scripts.end()) return;  // too late: the wait is over
+        if (result->error.empty()) found->second->result = JsResult(std::move(*result->value));
+        else found->second->result = JsResult(models::Failure{result->error});
+        found->second->answered.notify_all();
+        return;
+    }
+    auto& event = std::get<protocol::ClientEvent>(message);
+    dispatch(event.element, normalize_event_name(event.name), std::move(event.args));
+}
+
+void Page::dispatch(int element_id, std::string name, Json args) {
+    Element* element = find(element_id);
+    if (element == nullptr) return;  // removed while the event was on its way
+    constexpr std::string_view update_prefix = "update:";
+    if (name.rfind(update_prefix, 0) == 0) {
+        const auto prop = name.substr(update_prefix.size());
+        if (element->is_model(prop)) element->store_user_value(prop, args.empty() ? Json() : args.front());
+    }
+    for (auto& handler : element->handlers_for(name)) {
+        EventArgs event{name, args};
+        spawn([handler = std::move(handler), event = std::move(event)]() { return handler(event); },
+              "в обработчике события «" + name + "» элемента " + std::to_string(element_id));
+    }
+}
+
+void Page::close() {
+    if (link_ == PageLink::closed) return;
+    set_link(PageLink::closed);
+    link_listener_ = nullptr;
+    if (socket_) {
+        socket_->close();
+        socket_.reset();
+    }
+    queue_.clear();
+    downloads_.clear();
+    for (auto& timer : async_->timers) timer->cancel();
+    for (auto& [request, pending] : async_->scripts) {
+        pending->result = JsResult(models::Failure{"страница закрыта"});
+        pending->answered.notify_all();
+    }
+    for (auto& dialog : dialogs_) dialog->abandon();
+}
+
+void Page::set_link(PageLink link) {
+    link_ = link;
+    if (link_listener_) link_listener_(link);
+}
+
+void Page::post_message(Json message) {
+    flush_updates();
+    enqueue(message);
+}
+
+void Page::enqueue(const Json& message) {
+    if (link_ == PageLink::closed) return;
+    auto text = protocol::to_text(message);
+    if (socket_) socket_->send(std::move(text));
+    else queue_.push_back(std::move(text));
+}
+
+void Page::spawn(std::function<boost::asio::awaitable<void>()> task, std::string what) {
+    boost::asio::co_spawn(
+        loop_,
+        [self = shared_from_this(), task = std::move(task)]() -> boost::asio::awaitable<void> { co_await task(); },
+        [what = std::move(what), page = id_](std::exception_ptr error) { log_failure(what, page, error); });
+}
+
+}  // namespace kestrova::ui::toolkit

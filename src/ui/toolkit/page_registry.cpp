@@ -1,0 +1,75 @@
+#include "ui/toolkit/page_registry.hpp"
+
+#include "ui/toolkit/random_token.hpp"
+
+#include <boost/asio/steady_timer.hpp>
+#include <spdlog/spdlog.h>
+
+namespace kestrova::ui::toolkit {
+
+struct PageRegistry::Entry {
+    Entry(boost::asio::io_context& loop, std::shared_ptr<Page> p) : page(std::move(p)), deadline(loop) {}
+    std::shared_ptr<Page> page;
+    boost::asio::steady_timer deadline;
+};
+
+PageRegistry::PageRegistry(boost::asio::io_context& loop, PageTimeouts timeouts)
+    : loop_(loop), timeouts_(timeouts) {}
+
+PageRegistry::~PageRegistry() {
+    auto pages = std::move(pages_);
+    for (auto& [id, entry] : pages) entry->page->close();
+}
+
+std::shared_ptr<Page> PageRegistry::create() {
+    auto id = random_token();
+    auto page = std::make_shared<Page>(loop_, id);
+    page->on_link_change([this, id](PageLink link) { on_link(id, link); });
+    pages_.emplace(id, std::make_unique<Entry>(loop_, page));
+    return page;
+}
+
+std::shared_ptr<Page> PageRegistry::find(std::string_view id) const {
+    const auto found = pages_.find(id);
+    return found != pages_.end() ? found->second->page : nullptr;
+}
+
+void PageRegistry::drop(std::string_view id) {
+    const auto found = pages_.find(id);
+    if (found == pages_.end()) return;
+    auto entry = std::move(found->second);
+    pages_.erase(found);
+    entry->page->close();
+}
+
+void PageRegistry::on_link(const std::string& id, PageLink link) {
+    const auto found = pages_.find(id);
+    if (found == pages_.end()) return;
+    auto& deadline = found->second->deadline;
+    std::chrono::milliseconds limit{};
+    const char* reason = nullptr;
+    switch (link) {
+        case PageLink::waiting:
+            limit = timeouts_.connect;
+            reason = "клиент не подключился";
+            break;
+        case PageLink::disconnected:
+            limit = timeouts_.reconnect;
+            reason = "соединение не восстановилось";
+            break;
+        case PageLink::connected:
+            deadline.cancel();
+            return;
+        case PageLink::building:
+        case PageLink::closed:
+            return;
+    }
+    deadline.expires_after(limit);
+    deadline.async_wait([this, id, reason, limit](boost::system::error_code error) {
+        if (error) return;  // cancelled: the client came, or the registry is gone
+        spdlog::info("Страница {} закрыта: {} за {} мс", id, reason, limit.count());
+        drop(id);
+    });
+}
+
+}  // namespace kestrova::ui::toolkit

@@ -1,0 +1,44 @@
+#pragma once
+// The pages that are alive. A page whose client never connects, or whose socket
+// closed and did not come back within a grace period, is closed and forgotten,
+// so reloading the page again and again leaves memory where it was.
+#include "ui/toolkit/page.hpp"
+
+#include <boost/asio/io_context.hpp>
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace kestrova::ui::toolkit {
+
+struct PageTimeouts {
+    std::chrono::milliseconds connect{30'000};    // from the HTML being sent to the first connect
+    std::chrono::milliseconds reconnect{10'000};  // from a socket closing to the client coming back
+};
+
+class PageRegistry {
+public:
+    explicit PageRegistry(boost::asio::io_context& loop, PageTimeouts timeouts = {});
+    ~PageRegistry();  // closes every page
+    PageRegistry(const PageRegistry&) = delete;
+    PageRegistry& operator=(const PageRegistry&) = delete;
+
+    std::shared_ptr<Page> create();
+    [[nodiscard]] std::shared_ptr<Page> find(std::string_view id) const;
+    void drop(std::string_view id);
+    [[nodiscard]] std::size_t size() const { return pages_.size(); }
+    [[nodiscard]] const PageTimeouts& timeouts() const { return timeouts_; }
+
+private:
+    struct Entry;
+    void on_link(const std::string& id, PageLink link);
+
+    boost::asio::io_context& loop_;
+    PageTimeouts timeouts_;
+    std::map<std::string, std::unique_ptr<Entry>, std::less<>> pages_;
+};
+
+}  // namespace kestrova::ui::toolkit

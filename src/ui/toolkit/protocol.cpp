@@ -1,0 +1,97 @@
+#include "ui/toolkit/protocol.hpp"
+
+#include <utility>
+#include <vector>
+
+namespace kestrova::ui::toolkit::protocol {
+
+Json update(Json elements, Json removed) {
+    Json message = {{"type", "update"}, {"elements", std::move(elements)}};
+    if (!removed.empty()) message["removed"] = std::move(removed);
+    return message;
+}
+
+Json js(std::string code, std::optional<long long> request) {
+    Json message = {{"type", "js"}, {"code", std::move(code)}};
+    if (request) message["request"] = *request;
+    return message;
+}
+
+Json notify(std::string text, std::string level) {
+    return {{"type", "notify"}, {"text", std::move(text)}, {"level", std::move(level)}};
+}
+
+Json download(std::string url, std::string filename) {
+    return {{"type", "download"}, {"url", std::move(url)}, {"filename", std::move(filename)}};
+}
+
+Json navigate(std::string url) { return {{"type", "navigate"}, {"url", std::move(url)}}; }
+
+Json call(int element, std::string method, Json args) {
+    return {{"type", "call"}, {"id", element}, {"method", std::move(method)}, {"args", std::move(args)}};
+}
+
+Json page(Json fields) {
+    Json message = {{"type", "page"}};
+    for (auto& [key, value] : fields.items()) message[key] = value;
+    return message;
+}
+
+Json reload() { return {{"type", "reload"}}; }
+
+std::string to_text(const Json& message) {
+    return message.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::size_t depth_of(const Json& value) {
+    std::size_t deepest = 0;
+    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
+    while (!pending.empty()) {
+        auto [node, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        if (node->is_structured())
+            for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+    }
+    return deepest;
+}
+
+std::variant<ClientEvent, ClientJsResult, Malformed> parse_client_message(std::string_view text) {
+    Json message = Json::parse(text, nullptr, false);
+    if (message.is_discarded()) return Malformed{"не JSON"};
+    if (!message.is_object()) return Malformed{"не объект"};
+    if (depth_of(message) > max_client_depth) return Malformed{"слишком глубокая вложенность"};
+    const auto type = message.find("type");
+    if (type == message.end() || !type->is_string()) return Malformed{"нет типа сообщения"};
+
+    if (*type == "event") {
+        const auto id = message.find("id");
+        const auto name = message.find("name");
+        if (id == message.end() || !id->is_number_integer() || name == message.end() || !name->is_string())
+            return Malformed{"событие без элемента или имени"};
+        const auto element = id->get<long long>();
+        if (element < 0 || element > std::numeric_limits<int>::max()) return Malformed{"неверный номер элемента"};
+        ClientEvent event{static_cast<int>(element), name->get<std::string>(), Json::array()};
+        if (const auto args = message.find("args"); args != message.end()) {
+            if (!args->is_array()) return Malformed{"аргументы события не список"};
+            event.args = std::move(*args);
+        }
+        return event;
+    }
+    if (*type == "js_result") {
+        const auto request = message.find("request");
+        if (request == message.end() || !request->is_number_integer()) return Malformed{"ответ без номера запроса"};
+        ClientJsResult result{request->get<long long>(), std::nullopt, {}};
+        if (const auto error = message.find("error"); error != message.end() && !error->is_null()) {
+            result.error = error->is_string() ? error->get<std::string>() : error->dump();
+            if (result.error.empty()) result.error = "ошибка без описания";
+        } else {
+            const auto value = message.find("value");
+            result.value = value != message.end() ? std::move(*value) : Json();
+        }
+        return result;
+    }
+    return Malformed{"неизвестный тип сообщения"};
+}
+
+}  // namespace kestrova::ui::toolkit::protocol

@@ -1,0 +1,53 @@
+#pragma once
+// The messages between a page and its client, over the page's WebSocket.
+//
+// Server -> client: update {elements, removed}, js {code, request?}, notify {text,
+// level}, download {url, filename}, navigate {url}, call {id, method, args},
+// page {title?, css?, colors?, body?}, reload.
+// Client -> server: event {id, name, args}, js_result {request, value | error}.
+#include "ui/toolkit/json.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace kestrova::ui::toolkit::protocol {
+
+Json update(Json elements, Json removed);
+Json js(std::string code, std::optional<long long> request);
+Json notify(std::string text, std::string level);
+Json download(std::string url, std::string filename);
+Json navigate(std::string url);
+Json call(int element, std::string method, Json args);
+Json page(Json fields);
+Json reload();
+
+// Text of a message; invalid UTF-8 in strings is replaced, never thrown on.
+std::string to_text(const Json& message);
+
+struct ClientEvent {
+    int element = 0;
+    std::string name;
+    Json args = Json::array();
+};
+
+struct ClientJsResult {
+    long long request = 0;
+    std::optional<Json> value;
+    std::string error;   // non-empty when the script failed
+};
+
+struct Malformed {
+    std::string reason;
+};
+
+// Client input is outside input: anything but the two kinds, well formed and not
+// nested deeper than a fixed limit, is Malformed.
+std::variant<ClientEvent, ClientJsResult, Malformed> parse_client_message(std::string_view text);
+
+// Nesting depth of a value, found without recursion.
+std::size_t depth_of(const Json& value);
+inline constexpr std::size_t max_client_depth = 64;
+
+}  // namespace kestrova::ui::toolkit::protocol
