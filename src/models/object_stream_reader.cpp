@@ -6,7 +6,8 @@
 #include <bit>
 #include <cstdio>
 #include <cstring>
-#include <variant>
+#include <deque>
+#include <limits>
 
 namespace kestrova::models {
 
@@ -27,7 +28,10 @@ public:
         : begin_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
           p_(begin_),
           end_(begin_ + bytes.size()),
-          budget_(amplification_floor + amplification_factor * bytes.size()) {}
+          budget_(amplification_floor + amplification_factor * bytes.size()) {
+        // Streams store about one memo entry per eight bytes; growing is the rare case.
+        memo_.reserve(bytes.size() / 8);
+    }
 
     Expected<Value> run() {
         try {
@@ -40,7 +44,15 @@ public:
     }
 
 private:
-    using MemoEntry = std::variant<std::monostate, std::string, ClassName>;
+    // A stored text usually stands in the input itself; the memo then points there
+    // instead of holding a second copy of every text of the stream.
+    struct MemoEntry {
+        enum class Kind : std::uint8_t { other, text, class_ref };
+        const char* data = nullptr;
+        std::uint32_t size = 0;
+        Kind kind = Kind::other;
+        ClassName class_name = ClassName::ProductData;
+    };
 
     [[noreturn]] void damaged(std::string what) const {
         char at[40];
@@ -76,6 +88,7 @@ private:
     void push(Value v, std::uint32_t height = 0) {
         stack_.push_back(std::move(v));
         heights_.push_back(height);
+        last_text_at_ = 0;
     }
 
     Value pop() {
@@ -124,6 +137,8 @@ private:
         std::string_view s(reinterpret_cast<const char*>(b), n);
         if (!is_valid_utf8(s)) damaged("текст не в UTF-8");
         push(Value(std::string(s)));
+        last_text_ = s;
+        last_text_at_ = stack_.size();
     }
 
     // ---- the machine
@@ -203,24 +218,32 @@ private:
     void memo_store() {
         need(1, "сохранения в памятку");
         const Value& top = stack_.back();
+        MemoEntry entry;
         if (const std::string* s = top.text_if()) {
-            charge(s->size());
-            memo_.emplace_back(*s);
+            if (s->size() > std::numeric_limits<std::uint32_t>::max()) damaged("слишком длинный текст для памятки");
+            entry.kind = MemoEntry::Kind::text;
+            entry.size = static_cast<std::uint32_t>(s->size());
+            if (last_text_at_ == stack_.size()) {
+                entry.data = last_text_.data();
+            } else {
+                charge(s->size());
+                entry.data = owned_texts_.emplace_back(*s).data();
+            }
         } else if (top.kind() == Value::Kind::class_ref) {
-            memo_.emplace_back(top.as_class());
-        } else {
-            memo_.emplace_back(std::monostate{});
+            entry.kind = MemoEntry::Kind::class_ref;
+            entry.class_name = top.as_class();
         }
+        memo_.push_back(entry);
     }
 
     void memo_fetch(std::uint64_t index) {
         if (index >= memo_.size()) damaged("выборка из памятки по индексу " + std::to_string(index) + ", который не сохранён");
         const MemoEntry& entry = memo_[index];
-        if (const auto* s = std::get_if<std::string>(&entry)) {
-            charge(s->size());
-            push(Value(*s));
-        } else if (const auto* c = std::get_if<ClassName>(&entry)) {
-            push(Value(*c));
+        if (entry.kind == MemoEntry::Kind::text) {
+            charge(entry.size);
+            push(Value(std::string(entry.data, entry.size)));
+        } else if (entry.kind == MemoEntry::Kind::class_ref) {
+            push(Value(entry.class_name));
         } else {
             damaged("из памятки можно выбрать только текст или ссылку на класс");
         }
@@ -274,6 +297,7 @@ private:
         Value& mapping = expect(k - 1, Value::Kind::mapping, "setitems");
         if ((stack_.size() - k) % 2 != 0) damaged("нечётное число значений для словаря");
         Mapping& m = mapping.mapping();
+        m.reserve(m.size() + (stack_.size() - k) / 2);
         for (std::size_t i = k; i < stack_.size(); i += 2) {
             if (!stack_[i].is_text()) damaged("ключ словаря должен быть текстом");
             check_plain(stack_[i + 1], "значением словаря");
@@ -348,6 +372,9 @@ private:
     std::vector<std::uint32_t> heights_;
     std::vector<std::size_t> marks_;
     std::vector<MemoEntry> memo_;
+    std::deque<std::string> owned_texts_;  // texts stored that do not stand in the input
+    std::string_view last_text_;    // the latest text read from the input …
+    std::size_t last_text_at_ = 0;  // … and the stack size right after its push
 };
 
 }  // namespace

@@ -1,0 +1,164 @@
+// Reads and writes a catalogue of 100,000 tree nodes as an object stream, and beside
+// it Boost.JSON parses and serialises the same content as JSON text: the nearest
+// well-tuned peer doing the same job. Prints times, ratios and peak heap of each.
+//   build/bench/catalogue/catalogue_bench [--benchmark_repetitions=N ...]
+#include "allocation_meter.hpp"
+#include "models/json_text.hpp"
+#include "models/object_stream.hpp"
+#include "tagged_json.hpp"
+
+#include <benchmark/benchmark.h>
+#include <boost/json.hpp>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+using namespace kestrova::models;
+
+namespace {
+
+constexpr int node_count = 100000;
+
+Value make_node(int id, const std::string& parent, bool folder) {
+    Mapping node;
+    node.set("id", "n" + std::to_string(id));
+    node.set("label", (folder ? "Раздел " : "Ресурс ") + std::to_string(id) + ": движение и взаимодействие тел");
+    node.set("url", folder ? Value{} : Value("/resources/topic" + std::to_string(id / 100) + "/page" + std::to_string(id) + ".html"));
+    node.set("type", folder ? "folder" : "lesson");
+    node.set("parent", parent.empty() ? Value{} : Value(parent));
+    if (folder) node.set("children", List{});
+    return Value(std::move(node));
+}
+
+// Topics of folders of twenty resources each, until node_count nodes exist.
+Value make_catalogue() {
+    List tree;
+    int id = 0;
+    while (id < node_count) {
+        Value topic = make_node(id++, "", true);
+        const std::string topic_id = topic.mapping().get("id").as_text();
+        for (int f = 0; f < 10 && id < node_count; ++f) {
+            Value folder = make_node(id++, topic_id, true);
+            const std::string folder_id = folder.mapping().get("id").as_text();
+            for (int r = 0; r < 20 && id < node_count; ++r)
+                folder.mapping().find("children")->list().push_back(make_node(id++, folder_id, false));
+            topic.mapping().find("children")->list().push_back(std::move(folder));
+        }
+        tree.push_back(std::move(topic));
+    }
+    Record colors{ClassName::Colors, Mapping{{"primary", "#1f6bc1"}, {"secondary", "#D3E4F7"}}, {}, true};
+    Record product;
+    product.built = true;
+    product.fields.set("uid", "bench");
+    product.fields.set("name", "Физика. 7 класс");
+    product.fields.set("version", "1.0.0");
+    product.fields.set("tree", Value(std::move(tree)));
+    product.fields.set("color", Value(std::move(colors)));
+    product.extra_state.set("__fields_set__", TextSet{"uid", "name", "version", "tree", "color"});
+    return Value(List{Value(std::move(product))});
+}
+
+const Value& catalogue() {
+    static const Value value = make_catalogue();
+    return value;
+}
+const std::string& stream_bytes() {
+    static const std::string bytes = *encode(catalogue());
+    return bytes;
+}
+const std::string& json_text() {
+    static const std::string text = *to_json(*kestrova::tools::to_tagged(catalogue()));
+    return text;
+}
+const boost::json::value& json_dom() {
+    static const boost::json::value dom = boost::json::parse(json_text());
+    return dom;
+}
+
+void stream_read(benchmark::State& state) {
+    for (auto _ : state) {
+        auto v = decode(stream_bytes());
+        if (!v) state.SkipWithError(v.reason().c_str());
+        benchmark::DoNotOptimize(v);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream_bytes().size()));
+}
+
+void stream_write(benchmark::State& state) {
+    for (auto _ : state) {
+        auto bytes = encode(catalogue());
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream_bytes().size()));
+}
+
+void json_parse(benchmark::State& state) {
+    for (auto _ : state) {
+        auto dom = boost::json::parse(json_text());
+        benchmark::DoNotOptimize(dom);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json_text().size()));
+}
+
+void json_serialize(benchmark::State& state) {
+    for (auto _ : state) {
+        auto text = boost::json::serialize(json_dom());
+        benchmark::DoNotOptimize(text);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json_text().size()));
+}
+
+BENCHMARK(stream_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(json_parse)->Unit(benchmark::kMillisecond);
+BENCHMARK(stream_write)->Unit(benchmark::kMillisecond);
+BENCHMARK(json_serialize)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+// Heap growth at the peak of one call, above what was live before it.
+template <class F>
+std::size_t peak_of(F&& f) {
+    const std::size_t before = kestrova::bench::live_bytes();
+    kestrova::bench::reset_peak();
+    f();
+    return kestrova::bench::peak_bytes() - before;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    std::printf("каталог: %d узлов; поток %zu байт, JSON %zu байт\n", node_count, stream_bytes().size(),
+                json_text().size());
+    (void)json_dom();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double read = reporter.times["stream_read"], parse = reporter.times["json_parse"];
+    const double write = reporter.times["stream_write"], serialize = reporter.times["json_serialize"];
+    std::printf("\nчтение:  поток %.2f мс, Boost.JSON %.2f мс, быстрее в %.2f раза (цель ≥ 2)\n", read, parse, parse / read);
+    std::printf("запись:  поток %.2f мс, Boost.JSON %.2f мс, быстрее в %.2f раза (цель ≥ 2)\n", write, serialize,
+                serialize / write);
+
+    const std::size_t read_peak = peak_of([] { auto v = decode(stream_bytes()); benchmark::DoNotOptimize(v); });
+    const std::size_t parse_peak = peak_of([] { auto d = boost::json::parse(json_text()); benchmark::DoNotOptimize(d); });
+    const std::size_t write_peak = peak_of([] { auto b = encode(catalogue()); benchmark::DoNotOptimize(b); });
+    const std::size_t serialize_peak = peak_of([] { auto t = boost::json::serialize(json_dom()); benchmark::DoNotOptimize(t); });
+    auto mib = [](std::size_t b) { return static_cast<double>(b) / (1024.0 * 1024.0); };
+    std::printf("пик памяти при чтении: поток %.1f МиБ, Boost.JSON (DOM) %.1f МиБ, отношение %.2f (цель ≤ 1)\n",
+                mib(read_peak), mib(parse_peak), static_cast<double>(read_peak) / static_cast<double>(parse_peak));
+    std::printf("пик памяти при записи: поток %.1f МиБ, Boost.JSON %.1f МиБ, отношение %.2f (цель ≤ 1)\n",
+                mib(write_peak), mib(serialize_peak), static_cast<double>(write_peak) / static_cast<double>(serialize_peak));
+    benchmark::Shutdown();
+    return 0;
+}
