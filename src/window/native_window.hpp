@@ -13,8 +13,8 @@ class NativeWindow {
 public:
     virtual ~NativeWindow() = default;
 
-    // Call create(), run() and the on_* registrations on one thread, the main one: that
-    // thread becomes the window thread. nullptr when no display can be opened.
+    // Call create(), run(), the on_* registrations and the destructor on one thread, the
+    // main one: that thread becomes the window thread. nullptr when no display can be opened.
     static std::unique_ptr<NativeWindow> create(WindowOptions options);
 
     // Shows the window, loads the address and runs the toolkit's loop until the window

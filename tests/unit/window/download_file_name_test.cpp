@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace kestrova::window {
@@ -11,6 +12,8 @@ struct NameCase {
     std::string suggested;
     std::string proposed;
 };
+
+void PrintTo(const NameCase& c, std::ostream* out) { *out << '"' << c.suggested << '"'; }
 
 class DownloadFileNameTest : public ::testing::TestWithParam<NameCase> {};
 

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <future>
 #include <ostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -58,8 +57,12 @@ CannedReply html(std::string body) {
 }
 
 std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code error;
+    const auto size = fs::file_size(path, error);
+    if (error) return {};
+    std::string content(size, '\0');
+    std::ifstream(path, std::ios::binary).read(content.data(), static_cast<std::streamsize>(size));
+    return content;
 }
 
 class WindowTest : public ::testing::Test {
@@ -243,6 +246,18 @@ TEST_P(WindowCloseTest, ClosesWithoutAskingAndRunReturns) {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     EXPECT_FALSE(ran);
+}
+
+TEST_F(WindowTest, CloseBeforeRunMakesRunReturn) {
+    auto window = NativeWindow::create(options());
+    ASSERT_NE(window, nullptr);
+    int closed_calls = 0;
+    window->on_closed([&] { ++closed_calls; });
+    window->close();
+    window->run();
+    EXPECT_EQ(closed_calls, 1);
+    window->run();   // closed already: returns at once
+    EXPECT_EQ(closed_calls, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
