@@ -1,5 +1,7 @@
 // The server end to end over real sockets: routes, hooks, file answers,
 // keep-alive and stop().
+#include "log_capture.hpp"
+#include "temp_dir.hpp"
 #include "test_client.hpp"
 #include "test_server.hpp"
 
@@ -42,7 +44,7 @@ protected:
         });
         s.route("/download", [this](const Request&) -> Awaitable {
             Response response;
-            response.file = scratch.write("archive.bin", std::string(100000, 'z'));
+            response.file = write_file(scratch.path() / "archive.bin", std::string(100000, 'z'));
             response.download_name = "Мой урок.lesson";
             co_return response;
         });
@@ -68,7 +70,7 @@ protected:
         });
     }
 
-    ScratchFolder scratch;
+    TempDir scratch;
     TestServer host;
 };
 
@@ -99,6 +101,18 @@ TEST_F(ServerTest, HooksAnswerUnknownPathsAndFailures) {
     EXPECT_EQ(no_file.status, 500);
     // The server goes on after a failure.
     EXPECT_EQ(get(host.port(), "/").body, "main");
+}
+
+TEST_F(ServerTest, HandlerFailureIsLoggedWithItsText) {
+    LogCapture log;
+    host.start();
+    get(host.port(), "/fail");
+    ASSERT_TRUE(host.stop_and_wait());
+    const auto lines = log.lines();
+    const auto at = std::find(lines.begin(), lines.end(), "error Ошибка обработки запроса /fail");
+    ASSERT_NE(at, lines.end());
+    ASSERT_NE(at + 1, lines.end());
+    EXPECT_EQ(*(at + 1), "error сломалось");
 }
 
 TEST_F(ServerTest, PlainFallbacksWithoutHooks) {

@@ -1,8 +1,6 @@
 #include "test_server.hpp"
 
-#include <cstdlib>
 #include <fstream>
-#include <stdexcept>
 
 namespace kestrova::test {
 
@@ -35,19 +33,7 @@ bool TestServer::stop_and_wait(std::chrono::seconds limit) {
     return true;
 }
 
-ScratchFolder::ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrova-http-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-}
-
-ScratchFolder::~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
-std::filesystem::path ScratchFolder::write(const std::string& relative, const std::string& content) const {
-    const auto file = path_ / relative;
+std::filesystem::path write_file(const std::filesystem::path& file, const std::string& content) {
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << content;
     return file;

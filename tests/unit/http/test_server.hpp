@@ -33,19 +33,8 @@ private:
     std::future<void> finished_;
 };
 
-// A fresh folder under the temporary directory, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    [[nodiscard]] const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path write(const std::string& relative, const std::string& content) const;
-
-private:
-    std::filesystem::path path_;
-};
+// Writes a file, making its folders.
+std::filesystem::path write_file(const std::filesystem::path& file, const std::string& content);
 
 // A handler that answers with a fixed text.
 http::Handler text_handler(std::string text, int status = 200);
