@@ -11,7 +11,7 @@ namespace kestrova::models {
 
 std::optional<std::string> ProductData::text_field(std::string_view name) const {
     const Value* v = record_->fields.find(name);
-    if (v && v->is_text()) return v->as_text();
+    if (v && v->is_text()) return std::string(v->as_text());
     return std::nullopt;
 }
 
@@ -23,7 +23,7 @@ bool ProductData::bool_field(std::string_view name, bool fallback) const {
 ListPtr ProductData::tree() const {
     Value* v = record_->fields.find("tree");
     if (v && v->is_list()) return v->list_ptr();
-    return std::make_shared<List>();
+    return make_list();
 }
 
 Colors ProductData::color() const {
@@ -32,7 +32,7 @@ Colors ProductData::color() const {
     if (!v || !v->is_record()) return colors;
     const Mapping& fields = v->record().fields;
     auto take = [&](std::string_view name, std::string& into) {
-        if (const Value* c = fields.find(name); c && c->is_text()) into = c->as_text();
+        if (const Value* c = fields.find(name); c && c->is_text()) into = std::string(c->as_text());
     };
     take("primary", colors.primary);
     take("secondary", colors.secondary);
@@ -76,7 +76,7 @@ std::optional<List> AppData::load_data() {
 bool AppData::save_data(const std::string& file_name) const {
     const std::string path = application_path_ + "/_internal/" + file_name;
     // The records are shared, not copied: the list written is the one in memory.
-    Status written = write_stream_file(path, Value(std::make_shared<List>(data)));
+    Status written = write_stream_file(path, Value(List(data)));
     if (!written) {
         spdlog::error("Ошибка сохранения {}", file_name);
         spdlog::error("{}", written.reason());

@@ -145,7 +145,7 @@ public:
     std::string take() { return std::move(out_); }
 
 private:
-    void text(const std::string& s) { out_ += boost::json::serialize(boost::json::string_view(s)); }
+    void text(std::string_view s) { out_ += boost::json::serialize(boost::json::string_view(s.data(), s.size())); }
 
     void newline(std::size_t depth) {
         if (!indent_) return;

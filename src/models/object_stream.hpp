@@ -14,6 +14,8 @@ Expected<std::string> encode(const Value& value);
 // Reads the closed subset of codes; anything else is a damaged stream and nothing
 // is built. Bounded in time and memory by the input's size.
 Expected<Value> decode(std::string_view bytes);
+// The same, keeping the bytes: the texts read are slices of them, not copies.
+Expected<Value> decode(std::string&& bytes);
 
 Expected<Value> read_stream_file(const std::string& path);
 Status write_stream_file(const std::string& path, const Value& value);

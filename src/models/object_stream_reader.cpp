@@ -17,6 +17,8 @@ namespace {
 // this, so a short stream cannot demand a huge amount of memory.
 constexpr std::size_t amplification_factor = 16;
 constexpr std::size_t amplification_floor = 64U * 1024U * 1024U;
+// Memo entries address the input with 29 bits; no catalogue or tree file comes near.
+constexpr std::size_t max_stream_size = std::size_t(1) << 29;
 
 struct Damaged {
     std::string reason;
@@ -24,14 +26,20 @@ struct Damaged {
 
 class StreamReader {
 public:
-    explicit StreamReader(std::string_view bytes)
-        : begin_(reinterpret_cast<const std::uint8_t*>(bytes.data())),
+    // Texts of the result are slices of the block, which they keep alive.
+    explicit StreamReader(TextBlock* input)
+        : input_(input),
+          begin_(reinterpret_cast<const std::uint8_t*>(input->data())),
           p_(begin_),
-          end_(begin_ + bytes.size()),
-          budget_(amplification_floor + amplification_factor * bytes.size()) {
-        // Streams store about one memo entry per eight bytes; growing is the rare case.
-        memo_.reserve(bytes.size() / 8);
+          end_(begin_ + input->size()),
+          budget_(amplification_floor + amplification_factor * input->size()) {
+        const std::size_t bytes_size = input->size();
+        memo_.reserve(bytes_size / 32);
     }
+
+    ~StreamReader() { input_->release(); }
+    StreamReader(const StreamReader&) = delete;
+    StreamReader& operator=(const StreamReader&) = delete;
 
     Expected<Value> run() {
         try {
@@ -45,13 +53,19 @@ public:
 
 private:
     // A stored text usually stands in the input itself; the memo then points there
-    // instead of holding a second copy of every text of the stream.
+    // instead of holding a second copy of every text of the stream. Eight bytes each: what was stored and where its text stands (an offset into the
+    // input, or an index into owned_texts_), so a memo of millions stays small.
     struct MemoEntry {
-        enum class Kind : std::uint8_t { other, text, class_ref };
-        const char* data = nullptr;
+        enum class Kind : std::uint8_t { other, input_text, owned_text, product_class, colors_class };
+        std::uint32_t where_and_kind = 0;  // kind in the top three bits
         std::uint32_t size = 0;
-        Kind kind = Kind::other;
-        ClassName class_name = ClassName::ProductData;
+
+        static MemoEntry make(Kind kind, std::size_t where = 0, std::size_t size = 0) {
+            return {static_cast<std::uint32_t>(where) | (static_cast<std::uint32_t>(kind) << 29),
+                    static_cast<std::uint32_t>(size)};
+        }
+        [[nodiscard]] Kind kind() const { return static_cast<Kind>(where_and_kind >> 29); }
+        [[nodiscard]] std::size_t where() const { return where_and_kind & ((1U << 29) - 1); }
     };
 
     [[noreturn]] void damaged(std::string what) const {
@@ -136,13 +150,15 @@ private:
         const auto* b = take(n);
         std::string_view s(reinterpret_cast<const char*>(b), n);
         if (!is_valid_utf8(s)) damaged("текст не в UTF-8");
-        push(Value(std::string(s)));
+        if (n > std::numeric_limits<std::uint32_t>::max()) damaged("текст длиннее 4 ГиБ");
+        push(Value(Text::slice(input_, s.data(), s.size())));
         last_text_ = s;
         last_text_at_ = stack_.size();
     }
 
     // ---- the machine
     Value read() {
+        if (remaining() >= max_stream_size) damaged("поток больше 512 МиБ");
         if (remaining() < 2 || *p_ != op::proto) damaged("нет заголовка потока");
         ++p_;
         const std::uint8_t version = *p_++;
@@ -219,32 +235,40 @@ private:
         need(1, "сохранения в памятку");
         const Value& top = stack_.back();
         MemoEntry entry;
-        if (const std::string* s = top.text_if()) {
-            if (s->size() > std::numeric_limits<std::uint32_t>::max()) damaged("слишком длинный текст для памятки");
-            entry.kind = MemoEntry::Kind::text;
-            entry.size = static_cast<std::uint32_t>(s->size());
+        if (top.is_text()) {
+            const std::string_view s = top.as_text();
             if (last_text_at_ == stack_.size()) {
-                entry.data = last_text_.data();
+                entry = MemoEntry::make(MemoEntry::Kind::input_text,
+                                        static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(last_text_.data()) - begin_),
+                                        s.size());
             } else {
-                charge(s->size());
-                entry.data = owned_texts_.emplace_back(*s).data();
+                charge(s.size());
+                if (owned_texts_.size() >= (1U << 29)) damaged("слишком много текстов в памятке");
+                entry = MemoEntry::make(MemoEntry::Kind::owned_text, owned_texts_.size(), s.size());
+                owned_texts_.emplace_back(s);
             }
         } else if (top.kind() == Value::Kind::class_ref) {
-            entry.kind = MemoEntry::Kind::class_ref;
-            entry.class_name = top.as_class();
+            entry = MemoEntry::make(top.as_class() == ClassName::ProductData ? MemoEntry::Kind::product_class
+                                                                             : MemoEntry::Kind::colors_class);
         }
         memo_.push_back(entry);
     }
 
     void memo_fetch(std::uint64_t index) {
         if (index >= memo_.size()) damaged("выборка из памятки по индексу " + std::to_string(index) + ", который не сохранён");
-        const MemoEntry& entry = memo_[index];
-        if (entry.kind == MemoEntry::Kind::text) {
+        const MemoEntry entry = memo_[index];
+        switch (entry.kind()) {
+        case MemoEntry::Kind::input_text:
             charge(entry.size);
-            push(Value(std::string(entry.data, entry.size)));
-        } else if (entry.kind == MemoEntry::Kind::class_ref) {
-            push(Value(entry.class_name));
-        } else {
+            push(Value(Text::slice(input_, input_->data() + entry.where(), entry.size)));
+            break;
+        case MemoEntry::Kind::owned_text:
+            charge(entry.size);
+            push(Value(std::string_view(owned_texts_[entry.where()])));
+            break;
+        case MemoEntry::Kind::product_class: push(Value(ClassName::ProductData)); break;
+        case MemoEntry::Kind::colors_class: push(Value(ClassName::Colors)); break;
+        case MemoEntry::Kind::other:
             damaged("из памятки можно выбрать только текст или ссылку на класс");
         }
     }
@@ -324,10 +348,10 @@ private:
         const Value& module = stack_[stack_.size() - 2];
         const Value& name = stack_.back();
         if (!module.is_text() || !name.is_text()) damaged("ссылке на класс нужны два текста");
-        if (module.as_text() != class_module) damaged("недопустимый модуль «" + module.as_text() + "»");
+        if (module.as_text() != class_module) damaged("недопустимый модуль «" + std::string(module.as_text()) + "»");
         const bool product = name.as_text() == class_name_text(ClassName::ProductData);
         if (!product && name.as_text() != class_name_text(ClassName::Colors))
-            damaged("недопустимый класс «" + name.as_text() + "»");
+            damaged("недопустимый класс «" + std::string(name.as_text()) + "»");
         pop();
         pop();
         push(Value(product ? ClassName::ProductData : ClassName::Colors));
@@ -363,6 +387,7 @@ private:
         pop();
     }
 
+    TextBlock* input_;
     const std::uint8_t* begin_;
     const std::uint8_t* p_;
     const std::uint8_t* end_;
@@ -380,13 +405,17 @@ private:
 }  // namespace
 
 Expected<Value> decode(std::string_view bytes) {
-    return StreamReader(bytes).run();
+    return StreamReader(TextBlock::copy_of(bytes)).run();
+}
+
+Expected<Value> decode(std::string&& bytes) {
+    return StreamReader(TextBlock::adopt(std::move(bytes))).run();
 }
 
 Expected<Value> read_stream_file(const std::string& path) {
     auto bytes = read_whole_file(path);
     if (!bytes) return Failure{bytes.reason()};
-    return decode(*bytes);
+    return decode(std::move(*bytes));
 }
 
 }  // namespace kestrova::models

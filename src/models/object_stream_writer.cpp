@@ -132,7 +132,7 @@ private:
     }
 
     // Keys repeat on every node, so they are written once and fetched afterwards.
-    void text(const std::string& s, bool reuse) {
+    void text(std::string_view s, bool reuse) {
         if (reuse) {
             if (auto it = key_memo_.find(s); it != key_memo_.end()) {
                 memo_fetch(it->second);
@@ -175,10 +175,10 @@ private:
             memo_fetch(*module_memo_);
         } else {
             module_memo_ = memo_count_;
-            text(std::string(class_module), false);
+            text(class_module, false);
         }
         before_value();
-        text(std::string(class_name_text(name)), false);
+        text(class_name_text(name), false);
         byte(op::stack_global);
         stored = memo_count_;
         memo_store();
@@ -211,7 +211,7 @@ private:
         auto entry = [&](std::size_t i) -> Status {
             before_value();
             if (first && i == 0) {
-                text(std::string(first->first), true);
+                text(first->first, true);
                 before_value();
                 return mapping(*first->second, std::nullopt, depth + 1);
             }
@@ -265,7 +265,8 @@ private:
     std::string out_;
     std::size_t frame_start_ = 0;
     std::uint64_t memo_count_ = 0;
-    std::unordered_map<std::string, std::uint64_t> key_memo_;
+    // Keys point into the value being written, which stays unchanged meanwhile.
+    std::unordered_map<std::string_view, std::uint64_t> key_memo_;
     std::optional<std::uint64_t> module_memo_;
     std::optional<std::uint64_t> class_memo_[2];
 };

@@ -29,9 +29,9 @@ IdChildrenMap build_id_childs_dict(const List& nodes) {
         for (const Value& child : children->list()) {
             if (!child.is_mapping()) continue;
             if (const Value* child_id = child.mapping().find("id"); child_id && child_id->is_text())
-                ids.push_back(child_id->as_text());
+                ids.emplace_back(child_id->as_text());
         }
-        map.insert_or_assign(id->as_text(), std::move(ids));
+        map.insert_or_assign(std::string(id->as_text()), std::move(ids));
     });
     return map;
 }

@@ -13,12 +13,12 @@ namespace kestrova::models {
 // id → value of one key. An id the map lacks looks up as null.
 class IdMap {
 public:
-    void put(const std::string& id, Value v) { map_.insert_or_assign(id, std::move(v)); }
-    [[nodiscard]] Value get(const std::string& id) const {
-        auto it = map_.find(id);
+    void put(std::string_view id, Value v) { map_.insert_or_assign(std::string(id), std::move(v)); }
+    [[nodiscard]] Value get(std::string_view id) const {
+        auto it = map_.find(std::string(id));
         return it == map_.end() ? Value{} : it->second;
     }
-    [[nodiscard]] bool contains(const std::string& id) const { return map_.contains(id); }
+    [[nodiscard]] bool contains(std::string_view id) const { return map_.contains(std::string(id)); }
     [[nodiscard]] std::size_t size() const { return map_.size(); }
 
 private:
@@ -38,7 +38,7 @@ struct BaseData {
     Value name_par;  // text or null
     // One list for the document's whole life: loading replaces its content, so views
     // and the catalogue record that share it stay current.
-    ListPtr data = std::make_shared<List>();
+    ListPtr data = make_list();
     Value url;  // text or null
 
     bool save(const std::string& path) const;

@@ -1,6 +1,10 @@
 #include "models/value.hpp"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
 
 namespace kestrova::models {
 
@@ -29,58 +33,217 @@ std::string_view kind_name(Value::Kind kind) {
     return "?";
 }
 
-Value::Value(List l) : v_(std::make_shared<List>(std::move(l))) {}
-Value::Value(Mapping m) : v_(std::make_shared<Mapping>(std::move(m))) {}
-Value::Value(TextSet s) : v_(std::make_shared<TextSet>(std::move(s))) {}
-Value::Value(Record r) : v_(std::make_shared<Record>(std::move(r))) {}
+// ---- TextBlock
+
+TextBlock* TextBlock::copy_of(std::string_view bytes) { return adopt(std::string(bytes)); }
+
+TextBlock* TextBlock::adopt(std::string&& bytes) {
+    auto* block = new TextBlock();
+    block->owned_ = std::move(bytes);
+    block->data_ = block->owned_.data();
+    block->size_ = block->owned_.size();
+    return block;
+}
+
+void TextBlock::release() noexcept {
+    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+// ---- Text
+
+Text::Text(std::string_view s) {
+    if (s.size() <= inline_capacity) {
+        clear_inline();
+        std::memcpy(bytes_, s.data(), s.size());
+        bytes_[tag_at] = static_cast<char>(s.size());
+        return;
+    }
+    TextBlock* block = TextBlock::copy_of(s);
+    set_shared(block, block->data(), block->size());
+}
+
+void Text::set_shared(TextBlock* block, const char* data, std::size_t size) {
+    if (size > UINT32_MAX) {
+        block->release();
+        throw std::length_error("текст длиннее 4 ГиБ");
+    }
+    const auto size32 = static_cast<std::uint32_t>(size);
+    std::memcpy(bytes_, &block, 8);
+    std::memcpy(bytes_ + 8, &data, 8);
+    std::memcpy(bytes_ + 16, &size32, 4);
+    bytes_[tag_at] = static_cast<char>(shared_tag);
+}
+
+Text Text::slice(TextBlock* block, const char* data, std::size_t size) {
+    if (size <= inline_capacity) return Text(std::string_view(data, size));
+    Text t;
+    block->retain();
+    t.set_shared(block, data, size);
+    return t;
+}
+
+Text::Text(const Text& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    if (!is_inline()) shared().block->retain();
+}
+
+Text::Text(Text&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.clear_inline();
+}
+
+Text& Text::operator=(const Text& other) noexcept {
+    if (this != &other) {
+        if (!other.is_inline()) other.shared().block->retain();
+        drop();
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    }
+    return *this;
+}
+
+Text& Text::operator=(Text&& other) noexcept {
+    if (this != &other) {
+        drop();
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.clear_inline();
+    }
+    return *this;
+}
+
+// ---- Value: construction, copies, destruction
+
+Value::Value(Mapping m) : Value(MappingPtr::make(std::move(m))) {}
+Value::Value(TextSet s) : Value(TextSetPtr::make(std::move(s))) {}
+Value::Value(Record r) : Value(RecordPtr::make(std::move(r))) {}
+
+void Value::retain() const noexcept {
+    switch (kind()) {
+    case Kind::list: box<List>()->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::mapping: box<Mapping>()->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::set: box<TextSet>()->refs.fetch_add(1, std::memory_order_relaxed); break;
+    case Kind::record: box<Record>()->refs.fetch_add(1, std::memory_order_relaxed); break;
+    default: break;
+    }
+}
+
+Value::Value(const Value& other) noexcept {
+    if (other.is_text()) {
+        new (&text_) Text(other.text_);
+        return;
+    }
+    std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+    retain();
+}
+
+Value& Value::operator=(const Value& other) noexcept {
+    if (this != &other) {
+        Value copy(other);
+        *this = std::move(copy);
+    }
+    return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+    if (this != &other) {
+        destroy();
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        other.set_tag(Kind::null);
+    }
+    return *this;
+}
+
+void Value::destroy() noexcept {
+    if (is_text()) {
+        text_.~Text();
+        set_tag(Kind::null);
+    } else if (is_container()) {
+        release_box();
+    }
+}
+
+namespace {
+
+// Children of containers being destroyed wait here; the outermost destruction empties
+// the list one value at a time, each of which adds its own children.
+thread_local std::vector<Value>* pending = nullptr;
+
+template <class T>
+bool last_reference(Box<T>* box) {
+    return box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+void take_children(List& list, std::vector<Value>& out) {
+    for (Value& child : list)
+        if (child.is_container()) out.push_back(std::move(child));
+}
+
+void take_children(Mapping& mapping, std::vector<Value>& out) {
+    for (std::size_t i = 0; i < mapping.size(); ++i)
+        if (mapping.value_at(i).is_container()) out.push_back(std::move(mapping.value_at(i)));
+}
+
+}  // namespace
+
+void Value::release_box() noexcept {
+    const Kind k = kind();
+    void* b = raw().box;
+    set_tag(Kind::null);
+    const bool outermost = pending == nullptr;
+    std::vector<Value> local;
+    if (outermost) pending = &local;
+    try {
+        switch (k) {
+        case Kind::list:
+            if (auto* box = static_cast<Box<List>*>(b); last_reference(box)) {
+                take_children(box->value, *pending);
+                delete box;
+            }
+            break;
+        case Kind::mapping:
+            if (auto* box = static_cast<Box<Mapping>*>(b); last_reference(box)) {
+                take_children(box->value, *pending);
+                delete box;
+            }
+            break;
+        case Kind::set:
+            if (auto* box = static_cast<Box<TextSet>*>(b); last_reference(box)) delete box;
+            break;
+        case Kind::record:
+            if (auto* box = static_cast<Box<Record>*>(b); last_reference(box)) {
+                take_children(box->value.fields, *pending);
+                take_children(box->value.extra_state, *pending);
+                delete box;
+            }
+            break;
+        default: break;
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for the work list: the rest goes by ordinary destruction.
+    }
+    if (!outermost) return;
+    while (!local.empty()) {
+        Value next = std::move(local.back());
+        local.pop_back();
+    }
+    pending = nullptr;
+}
 
 bool operator==(const Value& a, const Value& b) {
     if (a.kind() != b.kind()) return false;
     switch (a.kind()) {
-    case Value::Kind::list: return a.list_ptr() == b.list_ptr() || a.list() == b.list();
-    case Value::Kind::mapping:
-        return a.mapping_ptr() == b.mapping_ptr() || a.mapping() == b.mapping();
-    case Value::Kind::set: return a.set() == b.set();
-    case Value::Kind::record: return a.record_ptr() == b.record_ptr() || a.record() == b.record();
-    default: return a.v_ == b.v_;
+    case Value::Kind::null:
+    case Value::Kind::empty_tuple: return true;
+    case Value::Kind::boolean: return a.as_bool() == b.as_bool();
+    case Value::Kind::integer: return a.as_int() == b.as_int();
+    case Value::Kind::floating: return a.as_double() == b.as_double();
+    case Value::Kind::text: return a.as_text() == b.as_text();
+    case Value::Kind::class_ref: return a.as_class() == b.as_class();
+    case Value::Kind::list: return a.same_container(b) || a.list() == b.list();
+    case Value::Kind::mapping: return a.same_container(b) || a.mapping() == b.mapping();
+    case Value::Kind::set: return a.same_container(b) || a.set() == b.set();
+    case Value::Kind::record: return a.same_container(b) || a.record() == b.record();
     }
-}
-
-// ---- destruction
-
-void Value::release_children() noexcept {
-    // Children of a container this value alone holds go to a work list; the outermost
-    // destructor empties it one value at a time, each of which does the same.
-    thread_local std::vector<Value> pending;
-    thread_local bool draining = false;
-
-    auto unique = [](const auto& ptr) { return ptr && ptr.use_count() == 1; };
-    auto take_mapping = [](Mapping& m) {
-        for (std::size_t i = 0; i < m.size(); ++i)
-            if (m.value_at(i).is_container()) pending.push_back(std::move(m.value_at(i)));
-    };
-    try {
-        if (auto* l = std::get_if<ListPtr>(&v_); l && unique(*l)) {
-            for (Value& child : **l)
-                if (child.is_container()) pending.push_back(std::move(child));
-        } else if (auto* m = std::get_if<MappingPtr>(&v_); m && unique(*m)) {
-            take_mapping(**m);
-        } else if (auto* r = std::get_if<RecordPtr>(&v_); r && unique(*r)) {
-            take_mapping((*r)->fields);
-            take_mapping((*r)->extra_state);
-        } else {
-            return;
-        }
-    } catch (const std::bad_alloc&) {
-        // Out of memory for the work list: what is in it is still drained below.
-    }
-    if (draining) return;
-    draining = true;
-    while (!pending.empty()) {
-        Value next = std::move(pending.back());
-        pending.pop_back();
-    }
-    draining = false;
+    return false;
 }
 
 // ---- Mapping
@@ -127,12 +290,12 @@ Value Mapping::get(std::string_view key) const {
     return v ? *v : Value{};
 }
 
-void Mapping::set(std::string key, Value value) {
+void Mapping::set(Text key, Value value) {
     if (Value* present = find(key)) {
         *present = std::move(value);
         return;
     }
-    if (index_) index_->emplace(key, entries_.size());
+    if (index_) index_->emplace(key.str(), entries_.size());
     entries_.emplace_back(std::move(key), std::move(value));
     if (!index_ && entries_.size() > index_threshold) rebuild_index();
 }
@@ -153,13 +316,13 @@ void Mapping::clear() {
 void Mapping::rebuild_index() {
     index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
     index_->reserve(entries_.size() * 2);
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first, i);
+    for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first.str(), i);
 }
 
 // ---- TextSet
 
-TextSet::TextSet(std::initializer_list<std::string> items) {
-    for (const auto& s : items) add(s);
+TextSet::TextSet(std::initializer_list<std::string_view> items) {
+    for (auto s : items) add(Text(s));
 }
 
 TextSet::TextSet(const TextSet& other) : items_(other.items_) {
@@ -178,13 +341,13 @@ bool TextSet::contains(std::string_view item) const {
     return std::find(items_.begin(), items_.end(), item) != items_.end();
 }
 
-bool TextSet::add(std::string item) {
+bool TextSet::add(Text item) {
     if (contains(item)) return false;
-    if (index_) index_->emplace(item, items_.size());
+    if (index_) index_->emplace(item.str(), items_.size());
     items_.push_back(std::move(item));
     if (!index_ && items_.size() > index_threshold) {
         index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-        for (std::size_t i = 0; i < items_.size(); ++i) index_->emplace(items_[i], i);
+        for (std::size_t i = 0; i < items_.size(); ++i) index_->emplace(items_[i].str(), i);
     }
     return true;
 }

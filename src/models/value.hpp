@@ -3,15 +3,19 @@
 // ordered mapping, set of texts, empty tuple, class reference and record.
 // Containers are shared on copy, like the documents that hold them: a tree
 // document and the catalogue record can point at one node list.
+//
+// A value takes 24 bytes. Short texts live inside it; longer ones share a block,
+// usually the stream they were read from, so reading a catalogue copies no text.
+#include <atomic>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
 
 namespace kestrova::models {
@@ -20,16 +24,146 @@ namespace kestrova::models {
 // are a dozen levels deep; the limit keeps every walk's call depth bounded.
 inline constexpr std::size_t max_nesting = 1000;
 
+// ---- shared blocks
+
+// A reference-counted block of bytes that texts point into.
+class TextBlock {
+public:
+    static TextBlock* copy_of(std::string_view bytes);
+    static TextBlock* adopt(std::string&& bytes);
+
+    void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
+    void release() noexcept;
+    [[nodiscard]] const char* data() const noexcept { return data_; }
+    [[nodiscard]] std::size_t size() const noexcept { return size_; }
+
+private:
+    TextBlock() = default;
+    std::atomic<std::uint32_t> refs_{1};
+    bool adopted_ = false;
+    const char* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::string owned_;
+};
+
+// Immutable text. Up to 22 bytes inline; longer texts are a slice of a shared block.
+class Text {
+public:
+    Text() noexcept { clear_inline(); }
+    Text(std::string_view s);        // NOLINT: texts convert freely
+    Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
+    Text(const char* s) : Text(std::string_view(s)) {}         // NOLINT
+    // A slice of a block; the block gains a reference.
+    static Text slice(TextBlock* block, const char* data, std::size_t size);
+
+    Text(const Text& other) noexcept;
+    Text(Text&& other) noexcept;
+    Text& operator=(const Text& other) noexcept;
+    Text& operator=(Text&& other) noexcept;
+    ~Text() { drop(); }
+
+    [[nodiscard]] std::string_view view() const noexcept {
+        return is_inline() ? std::string_view(bytes_, static_cast<unsigned char>(bytes_[tag_at]))
+                           : std::string_view(shared().data, shared().size);
+    }
+    operator std::string_view() const noexcept { return view(); }  // NOLINT
+    [[nodiscard]] std::string str() const { return std::string(view()); }
+    [[nodiscard]] std::size_t size() const noexcept { return view().size(); }
+    [[nodiscard]] bool empty() const noexcept { return size() == 0; }
+    [[nodiscard]] bool starts_with(std::string_view p) const noexcept { return view().starts_with(p); }
+    [[nodiscard]] bool starts_with(char c) const noexcept { return view().starts_with(c); }
+
+    friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == b; }
+    friend bool operator==(const Text& a, const std::string& b) noexcept { return a.view() == b; }
+    friend auto operator<=>(const Text& a, const Text& b) noexcept { return a.view() <=> b.view(); }
+
+    static constexpr std::size_t inline_capacity = 22;
+
+private:
+    friend class Value;
+    static constexpr std::size_t tag_at = 23;
+    static constexpr unsigned char shared_tag = 0xFF;
+
+    // A shared text keeps its block, its start and its length in the first 20 bytes.
+    struct Shared {
+        TextBlock* block;
+        const char* data;
+        std::uint32_t size;
+    };
+
+    [[nodiscard]] bool is_inline() const noexcept { return static_cast<unsigned char>(bytes_[tag_at]) != shared_tag; }
+    [[nodiscard]] Shared shared() const noexcept {
+        Shared s{};
+        std::memcpy(&s.block, bytes_, 8);
+        std::memcpy(&s.data, bytes_ + 8, 8);
+        std::memcpy(&s.size, bytes_ + 16, 4);
+        return s;
+    }
+    void set_shared(TextBlock* block, const char* data, std::size_t size);
+    void clear_inline() noexcept {
+        std::memset(bytes_, 0, sizeof bytes_);
+    }
+    void drop() noexcept {
+        if (!is_inline()) shared().block->release();
+    }
+
+    alignas(8) char bytes_[24];
+};
+
+// ---- containers
+
 class Value;
 class Mapping;
 class TextSet;
 struct Record;
-
 using List = std::vector<Value>;
-using ListPtr = std::shared_ptr<List>;
-using MappingPtr = std::shared_ptr<Mapping>;
-using TextSetPtr = std::shared_ptr<TextSet>;
-using RecordPtr = std::shared_ptr<Record>;
+
+// A reference-counted box for a container; Shared<T> is its handle.
+template <class T>
+struct Box {
+    std::atomic<std::uint32_t> refs{1};
+    T value;
+};
+
+template <class T>
+class Shared {
+public:
+    Shared() = default;
+    static Shared make(T value = T()) { return Shared(new Box<T>{1, std::move(value)}); }
+    Shared(const Shared& o) noexcept : box_(o.box_) { retain(); }
+    Shared(Shared&& o) noexcept : box_(std::exchange(o.box_, nullptr)) {}
+    Shared& operator=(Shared o) noexcept {
+        std::swap(box_, o.box_);
+        return *this;
+    }
+    ~Shared();
+
+    T& operator*() const noexcept { return box_->value; }
+    T* operator->() const noexcept { return &box_->value; }
+    [[nodiscard]] T* get() const noexcept { return box_ ? &box_->value : nullptr; }
+    [[nodiscard]] long use_count() const noexcept {
+        return box_ ? static_cast<long>(box_->refs.load(std::memory_order_relaxed)) : 0;
+    }
+    explicit operator bool() const noexcept { return box_ != nullptr; }
+    friend bool operator==(const Shared& a, const Shared& b) noexcept { return a.box_ == b.box_; }
+
+private:
+    friend class Value;
+    explicit Shared(Box<T>* box) noexcept : box_(box) {}
+    void retain() noexcept {
+        if (box_) box_->refs.fetch_add(1, std::memory_order_relaxed);
+    }
+    Box<T>* box_ = nullptr;
+};
+
+using ListPtr = Shared<List>;
+using MappingPtr = Shared<Mapping>;
+using TextSetPtr = Shared<TextSet>;
+using RecordPtr = Shared<Record>;
+
+inline ListPtr make_list(List items = {}) { return ListPtr::make(std::move(items)); }
 
 struct EmptyTuple {
     bool operator==(const EmptyTuple&) const = default;
@@ -41,86 +175,142 @@ enum class ClassName : std::uint8_t { ProductData, Colors };
 std::string_view class_name_text(ClassName name);
 inline constexpr std::string_view class_module = "models";
 
+// ---- the value
+
 class Value {
 public:
     enum class Kind : std::uint8_t {
         null, boolean, integer, floating, text, list, mapping, set, empty_tuple, class_ref, record
     };
 
-    Value() = default;
-    Value(std::nullptr_t) {}  // NOLINT
+    Value() noexcept { set_tag(Kind::null); }
+    Value(std::nullptr_t) noexcept : Value() {}  // NOLINT
     template <class T>
         requires std::same_as<T, bool>
-    Value(T b) : v_(b) {}  // NOLINT
+    Value(T b) noexcept {  // NOLINT
+        raw().b = b;
+        set_tag(Kind::boolean);
+    }
     template <std::integral T>
         requires(!std::same_as<T, bool>)
-    Value(T i) : v_(static_cast<std::int64_t>(i)) {}  // NOLINT
-    Value(double d) : v_(d) {}                         // NOLINT
-    Value(std::string s) : v_(std::move(s)) {}         // NOLINT
-    Value(std::string_view s) : v_(std::string(s)) {}  // NOLINT
-    Value(const char* s) : v_(std::string(s)) {}       // NOLINT
-    Value(List l);                                     // NOLINT
-    Value(Mapping m);                                  // NOLINT
-    Value(TextSet s);                                  // NOLINT
-    Value(Record r);                                   // NOLINT
-    Value(ListPtr l) : v_(std::move(l)) {}             // NOLINT
-    Value(MappingPtr m) : v_(std::move(m)) {}          // NOLINT
-    Value(TextSetPtr s) : v_(std::move(s)) {}          // NOLINT
-    Value(RecordPtr r) : v_(std::move(r)) {}           // NOLINT
-    Value(EmptyTuple t) : v_(t) {}                     // NOLINT
-    Value(ClassName c) : v_(c) {}                      // NOLINT
+    Value(T i) noexcept {  // NOLINT
+        raw().i = static_cast<std::int64_t>(i);
+        set_tag(Kind::integer);
+    }
+    Value(double d) noexcept {  // NOLINT
+        raw().d = d;
+        set_tag(Kind::floating);
+    }
+    Value(Text t) noexcept { new (&text_) Text(std::move(t)); }                // NOLINT
+    Value(std::string_view s) { new (&text_) Text(s); }                        // NOLINT
+    Value(const std::string& s) : Value(std::string_view(s)) {}                // NOLINT
+    Value(const char* s) : Value(std::string_view(s)) {}                       // NOLINT
+    Value(List l) : Value(make_list(std::move(l))) {}                          // NOLINT
+    Value(Mapping m);                                                          // NOLINT
+    Value(TextSet s);                                                          // NOLINT
+    Value(Record r);                                                           // NOLINT
+    Value(ListPtr p) noexcept { adopt(std::exchange(p.box_, nullptr), Kind::list); }       // NOLINT
+    Value(MappingPtr p) noexcept { adopt(std::exchange(p.box_, nullptr), Kind::mapping); } // NOLINT
+    Value(TextSetPtr p) noexcept { adopt(std::exchange(p.box_, nullptr), Kind::set); }     // NOLINT
+    Value(RecordPtr p) noexcept { adopt(std::exchange(p.box_, nullptr), Kind::record); }   // NOLINT
+    Value(EmptyTuple) noexcept { set_tag(Kind::empty_tuple); }                 // NOLINT
+    Value(ClassName c) noexcept {                                              // NOLINT
+        raw().c = c;
+        set_tag(Kind::class_ref);
+    }
 
-    Value(const Value&) = default;
-    Value(Value&&) noexcept = default;
-    Value& operator=(const Value&) = default;
-    Value& operator=(Value&&) noexcept = default;
+    Value(const Value& other) noexcept;
+    Value(Value&& other) noexcept {
+        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
+        other.set_tag(Kind::null);
+    }
+    Value& operator=(const Value& other) noexcept;
+    Value& operator=(Value&& other) noexcept;
     // Takes deep trees apart level by level, so no depth can exhaust the call stack.
-    ~Value() {
-        if (is_container()) release_children();
+    ~Value() { destroy(); }
+
+    [[nodiscard]] Kind kind() const noexcept {
+        const auto tag = static_cast<unsigned char>(text_.bytes_[Text::tag_at]);
+        return tag < kind_base || tag == Text::shared_tag ? Kind::text : static_cast<Kind>(tag - kind_base);
+    }
+    [[nodiscard]] bool is_null() const noexcept { return kind() == Kind::null; }
+    [[nodiscard]] bool is_bool() const noexcept { return kind() == Kind::boolean; }
+    [[nodiscard]] bool is_int() const noexcept { return kind() == Kind::integer; }
+    [[nodiscard]] bool is_double() const noexcept { return kind() == Kind::floating; }
+    [[nodiscard]] bool is_text() const noexcept { return kind() == Kind::text; }
+    [[nodiscard]] bool is_list() const noexcept { return kind() == Kind::list; }
+    [[nodiscard]] bool is_mapping() const noexcept { return kind() == Kind::mapping; }
+    [[nodiscard]] bool is_set() const noexcept { return kind() == Kind::set; }
+    [[nodiscard]] bool is_record() const noexcept { return kind() == Kind::record; }
+    [[nodiscard]] bool is_container() const noexcept {
+        const Kind k = kind();
+        return k == Kind::list || k == Kind::mapping || k == Kind::set || k == Kind::record;
     }
 
-    [[nodiscard]] Kind kind() const { return static_cast<Kind>(v_.index()); }
-    [[nodiscard]] bool is_null() const { return kind() == Kind::null; }
-    [[nodiscard]] bool is_bool() const { return kind() == Kind::boolean; }
-    [[nodiscard]] bool is_int() const { return kind() == Kind::integer; }
-    [[nodiscard]] bool is_double() const { return kind() == Kind::floating; }
-    [[nodiscard]] bool is_text() const { return kind() == Kind::text; }
-    [[nodiscard]] bool is_list() const { return kind() == Kind::list; }
-    [[nodiscard]] bool is_mapping() const { return kind() == Kind::mapping; }
-    [[nodiscard]] bool is_set() const { return kind() == Kind::set; }
-    [[nodiscard]] bool is_record() const { return kind() == Kind::record; }
-    [[nodiscard]] bool is_container() const {
-        return is_list() || is_mapping() || is_set() || is_record();
+    // Accessors expect the kind they name; check it first.
+    [[nodiscard]] bool as_bool() const noexcept { return raw().b; }
+    [[nodiscard]] std::int64_t as_int() const noexcept { return raw().i; }
+    [[nodiscard]] double as_double() const noexcept { return raw().d; }
+    [[nodiscard]] std::string_view as_text() const noexcept { return text_.view(); }
+    [[nodiscard]] const Text& text() const noexcept { return text_; }
+    [[nodiscard]] ClassName as_class() const noexcept { return raw().c; }
+
+    [[nodiscard]] List& list() const noexcept;
+    [[nodiscard]] Mapping& mapping() const noexcept;
+    [[nodiscard]] TextSet& set() const noexcept;
+    [[nodiscard]] Record& record() const noexcept;
+    [[nodiscard]] ListPtr list_ptr() const noexcept { return share<List>(); }
+    [[nodiscard]] MappingPtr mapping_ptr() const noexcept { return share<Mapping>(); }
+    [[nodiscard]] RecordPtr record_ptr() const noexcept { return share<Record>(); }
+    // The same container, not merely an equal one.
+    [[nodiscard]] bool same_container(const Value& other) const noexcept {
+        return is_container() && kind() == other.kind() && raw().box == other.raw().box;
     }
-
-    [[nodiscard]] bool as_bool() const { return std::get<bool>(v_); }
-    [[nodiscard]] std::int64_t as_int() const { return std::get<std::int64_t>(v_); }
-    [[nodiscard]] double as_double() const { return std::get<double>(v_); }
-    [[nodiscard]] const std::string& as_text() const { return std::get<std::string>(v_); }
-    [[nodiscard]] std::string& as_text() { return std::get<std::string>(v_); }
-    [[nodiscard]] ClassName as_class() const { return std::get<ClassName>(v_); }
-
-    // Pointer to the text, or null when this is no text.
-    [[nodiscard]] const std::string* text_if() const { return std::get_if<std::string>(&v_); }
-
-    [[nodiscard]] List& list() const { return *std::get<ListPtr>(v_); }
-    [[nodiscard]] Mapping& mapping() const { return *std::get<MappingPtr>(v_); }
-    [[nodiscard]] TextSet& set() const { return *std::get<TextSetPtr>(v_); }
-    [[nodiscard]] Record& record() const { return *std::get<RecordPtr>(v_); }
-    [[nodiscard]] const ListPtr& list_ptr() const { return std::get<ListPtr>(v_); }
-    [[nodiscard]] const MappingPtr& mapping_ptr() const { return std::get<MappingPtr>(v_); }
-    [[nodiscard]] const RecordPtr& record_ptr() const { return std::get<RecordPtr>(v_); }
 
     // Structural equality (containers by content, not identity).
     friend bool operator==(const Value& a, const Value& b);
 
 private:
-    void release_children() noexcept;
+    static constexpr unsigned char kind_base = 0xE0;  // tags below are inline text lengths
+    static_assert(Text::inline_capacity < kind_base);
 
-    std::variant<std::monostate, bool, std::int64_t, double, std::string, ListPtr, MappingPtr,
-                 TextSetPtr, EmptyTuple, ClassName, RecordPtr>
-        v_;
+    struct Raw {
+        union {
+            bool b;
+            std::int64_t i;
+            double d;
+            ClassName c;
+            void* box;
+        };
+    };
+    Raw& raw() noexcept { return *reinterpret_cast<Raw*>(text_.bytes_); }
+    [[nodiscard]] const Raw& raw() const noexcept { return *reinterpret_cast<const Raw*>(text_.bytes_); }
+    void set_tag(Kind k) noexcept { text_.bytes_[Text::tag_at] = static_cast<char>(kind_base + static_cast<unsigned char>(k)); }
+
+    template <class T>
+    [[nodiscard]] Box<T>* box() const noexcept { return static_cast<Box<T>*>(raw().box); }
+    template <class T>
+    [[nodiscard]] Shared<T> share() const noexcept {
+        Shared<T> s(box<T>());
+        s.retain();
+        return s;
+    }
+    void adopt(void* box, Kind k) noexcept {
+        raw().box = box;
+        set_tag(k);
+    }
+    void retain() const noexcept;
+    void destroy() noexcept;
+    void release_box() noexcept;
+
+    // For a text the whole storage is the Text (its last byte is the length or the
+    // shared mark); other kinds use the first 8 bytes and a kind tag in the last.
+    union {
+        Text text_;
+    };
 };
+
+static_assert(sizeof(Value) == 24);
 
 std::string_view kind_name(Value::Kind kind);
 
@@ -128,7 +318,7 @@ std::string_view kind_name(Value::Kind kind);
 // the order of the rest. Large mappings get a hash index so building one is linear.
 class Mapping {
 public:
-    using Entry = std::pair<std::string, Value>;
+    using Entry = std::pair<Text, Value>;
 
     Mapping() = default;
     Mapping(std::initializer_list<Entry> entries);
@@ -146,7 +336,7 @@ public:
     // The value under key, or null when absent.
     [[nodiscard]] Value get(std::string_view key) const;
 
-    void set(std::string key, Value value);
+    void set(Text key, Value value);
     bool erase(std::string_view key);
     void clear();
     void reserve(std::size_t n) { entries_.reserve(n); }
@@ -170,7 +360,7 @@ private:
 class TextSet {
 public:
     TextSet() = default;
-    TextSet(std::initializer_list<std::string> items);
+    TextSet(std::initializer_list<std::string_view> items);
     TextSet(const TextSet& other);
     TextSet& operator=(const TextSet& other);
     TextSet(TextSet&&) noexcept = default;
@@ -179,13 +369,13 @@ public:
 
     [[nodiscard]] std::size_t size() const { return items_.size(); }
     [[nodiscard]] bool contains(std::string_view item) const;
-    bool add(std::string item);  // false when already present
-    [[nodiscard]] const std::vector<std::string>& items() const { return items_; }
+    bool add(Text item);  // false when already present
+    [[nodiscard]] const std::vector<Text>& items() const { return items_; }
 
     friend bool operator==(const TextSet& a, const TextSet& b) { return a.items_ == b.items_; }
 
 private:
-    std::vector<std::string> items_;
+    std::vector<Text> items_;
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
 };
 
@@ -202,6 +392,21 @@ struct Record {
                a.extra_state == b.extra_state;
     }
 };
+
+template <class T>
+Shared<T>::~Shared() {
+    if (box_ && box_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // The last handle: hand the box to a value, which takes a deep tree apart
+        // without recursion.
+        box_->refs.store(1, std::memory_order_relaxed);
+        Value last(Shared(std::exchange(box_, nullptr)));
+    }
+}
+
+inline List& Value::list() const noexcept { return box<List>()->value; }
+inline Mapping& Value::mapping() const noexcept { return box<Mapping>()->value; }
+inline TextSet& Value::set() const noexcept { return box<TextSet>()->value; }
+inline Record& Value::record() const noexcept { return box<Record>()->value; }
 
 // A copy that shares nothing with the original.
 Value deep_copy(const Value& value);

@@ -94,13 +94,13 @@ Expected<Value> from_tagged_at(const Value& json, std::size_t depth) {
         if (!plain) return Failure{plain.reason()};
         return Value(std::move(*plain));
     }
-    const std::string& name = m.entries().front().first;
+    const std::string name = m.entries().front().first.str();
     const Value& content = m.entries().front().second;
     auto only = [&](std::initializer_list<std::string_view> allowed) -> Status {
         for (const auto& [k, v] : m) {
             bool known = false;
             for (auto a : allowed) known = known || k == a;
-            if (!known) return Failure{"лишний ключ «" + k + "» у пометки «" + name + "»"};
+            if (!known) return Failure{"лишний ключ «" + k.str() + "» у пометки «" + name + "»"};
         }
         return {};
     };
@@ -111,7 +111,7 @@ Expected<Value> from_tagged_at(const Value& json, std::size_t depth) {
         r.built = true;
         if (content.as_text() == class_name_text(ClassName::ProductData)) r.class_name = ClassName::ProductData;
         else if (content.as_text() == class_name_text(ClassName::Colors)) r.class_name = ClassName::Colors;
-        else return Failure{"неизвестный класс «" + content.as_text() + "»: допустимы ProductData и Colors"};
+        else return Failure{"неизвестный класс «" + std::string(content.as_text()) + "»: допустимы ProductData и Colors"};
         if (const Value* fields = m.find("fields")) {
             auto f = mapping_from(*fields, "fields", depth + 1);
             if (!f) return Failure{f.reason()};
@@ -136,10 +136,10 @@ Expected<Value> from_tagged_at(const Value& json, std::size_t depth) {
         return Value(std::move(set));
     }
     if (name == "$float") {
-        const std::string* t = content.text_if();
-        if (t && *t == "nan") return Value(std::nan(""));
-        if (t && *t == "inf") return Value(HUGE_VAL);
-        if (t && *t == "-inf") return Value(-HUGE_VAL);
+        const std::string_view t = content.is_text() ? content.as_text() : std::string_view();
+        if (t == "nan") return Value(std::nan(""));
+        if (t == "inf") return Value(HUGE_VAL);
+        if (t == "-inf") return Value(-HUGE_VAL);
         return Failure{"у «$float» допустимы \"nan\", \"inf\" и \"-inf\""};
     }
     if (name == "$mapping") {
@@ -177,7 +177,7 @@ Expected<Mapping> mapping_from(const Value& json, std::string_view what, std::si
         return out;
     }
     if (!m.empty() && m.entries().front().first.starts_with('$'))
-        return Failure{"«" + std::string(what) + "» не может начинаться с пометки «" + m.entries().front().first + "»"};
+        return Failure{"«" + std::string(what) + "» не может начинаться с пометки «" + m.entries().front().first.str() + "»"};
     out.reserve(m.size());
     for (const auto& [k, item] : m) {
         auto v = from_tagged_at(item, depth + 1);

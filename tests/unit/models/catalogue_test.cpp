@@ -94,7 +94,7 @@ TEST(Catalogue, WritesBackEveryFieldAndStateEntryUnchanged) {
     EXPECT_EQ(*reread, expected);
     // Field order is kept: date_build stays where it was.
     std::vector<std::string> order;
-    for (const auto& [k, v] : reread->list()[0].record().fields) order.push_back(k);
+    for (const auto& [k, v] : reread->list()[0].record().fields) order.emplace_back(k);
     EXPECT_EQ(order[5], "date_build");
 }
 

@@ -97,7 +97,7 @@ TEST(TreeFile, SavesTheFiveKeysInOrderAndLoadsThemBack) {
     auto json = parse_json(stream->as_text());
     ASSERT_TRUE(json.ok());
     std::vector<std::string> keys;
-    for (const auto& [k, v] : json->mapping()) keys.push_back(k);
+    for (const auto& [k, v] : json->mapping()) keys.emplace_back(k);
     EXPECT_EQ(keys, (std::vector<std::string>{"cur_id", "name_cur", "name_par", "data", "url"}));
 
     BaseData loaded;
