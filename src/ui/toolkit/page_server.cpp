@@ -1,0 +1,207 @@
+#include "ui/toolkit/page_server.hpp"
+
+#include "ui/toolkit/multipart.hpp"
+#include "ui/toolkit/page_html.hpp"
+#include "ui/toolkit/protocol.hpp"
+
+#include <boost/url/parse_query.hpp>
+#include <spdlog/spdlog.h>
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <unordered_map>
+
+namespace kestrova::ui::toolkit {
+namespace {
+
+http::Response text_response(int status, std::string text) {
+    http::Response response;
+    response.status = status;
+    response.set_header("Content-Type", "text/plain; charset=utf-8");
+    response.body = std::move(text);
+    return response;
+}
+
+std::optional<std::string> read_text(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// "/_upload/PAGE/ELEMENT" -> PAGE and ELEMENT; "/_download/PAGE/TOKEN" likewise.
+std::optional<std::pair<std::string, std::string>> two_parts(std::string_view path, std::string_view prefix) {
+    if (path.substr(0, prefix.size()) != prefix) return std::nullopt;
+    path.remove_prefix(prefix.size());
+    const auto slash = path.find('/');
+    if (slash == std::string_view::npos || slash == 0 || slash + 1 >= path.size()) return std::nullopt;
+    const auto second = path.substr(slash + 1);
+    if (second.find('/') != std::string_view::npos) return std::nullopt;
+    return std::pair{std::string(path.substr(0, slash)), std::string(second)};
+}
+
+std::optional<std::string> page_of_query(std::string_view query) {
+    auto params = boost::urls::parse_query(query);
+    if (!params) return std::nullopt;
+    for (const auto& param : *params)
+        if (param.key == "page" && param.has_value) return std::string(param.value);
+    return std::nullopt;
+}
+
+}  // namespace
+
+struct PageHost::Impl {
+    Impl(boost::asio::io_context& l, http::Server& s, ToolkitOptions o)
+        : loop(l), server(s), options(std::move(o)), pages(l, options.timeouts) {}
+
+    boost::asio::io_context& loop;
+    http::Server& server;
+    ToolkitOptions options;
+    PageRegistry pages;
+    std::string page_template;
+    std::unordered_map<const http::WebSocket*, std::weak_ptr<Page>> sockets;
+
+    const std::string& html_template() {
+        if (page_template.empty()) {
+            auto text = read_text(options.web_folder / "page.html");
+            if (!text) throw std::runtime_error("Нет шаблона страницы " + (options.web_folder / "page.html").string());
+            page_template = std::move(*text);
+        }
+        return page_template;
+    }
+
+    void socket_opened(const std::shared_ptr<http::WebSocket>& socket) {
+        const auto id = page_of_query(socket->handshake().query);
+        auto page = id ? pages.find(*id) : nullptr;
+        if (!page) {
+            // A page that is gone (dropped after a long absence): the client loads anew.
+            socket->send(protocol::to_text(protocol::reload()));
+            socket->close();
+            return;
+        }
+        sockets[socket.get()] = page;
+        page->attach(socket);
+    }
+
+    void socket_message(const std::shared_ptr<http::WebSocket>& socket, std::string text) {
+        const auto found = sockets.find(socket.get());
+        if (found == sockets.end()) return;
+        if (auto page = found->second.lock()) page->receive(text);
+    }
+
+    void socket_closed(const std::shared_ptr<http::WebSocket>& socket) {
+        const auto found = sockets.find(socket.get());
+        if (found == sockets.end()) return;
+        if (auto page = found->second.lock()) page->detach(socket);
+        sockets.erase(found);
+    }
+
+    boost::asio::awaitable<http::Response> upload(const http::Request& request) {
+        if (request.method != "POST") co_return text_response(405, "Только POST");
+        const auto parts = two_parts(request.path, "/_upload/");
+        int element_id = 0;
+        if (!parts || std::from_chars(parts->second.data(), parts->second.data() + parts->second.size(), element_id).ec != std::errc())
+            co_return text_response(404, "Нет такого адреса загрузки");
+        auto page = pages.find(parts->first);
+        Element* element = page ? page->find(element_id) : nullptr;
+        if (element == nullptr || !element->upload_handler()) co_return text_response(404, "Нет такого адреса загрузки");
+        const UploadHandler handler = element->upload_handler();
+
+        const auto form = parse_multipart(request.header("Content-Type").value_or(""), request.body);
+        if (!form) {
+            spdlog::warn("Загрузка на странице {} отклонена: {}", page->id(), form.reason());
+            co_return text_response(400, "Неверные данные формы");
+        }
+        int received = 0;
+        for (const auto& part : *form) {
+            if (!part.filename) continue;
+            const auto name = safe_file_name(*part.filename);
+            if (!name) {
+                spdlog::warn("Загрузка на странице {}: файл с недопустимым именем пропущен", page->id());
+                continue;
+            }
+            // Made apart from the co_await: GCC 12 destroys a temporary argument of a
+            // coroutine call twice when it sits in the co_await expression.
+            UploadedFile file{*name, part.content_type, std::string(part.content)};
+            auto handled = handler(std::move(file));
+            co_await std::move(handled);
+            ++received;
+        }
+        http::Response response;
+        response.set_header("Content-Type", "application/json");
+        response.body = Json({{"files", received}}).dump();
+        co_return response;
+    }
+
+    http::Response download(const http::Request& request) {
+        const auto parts = two_parts(request.path, "/_download/");
+        auto page = parts ? pages.find(parts->first) : nullptr;
+        auto offer = page ? page->take_download(parts->second) : std::nullopt;
+        if (!offer) return text_response(404, "Ссылка на файл недействительна");
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(offer->file, error)) {
+            spdlog::warn("Файл для скачивания не найден: {}", offer->file.string());
+            return text_response(404, "Файл не найден");
+        }
+        http::Response response;
+        response.file = offer->file;
+        response.download_name = offer->filename;
+        response.set_header("Cache-Control", "no-store");
+        return response;
+    }
+};
+
+PageHost::PageHost(boost::asio::io_context& loop, http::Server& server, ToolkitOptions options)
+    : impl_(std::make_unique<Impl>(loop, server, std::move(options))) {
+    Impl* impl = impl_.get();
+    server.static_route("/_internal/web", impl->options.web_folder);
+    server.websocket("/_ws", {
+        [impl](std::shared_ptr<http::WebSocket> socket) { impl->socket_opened(socket); },
+        [impl](const std::shared_ptr<http::WebSocket>& socket, std::string text) { impl->socket_message(socket, std::move(text)); },
+        [impl](const std::shared_ptr<http::WebSocket>& socket) { impl->socket_closed(socket); },
+    });
+    server.route("/_upload/", [impl](const http::Request& request) { return impl->upload(request); });
+    server.route("/_download/", [impl](const http::Request& request) -> boost::asio::awaitable<http::Response> {
+        co_return impl->download(request);
+    });
+}
+
+PageHost::~PageHost() = default;
+
+PageRegistry& PageHost::pages() { return impl_->pages; }
+
+void PageHost::serve(std::string path, PageBuilder builder) {
+    impl_->server.route(std::move(path), [this, builder = std::move(builder)](const http::Request& request) {
+        return respond(request, builder);
+    });
+}
+
+boost::asio::awaitable<http::Response> PageHost::respond(const http::Request&, PageBuilder builder, int status) {
+    auto& pages = impl_->pages;
+    auto page = pages.create();
+    std::exception_ptr failure;
+    try {
+        co_await builder(*page);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        pages.drop(page->id());
+        std::rethrow_exception(failure);
+    }
+    http::Response response;
+    response.status = status;
+    response.set_header("Content-Type", "text/html; charset=utf-8");
+    response.set_header("Cache-Control", "no-store");
+    try {
+        response.body = render_page_html(impl_->html_template(), page->render());
+    } catch (...) {
+        pages.drop(page->id());
+        throw;
+    }
+    co_return response;
+}
+
+}  // namespace kestrova::ui::toolkit

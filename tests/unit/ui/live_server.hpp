@@ -1,0 +1,76 @@
+#pragma once
+// A real server on an ephemeral port with the toolkit installed, its loop on its
+// own thread; and a small blocking HTTP and WebSocket client for the tests.
+#include "http/server.hpp"
+#include "ui/toolkit/json.hpp"
+#include "ui/toolkit/page_server.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace kestrova::ui::toolkit::testing {
+
+class LiveServer {
+public:
+    explicit LiveServer(PageTimeouts timeouts = {});
+    ~LiveServer();
+    LiveServer(const LiveServer&) = delete;
+    LiveServer& operator=(const LiveServer&) = delete;
+
+    http::Server& server() { return *server_; }
+    PageHost& host() { return *host_; }
+    void start();
+    [[nodiscard]] std::uint16_t port() const { return server_->port(); }
+
+    // Runs f on the loop thread and hands back its result.
+    template <class F>
+    auto on_loop(F f) -> decltype(f()) {
+        std::packaged_task<decltype(f())()> task(std::move(f));
+        auto result = task.get_future();
+        boost::asio::post(loop_, [&task] { task(); });
+        return result.get();
+    }
+
+private:
+    boost::asio::io_context loop_;
+    std::unique_ptr<http::Server> server_;
+    std::unique_ptr<PageHost> host_;
+    std::thread thread_;
+};
+
+struct HttpAnswer {
+    int status = 0;
+    std::map<std::string, std::string> headers;  // names in lower case
+    std::string body;
+};
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+// Sends Host: localhost:PORT unless headers name another Host.
+HttpAnswer http_request(std::uint16_t port, const std::string& method, const std::string& target,
+                        const Headers& headers = {}, const std::string& body = {});
+
+// The page data embedded in a page's HTML.
+Json page_data_of(const std::string& html);
+
+class WsClient {
+public:
+    WsClient(std::uint16_t port, const std::string& target);  // with our own Origin
+    ~WsClient();
+    Json read();                    // throws when nothing comes within 5 s
+    void send(const Json& message);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kestrova::ui::toolkit::testing

@@ -1,0 +1,202 @@
+#include "http/error_pages.hpp"
+#include "ui/toolkit/page_server.hpp"
+
+#include "live_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace kestrova::ui::toolkit {
+namespace {
+
+using testing::http_request;
+using testing::LiveServer;
+using testing::page_data_of;
+using testing::WsClient;
+using namespace std::chrono_literals;
+
+template <class Condition>
+bool wait_until(Condition condition, std::chrono::milliseconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+const Json* record_of(const Json& elements, const std::string& tag) {
+    for (const auto& record : elements)
+        if (record["tag"] == tag) return &record;
+    return nullptr;
+}
+
+class PageServerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        http::install_error_pages(live.server(), live.host());
+        serve_page(live.host(), "/", [this](Page& page) -> boost::asio::awaitable<void> {
+            auto& button = page.add("q-btn").prop("label", "Нажми");
+            button.on("click", [&page, &button](EventArgs) -> boost::asio::awaitable<void> {
+                button.prop("label", "Нажато");
+                page.notify("Готово");
+                co_return;
+            });
+            auto& box = page.add("q-uploader").prop("multiple", true);
+            box.on_upload([this](UploadedFile file) -> boost::asio::awaitable<void> {
+                received.push_back(file.name + "=" + file.content);
+                co_return;
+            });
+            page.run_js("first()");
+            if (offer_download) page.download(download_file, "мой_урок.lesson");
+            co_return;
+        });
+        serve_page(live.host(), "/broken", [](Page&) -> boost::asio::awaitable<void> {
+            throw std::runtime_error("сбой построения");
+            co_return;
+        });
+        live.start();
+    }
+
+    Json load(const std::string& target = "/") {
+        const auto answer = http_request(live.port(), "GET", target);
+        EXPECT_EQ(answer.status, 200);
+        return page_data_of(answer.body);
+    }
+
+    std::size_t pages() {
+        return live.on_loop([this] { return live.host().pages().size(); });
+    }
+
+    LiveServer live{PageTimeouts{.connect = 2000ms, .reconnect = 2000ms}};
+    std::vector<std::string> received;  // touched on the loop only
+    bool offer_download = false;
+    std::filesystem::path download_file;
+};
+
+TEST_F(PageServerTest, PageRouteSendsHtmlWithTheTreeAndTheClientAssetsOffline) {
+    const auto answer = http_request(live.port(), "GET", "/");
+    ASSERT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.headers.at("content-type"), "text/html; charset=utf-8");
+    EXPECT_EQ(answer.headers.at("cache-control"), "no-store");
+    const Json data = page_data_of(answer.body);
+    EXPECT_EQ(data["page"].get<std::string>().size(), 32u);
+    ASSERT_NE(record_of(data["elements"], "q-btn"), nullptr);
+    EXPECT_EQ((*record_of(data["elements"], "q-btn"))["props"]["label"], "Нажми");
+    EXPECT_EQ(pages(), 1u);
+
+    for (const std::string asset : {"/_internal/web/client.js", "/_internal/web/vue/vue.global.prod.js",
+                                    "/_internal/web/quasar/quasar.umd.prod.js", "/_internal/web/quasar/quasar.prod.css",
+                                    "/_internal/web/quasar/lang/ru.umd.prod.js",
+                                    "/_internal/web/material-icons/material-icons.css"}) {
+        EXPECT_NE(answer.body.find(asset), std::string::npos) << asset;
+        EXPECT_EQ(http_request(live.port(), "GET", asset).status, 200) << asset;
+    }
+    EXPECT_EQ(answer.body.find("http"), std::string::npos);  // no address outside the program
+}
+
+TEST_F(PageServerTest, SocketDeliversQueuedScriptsEventsAndUpdates) {
+    const Json data = load();
+    const int button = (*record_of(data["elements"], "q-btn"))["id"];
+    WsClient client(live.port(), "/_ws?page=" + data["page"].get<std::string>());
+    EXPECT_EQ(client.read()["code"], "first()");
+
+    client.send({{"type", "event"}, {"id", button}, {"name", "click"}, {"args", Json::array()}});
+    const Json update = client.read();
+    ASSERT_EQ(update["type"], "update");
+    EXPECT_EQ(update["elements"][0]["props"]["label"], "Нажато");
+    const Json toast = client.read();
+    EXPECT_EQ(toast["type"], "notify");
+    EXPECT_EQ(toast["text"], "Готово");
+}
+
+TEST_F(PageServerTest, AClientOfAPageThatIsGoneIsToldToReload) {
+    WsClient client(live.port(), "/_ws?page=0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(client.read()["type"], "reload");
+}
+
+TEST_F(PageServerTest, UploadsReachTheElementsHandlerWithPlainNames) {
+    const Json data = load();
+    const int box = (*record_of(data["elements"], "q-uploader"))["id"];
+    const auto address = "/_upload/" + data["page"].get<std::string>() + "/" + std::to_string(box);
+    EXPECT_EQ((*record_of(data["elements"], "q-uploader"))["props"]["url"], address);
+
+    const std::string boundary = "XyZ";
+    auto part = [&](const std::string& name, const std::string& content) {
+        return "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + name +
+               "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + content + "\r\n";
+    };
+    const std::string body = part("../../escape.txt", "один") + part("рисунок.png", std::string("\x89PNG\0", 5)) +
+                             part("..", "x") + "--" + boundary + "--\r\n";
+    const testing::Headers form = {{"Content-Type", "multipart/form-data; boundary=" + boundary},
+                                   {"Origin", "http://localhost:" + std::to_string(live.port())}};
+
+    const auto answer = http_request(live.port(), "POST", address, form, body);
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    EXPECT_EQ(Json::parse(answer.body)["files"], 2);
+    const auto got = live.on_loop([this] { return received; });
+    EXPECT_EQ(got, (std::vector<std::string>{"escape.txt=один", "рисунок.png=" + std::string("\x89PNG\0", 5)}));
+
+    struct Refused {
+        std::string target;
+        testing::Headers headers;
+        std::string body;
+        int status;
+    };
+    const std::vector<Refused> refused = {
+        {"/_upload/" + data["page"].get<std::string>() + "/999999", form, body, 404},
+        {"/_upload/nopage/" + std::to_string(box), form, body, 404},
+        {"/_upload/" + data["page"].get<std::string>() + "/x", form, body, 404},
+        {address, form, "not a form", 400},
+        {address, {form[0]}, body, 403},  // no Origin: refused by the server
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(http_request(live.port(), "POST", r.target, r.headers, r.body).status, r.status) << r.target;
+    EXPECT_EQ(live.on_loop([this] { return received.size(); }), 2u);
+}
+
+TEST_F(PageServerTest, DownloadAddressWorksOnce) {
+    download_file = std::filesystem::temp_directory_path() / ("toolkit-download-" + std::to_string(::getpid()));
+    std::ofstream(download_file, std::ios::binary) << "архив";
+    offer_download = true;
+    const Json data = load();
+    WsClient client(live.port(), "/_ws?page=" + data["page"].get<std::string>());
+    client.read();  // first()
+    const Json offer = client.read();
+    ASSERT_EQ(offer["type"], "download");
+    EXPECT_EQ(offer["filename"], "мой_урок.lesson");
+
+    const auto first = http_request(live.port(), "GET", offer["url"]);
+    EXPECT_EQ(first.status, 200);
+    EXPECT_EQ(first.body, "архив");
+    EXPECT_NE(first.headers.at("content-disposition").find("attachment"), std::string::npos);
+    EXPECT_EQ(http_request(live.port(), "GET", offer["url"]).status, 404);
+    std::filesystem::remove(download_file);
+}
+
+TEST_F(PageServerTest, AFailingBuildGivesTheErrorPageAndLeavesNoPage) {
+    const auto answer = http_request(live.port(), "GET", "/broken");
+    EXPECT_EQ(answer.status, 500);
+    const std::string texts = page_data_of(answer.body)["elements"].dump();
+    EXPECT_NE(texts.find("Извините возникла проблема."), std::string::npos);
+    // Only the error page itself is left, waiting for its client.
+    EXPECT_EQ(pages(), 1u);
+}
+
+TEST_F(PageServerTest, ManyLoadsLeaveNoPagesBehind) {
+    LiveServer quick{PageTimeouts{.connect = 100ms, .reconnect = 100ms}};
+    serve_page(quick.host(), "/", [](Page& page) -> boost::asio::awaitable<void> {
+        for (int i = 0; i < 30; ++i) page.add("q-btn").prop("label", std::to_string(i));
+        co_return;
+    });
+    quick.start();
+    for (int i = 0; i < 300; ++i) ASSERT_EQ(http_request(quick.port(), "GET", "/").status, 200);
+    EXPECT_TRUE(wait_until([&] { return quick.on_loop([&] { return quick.host().pages().size(); }) == 0; }));
+}
+
+}  // namespace
+}  // namespace kestrova::ui::toolkit

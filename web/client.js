@@ -1,0 +1,333 @@
+// The generic page client. It renders the element tree that the server composed
+// with Vue's h() and Quasar's components, reports events to the server over the
+// page's WebSocket and carries out what the server sends: element updates,
+// scripts, toasts, downloads, navigation and component method calls.
+(function () {
+  'use strict';
+
+  const { createApp, h, resolveComponent, shallowReactive, nextTick, withKeys, withModifiers, camelize, toHandlerKey } = Vue;
+
+  const data = JSON.parse(document.getElementById('page-data').textContent);
+
+  // id -> element record. A record is replaced whole, never changed in place, so
+  // only the element whose record changed renders again.
+  const elements = shallowReactive({});
+  for (const record of data.elements) elements[record.id] = record;
+  const refs = {};            // id -> rendered component (for method calls)
+  let applyingServerUpdate = 0;
+
+  // ---- the link to the server ---------------------------------------------
+
+  const client = { id: data.page, connected: false, elements, refs };
+  window.pageClient = client;
+  let socket = null;
+  let retries = 0;
+  let leaving = false;
+  const outbox = [];
+
+  function send(message) {
+    if (socket !== null && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
+    else outbox.push(message);
+  }
+
+  function connect() {
+    const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
+    socket = new WebSocket(scheme + '//' + location.host + '/_ws?page=' + encodeURIComponent(data.page));
+    let chain = Promise.resolve();
+    socket.onopen = () => {
+      retries = 0;
+      client.connected = true;
+      while (outbox.length > 0) socket.send(JSON.stringify(outbox.shift()));
+    };
+    socket.onmessage = (event) => {
+      let message;
+      try { message = JSON.parse(event.data); } catch (e) { console.error('page client: bad message', e); return; }
+      // One message after the other: an update is on screen before the next script runs.
+      chain = chain.then(() => handle(message)).catch((e) => console.error('page client:', e));
+    };
+    socket.onclose = () => {
+      client.connected = false;
+      if (leaving) return;
+      // A transient drop: come back soon, well within the server's grace period.
+      setTimeout(connect, Math.min(2000, 200 * 2 ** retries++));
+    };
+  }
+  window.addEventListener('pagehide', () => { leaving = true; });
+
+  // ---- what the server sends ----------------------------------------------
+
+  async function handle(message) {
+    switch (message.type) {
+      case 'update': return applyUpdate(message);
+      case 'js': runScript(message); return undefined;
+      case 'notify': return notify(message);
+      case 'download': return download(message);
+      case 'navigate': window.location.assign(message.url); return undefined;
+      case 'call': return callMethod(message);
+      case 'page': return applyPage(message);
+      case 'reload': leaving = true; window.location.reload(); return undefined;
+      default: console.warn('page client: unknown message', message.type); return undefined;
+    }
+  }
+
+  async function applyUpdate(message) {
+    applyingServerUpdate++;
+    try {
+      for (const record of message.elements) elements[record.id] = record;
+      for (const id of message.removed || []) { delete elements[id]; delete refs[id]; }
+      // Components react to their new props during this render; whatever they
+      // emit now is the server's own change coming back and is not reported.
+      await nextTick();
+    } finally {
+      applyingServerUpdate--;
+    }
+  }
+
+  const AsyncFunction = Object.getPrototypeOf(async function () {}).constructor;
+
+  // A script is an expression, or else the body of an async function that may
+  // await and return.
+  function compileScript(code) {
+    try {
+      return new AsyncFunction('return (' + code + '\n);');
+    } catch (notAnExpression) {
+      return new AsyncFunction(code);
+    }
+  }
+
+  async function runScript(message) {
+    let value;
+    let error;
+    try {
+      value = await compileScript(message.code)();
+    } catch (e) {
+      error = (e && e.message) ? String(e.message) : String(e);
+      if (error === '') error = 'ошибка без описания';
+      if (message.request === undefined) console.error('page client: script failed:', e);
+    }
+    if (message.request === undefined) return;
+    if (error !== undefined) send({ type: 'js_result', request: message.request, error });
+    else send({ type: 'js_result', request: message.request, value: plain(value) });
+  }
+
+  function notify(message) {
+    Quasar.Notify.create({
+      message: message.text,
+      type: message.level,
+      multiLine: message.text.includes('\n'),
+      classes: 'page-notify',
+    });
+  }
+
+  function download(message) {
+    const link = document.createElement('a');
+    link.href = message.url;
+    link.download = message.filename;
+    link.style.display = 'none';
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+  }
+
+  function callMethod(message) {
+    const target = refs[message.id];
+    if (target && typeof target[message.method] === 'function') target[message.method](...(message.args || []));
+    else console.warn('page client: no method', message.method, 'on element', message.id);
+  }
+
+  // ---- page-level look ----------------------------------------------------
+
+  let bodyClasses = [];
+  let bodyProperties = [];
+
+  function splitDeclarations(text) {
+    const out = [];
+    const take = (piece) => {
+      const colon = piece.indexOf(':');
+      if (colon > 0) out.push([piece.slice(0, colon).trim(), piece.slice(colon + 1).trim()]);
+    };
+    let depth = 0, quote = '', start = 0;
+    for (let i = 0; i < text.length; i++) {
+      const c = text[i];
+      if (quote) { if (c === quote) quote = ''; continue; }
+      if (c === '"' || c === "'") quote = c;
+      else if (c === '(') depth++;
+      else if (c === ')') depth = Math.max(0, depth - 1);
+      else if (c === ';' && depth === 0) { take(text.slice(start, i)); start = i + 1; }
+    }
+    take(text.slice(start));
+    return out;
+  }
+
+  // Quasar keeps its own classes and colour variables on <body>; only ours change.
+  function applyBody(body) {
+    for (const name of bodyClasses) document.body.classList.remove(name);
+    bodyClasses = body.classes ? body.classes.split(/\s+/).filter(Boolean) : [];
+    for (const name of bodyClasses) document.body.classList.add(name);
+    for (const property of bodyProperties) document.body.style.removeProperty(property);
+    bodyProperties = [];
+    for (const [property, raw] of splitDeclarations(body.style || '')) {
+      const important = /!\s*important$/i.test(raw);
+      document.body.style.setProperty(property, raw.replace(/!\s*important$/i, '').trim(), important ? 'important' : '');
+      bodyProperties.push(property);
+    }
+  }
+
+  function addCss(text) {
+    const style = document.createElement('style');
+    style.textContent = text;
+    document.head.appendChild(style);
+  }
+
+  function applyPage(fields) {
+    if (typeof fields.title === 'string') document.title = fields.title;
+    for (const text of fields.css || []) addCss(text);
+    for (const [role, value] of Object.entries(fields.colors || {})) Quasar.setCssVar(role, value);
+    if (fields.body) applyBody(fields.body);
+  }
+
+  // ---- events -------------------------------------------------------------
+
+  // Event arguments as JSON: DOM events by their useful fields, no DOM nodes,
+  // no functions, no cycles.
+  function plain(value, depth = 0) {
+    if (value === undefined || typeof value === 'function' || typeof value === 'symbol') return null;
+    if (value === null || typeof value !== 'object') return value;
+    if (depth > 16) return null;
+    if (typeof Event !== 'undefined' && value instanceof Event) return eventFields(value);
+    if (typeof Node !== 'undefined' && value instanceof Node) return null;
+    if (typeof File !== 'undefined' && value instanceof File) return { name: value.name, size: value.size, type: value.type };
+    if (Array.isArray(value)) return value.map((item) => plain(item, depth + 1));
+    if (value.__v_isVNode || '$el' in value) return null;
+    const out = {};
+    for (const [key, item] of Object.entries(value)) out[key] = plain(item, depth + 1);
+    return out;
+  }
+
+  function eventFields(event) {
+    const out = { type: event.type };
+    for (const key of ['key', 'code', 'button', 'clientX', 'clientY', 'offsetX', 'offsetY',
+      'altKey', 'ctrlKey', 'shiftKey', 'metaKey', 'deltaX', 'deltaY']) {
+      if (key in event) out[key] = event[key];
+    }
+    const target = event.target;
+    if (target && typeof target.value === 'string') out.value = target.value;
+    return out;
+  }
+
+  function sendEvent(id, name, args) {
+    send({ type: 'event', id, name, args: args.map((a) => plain(a)) });
+  }
+
+  function same(a, b) {
+    return JSON.stringify(a === undefined ? null : a) === JSON.stringify(b === undefined ? null : b);
+  }
+
+  // The user changed a prop in the browser: keep it here, tell the server, and
+  // never report a value that the server has just set.
+  function userChanged(id, prop, value) {
+    if (applyingServerUpdate > 0) return;
+    const record = elements[id];
+    if (!record) return;
+    const props = record.props || {};
+    if (same(props[prop], value)) return;
+    elements[id] = { ...record, props: { ...props, [prop]: value } };
+    sendEvent(id, 'update:' + prop, [value]);
+  }
+
+  const keyModifiers = new Set(['enter', 'tab', 'delete', 'esc', 'space', 'up', 'down', 'left', 'right']);
+
+  // "keyup.enter" -> the keyup listener, only for Enter; "click.stop" -> with stopPropagation.
+  function listener(id, event) {
+    const [name, ...modifiers] = event.split('.');
+    let fn = (...args) => sendEvent(id, event, args);
+    const keys = modifiers.filter((m) => keyModifiers.has(m));
+    const others = modifiers.filter((m) => !keyModifiers.has(m));
+    if (others.length > 0) fn = withModifiers(fn, others);
+    if (keys.length > 0) fn = withKeys(fn, keys);
+    return [toHandlerKey(camelize(name)), fn];
+  }
+
+  function addListener(attrs, key, fn) {
+    const earlier = attrs[key];
+    attrs[key] = earlier ? (...args) => { earlier(...args); fn(...args); } : fn;
+  }
+
+  // ---- rendering ----------------------------------------------------------
+
+  const compiled = new Map();
+  // Props whose name starts with ':' hold a JavaScript expression (a function prop).
+  function expression(code) {
+    if (!compiled.has(code)) {
+      let value;
+      try { value = new Function('return (' + code + '\n);')(); } catch (e) { console.error('page client: bad expression', code, e); }
+      compiled.set(code, value);
+    }
+    return compiled.get(code);
+  }
+
+  function attributesOf(record) {
+    const attrs = {};
+    for (const [name, value] of Object.entries(record.props || {})) {
+      if (name.startsWith(':')) attrs[name.slice(1)] = expression(value);
+      else attrs[name] = value;
+    }
+    const classes = [record.classes || '', record.visible === false ? 'hidden' : ''].join(' ').trim();
+    if (classes) attrs.class = classes;
+    if (record.style) attrs.style = record.style;
+    const id = record.id;
+    attrs.ref = (instance) => { if (instance) refs[id] = instance; };
+    const models = record.models || [];
+    for (const prop of models) addListener(attrs, 'onUpdate:' + prop, (value) => userChanged(id, prop, value));
+    for (const event of record.events || []) {
+      if (event.startsWith('update:') && models.includes(event.slice(7))) continue;  // reported as a model change
+      const [key, fn] = listener(id, event);
+      addListener(attrs, key, fn);
+    }
+    return attrs;
+  }
+
+  function childNodes(ids) {
+    return (ids || []).map((child) => h(ElementView, { eid: child, key: child }));
+  }
+
+  function renderElement(id) {
+    const record = elements[id];
+    if (!record) return null;
+    const attrs = attributesOf(record);
+    const isComponent = record.tag.startsWith('q-');
+    if (!isComponent) {
+      if (typeof record.html === 'string') return h(record.tag, { ...attrs, innerHTML: record.html });
+      const content = childNodes(record.children);
+      if (record.text) content.unshift(record.text);
+      return h(record.tag, attrs, content);
+    }
+    const slots = {};
+    if (record.text || (record.children && record.children.length > 0)) {
+      slots.default = () => {
+        const content = childNodes(record.children);
+        if (record.text) content.unshift(record.text);
+        return content;
+      };
+    }
+    for (const [slot, ids] of Object.entries(record.slots || {})) slots[slot] = () => childNodes(ids);
+    return h(resolveComponent(record.tag), attrs, slots);
+  }
+
+  const ElementView = {
+    name: 'PageElement',
+    props: { eid: { type: Number, required: true } },
+    setup(props) {
+      return () => renderElement(props.eid);
+    },
+  };
+
+  // ---- start --------------------------------------------------------------
+
+  addCss('.page-notify .q-notification__message { white-space: pre-line; }');
+  applyPage({ title: data.title, css: data.css, colors: data.colors, body: data.body });
+  const app = createApp({ render: () => h(ElementView, { eid: data.root }) });
+  app.use(Quasar, { lang: Quasar.Lang && Quasar.Lang.ru });
+  app.mount('#app');
+  connect();
+})();
