@@ -311,7 +311,7 @@ private:
         if (!stack_[at + 1].is_text()) damaged("ключ словаря должен быть текстом");
         check_plain(stack_[at + 2], "значением словаря");
         grow(at, heights_[at + 2]);
-        mapping.mapping().set(std::move(stack_[at + 1].as_text()), std::move(stack_[at + 2]));
+        mapping.mapping().set(stack_[at + 1].take_text(), std::move(stack_[at + 2]));
         stack_.resize(at + 1);
         heights_.resize(at + 1);
     }
@@ -326,7 +326,7 @@ private:
             if (!stack_[i].is_text()) damaged("ключ словаря должен быть текстом");
             check_plain(stack_[i + 1], "значением словаря");
             grow(k - 1, heights_[i + 1]);
-            m.set(std::move(stack_[i].as_text()), std::move(stack_[i + 1]));
+            m.set(stack_[i].take_text(), std::move(stack_[i + 1]));
         }
         stack_.resize(k);
         heights_.resize(k);
@@ -337,7 +337,7 @@ private:
         Value& set = expect(k - 1, Value::Kind::set, "additems");
         for (std::size_t i = k; i < stack_.size(); ++i) {
             if (!stack_[i].is_text()) damaged("элемент множества должен быть текстом");
-            set.set().add(std::move(stack_[i].as_text()));
+            set.set().add(stack_[i].take_text());
         }
         stack_.resize(k);
         heights_.resize(k);

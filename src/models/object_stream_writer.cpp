@@ -15,8 +15,8 @@ namespace {
 class StreamWriter {
 public:
     Status write(const Value& root) {
-        out_.push_back(static_cast<char>(op::proto));
-        out_.push_back(static_cast<char>(op::version));
+        byte(op::proto);
+        byte(op::version);
         open_frame();
         if (Status s = value(root, 0); !s) return s;
         byte(op::stop);
@@ -24,20 +24,25 @@ public:
         return {};
     }
 
-    std::string take() { return std::move(out_); }
+    std::string take() {
+        out_.resize(pos_);
+        return std::move(out_);
+    }
 
 private:
     // ---- frames: a 9-byte header slot is reserved at the frame's start and filled
     // on close, or dropped when the content is too short to be worth a frame.
     void open_frame() {
-        frame_start_ = out_.size();
-        out_.append(9, '\0');
+        frame_start_ = pos_;
+        room(9);
+        pos_ += 9;
     }
 
     void close_frame() {
-        const std::size_t length = out_.size() - frame_start_ - 9;
+        const std::size_t length = pos_ - frame_start_ - 9;
         if (length < 4) {
-            out_.erase(frame_start_, 9);
+            std::memmove(out_.data() + frame_start_, out_.data() + frame_start_ + 9, length);
+            pos_ -= 9;
             return;
         }
         out_[frame_start_] = static_cast<char>(op::frame);
@@ -45,17 +50,29 @@ private:
     }
 
     void before_value() {
-        if (out_.size() - frame_start_ - 9 >= op::frame_target) {
+        if (pos_ - frame_start_ - 9 >= op::frame_target) {
             close_frame();
             open_frame();
         }
     }
 
-    // ---- bytes
-    void byte(std::uint8_t b) { out_.push_back(static_cast<char>(b)); }
+    // ---- bytes: out_ grows ahead of pos_, which marks the end of what is written
+    void room(std::size_t n) {
+        if (pos_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, pos_ + n + op::frame_target));
+    }
+    void byte(std::uint8_t b) {
+        room(1);
+        out_[pos_++] = static_cast<char>(b);
+    }
+    void bytes(std::string_view s) {
+        room(s.size());
+        std::memcpy(out_.data() + pos_, s.data(), s.size());
+        pos_ += s.size();
+    }
 
     void le(std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        room(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) out_[pos_++] = static_cast<char>((v >> (8 * i)) & 0xFF);
     }
 
     void put_le(std::size_t at, std::uint64_t v, int n) {
@@ -88,7 +105,7 @@ private:
         case Value::Kind::boolean: byte(v.as_bool() ? op::newtrue : op::newfalse); return {};
         case Value::Kind::integer: integer(v.as_int()); return {};
         case Value::Kind::floating: floating(v.as_double()); return {};
-        case Value::Kind::text: text(v.as_text(), false); return {};
+        case Value::Kind::text: text(v.as_text()); return {};
         case Value::Kind::empty_tuple: byte(op::empty_tuple); return {};
         case Value::Kind::class_ref: class_ref(v.as_class()); return {};
         case Value::Kind::list: return list(v.list(), depth);
@@ -128,26 +145,30 @@ private:
     void floating(double d) {
         byte(op::binfloat);
         const auto bits = std::bit_cast<std::uint64_t>(d);
-        for (int i = 7; i >= 0; --i) out_.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+        room(8);
+        for (int i = 7; i >= 0; --i) out_[pos_++] = static_cast<char>((bits >> (8 * i)) & 0xFF);
     }
 
     // Keys repeat on every node, so they are written once and fetched afterwards.
-    void text(std::string_view s, bool reuse) {
-        if (reuse) {
-            if (auto it = key_memo_.find(s); it != key_memo_.end()) {
-                memo_fetch(it->second);
-                return;
-            }
+    void key(const Text& k) {
+        if (auto index = stored_key(k)) {
+            memo_fetch(*index);
+            return;
         }
+        remember_key(k, memo_count_);
+        text(k.view());
+    }
+
+    void text(std::string_view s) {
         const std::size_t n = s.size();
         if (n <= 0xFF) {
             byte(op::short_text);
             byte(static_cast<std::uint8_t>(n));
-            out_.append(s);
+            bytes(s);
         } else if (n < op::frame_target) {
             byte(op::text);
             le(n, 4);
-            out_.append(s);
+            bytes(s);
         } else {
             close_frame();
             if (n <= std::numeric_limits<std::uint32_t>::max()) {
@@ -157,10 +178,9 @@ private:
                 byte(op::long_text);
                 le(n, 8);
             }
-            out_.append(s);
+            bytes(s);
             open_frame();
         }
-        if (reuse) key_memo_.emplace(s, memo_count_);
         memo_store();
     }
 
@@ -175,10 +195,10 @@ private:
             memo_fetch(*module_memo_);
         } else {
             module_memo_ = memo_count_;
-            text(class_module, false);
+            text(class_module);
         }
         before_value();
-        text(class_name_text(name), false);
+        text(class_name_text(name));
         byte(op::stack_global);
         stored = memo_count_;
         memo_store();
@@ -211,12 +231,12 @@ private:
         auto entry = [&](std::size_t i) -> Status {
             before_value();
             if (first && i == 0) {
-                text(first->first, true);
+                key(Text(first->first));
                 before_value();
                 return mapping(*first->second, std::nullopt, depth + 1);
             }
             const auto& [k, v] = m.entries()[i - (first ? 1 : 0)];
-            text(k, true);
+            key(k);
             return value(v, depth + 1);
         };
         if (total == 1) {
@@ -243,7 +263,7 @@ private:
             byte(op::mark);
             for (; i < end; ++i) {
                 before_value();
-                text(items[i], false);
+                text(items[i]);
             }
             byte(op::additems);
         }
@@ -263,9 +283,24 @@ private:
     }
 
     std::string out_;
+    std::size_t pos_ = 0;
     std::size_t frame_start_ = 0;
     std::uint64_t memo_count_ = 0;
+    // A tree has a dozen distinct keys; a short list finds them faster than hashing.
     // Keys point into the value being written, which stays unchanged meanwhile.
+    std::optional<std::uint64_t> stored_key(const Text& key) const {
+        for (const auto& [k, index] : few_keys_)
+            if (k == key) return index;
+        if (few_keys_.size() < few_keys_limit) return std::nullopt;
+        auto it = key_memo_.find(key.view());
+        return it == key_memo_.end() ? std::nullopt : std::optional(it->second);
+    }
+    void remember_key(const Text& key, std::uint64_t index) {
+        if (few_keys_.size() < few_keys_limit) few_keys_.emplace_back(key, index);
+        else key_memo_.emplace(key.view(), index);
+    }
+    static constexpr std::size_t few_keys_limit = 32;
+    std::vector<std::pair<Text, std::uint64_t>> few_keys_;
     std::unordered_map<std::string_view, std::uint64_t> key_memo_;
     std::optional<std::uint64_t> module_memo_;
     std::optional<std::uint64_t> class_memo_[2];

@@ -275,6 +275,13 @@ std::ptrdiff_t Mapping::position(std::string_view key) const {
     return -1;
 }
 
+std::ptrdiff_t Mapping::position(const Text& key) const {
+    if (index_) return position(key.view());
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].first == key) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
 Value* Mapping::find(std::string_view key) {
     auto i = position(key);
     return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].second;
@@ -291,8 +298,8 @@ Value Mapping::get(std::string_view key) const {
 }
 
 void Mapping::set(Text key, Value value) {
-    if (Value* present = find(key)) {
-        *present = std::move(value);
+    if (auto i = position(key); i >= 0) {
+        entries_[static_cast<std::size_t>(i)].second = std::move(value);
         return;
     }
     if (index_) index_->emplace(key.str(), entries_.size());

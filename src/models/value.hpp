@@ -73,7 +73,11 @@ public:
     [[nodiscard]] bool starts_with(std::string_view p) const noexcept { return view().starts_with(p); }
     [[nodiscard]] bool starts_with(char c) const noexcept { return view().starts_with(c); }
 
-    friend bool operator==(const Text& a, const Text& b) noexcept { return a.view() == b.view(); }
+    friend bool operator==(const Text& a, const Text& b) noexcept {
+        // Inline texts are zero-padded, so their bytes compare as three words.
+        if (a.is_inline() && b.is_inline()) return std::memcmp(a.bytes_, b.bytes_, sizeof a.bytes_) == 0;
+        return a.view() == b.view();
+    }
     friend bool operator==(const Text& a, std::string_view b) noexcept { return a.view() == b; }
     friend bool operator==(const Text& a, const char* b) noexcept { return a.view() == b; }
     friend bool operator==(const Text& a, const std::string& b) noexcept { return a.view() == b; }
@@ -253,6 +257,13 @@ public:
     [[nodiscard]] double as_double() const noexcept { return raw().d; }
     [[nodiscard]] std::string_view as_text() const noexcept { return text_.view(); }
     [[nodiscard]] const Text& text() const noexcept { return text_; }
+    // Moves the text out, leaving null.
+    [[nodiscard]] Text take_text() noexcept {
+        Text t(std::move(text_));
+        text_.~Text();
+        set_tag(Kind::null);
+        return t;
+    }
     [[nodiscard]] ClassName as_class() const noexcept { return raw().c; }
 
     [[nodiscard]] List& list() const noexcept;
@@ -350,6 +361,7 @@ public:
 
 private:
     [[nodiscard]] std::ptrdiff_t position(std::string_view key) const;
+    [[nodiscard]] std::ptrdiff_t position(const Text& key) const;
     void rebuild_index();
 
     std::vector<Entry> entries_;
