@@ -1,0 +1,64 @@
+#include "app/application.hpp"
+
+#include "app/app_path.hpp"
+#include "app/folders.hpp"
+#include "app/home_folder.hpp"
+#include "app/icon_route.hpp"
+#include "app/log_failure.hpp"
+#include "app/logging.hpp"
+#include "app/run_control.hpp"
+#include "app/shutdown.hpp"
+#include "app/start_state.hpp"
+#include "app/window_settings.hpp"
+#include "http/error_pages.hpp"
+#include "http/server.hpp"
+#include "ui/main_page.hpp"
+#include "ui/toolkit/page_server.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+
+namespace kestrova::app {
+
+int run_application(LaunchMode mode) {
+    log_to_stderr();
+
+    const std::string home_dir = kestrova_home(user_home_directory());
+    make_folder(home_dir);
+    std::uint16_t port = 0;
+    try {
+        port = http::find_free_port();
+    } catch (...) {
+        log_current_failure("Сервер не запущен");
+        return 1;
+    }
+    const std::string application_path = getAppPath();
+
+    boost::asio::io_context loop;
+    http::Server server(loop, {.host = "localhost", .port = port});
+    ui::toolkit::PageHost pages(loop, server, {.web_folder = application_path + "/_internal/web", .timeouts = {}});
+    RunControl control(loop, server);
+
+    http::install_error_pages(server, pages);
+    // The window's own options (resizable, maximised, closing without confirmation,
+    // downloads allowed) are the defaults of its settings.
+    server.static_route("/resources", std::filesystem::current_path() / "resources");
+
+    std::optional<AppState> prepared = prepare_app_state(home_dir, application_path);
+    if (!prepared) return 0;
+    AppState& state = *prepared;
+    state.port = port;
+
+    // Every answer passes through the response filter: the server applies it itself.
+    serve_page(pages, "/", [&state](ui::toolkit::Page& page) { return ui::start_ui(page, state); });
+    register_icon_route(server, state.icon_path);
+    server.on_shutdown(control.shutdown_handler([&state] { shutdown(state); }));
+
+    log_to_file(state.logs_directory);
+
+    return control.serve(mode, main_window_options(state));
+}
+
+}  // namespace kestrova::app

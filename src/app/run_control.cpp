@@ -1,0 +1,97 @@
+#include "app/run_control.hpp"
+
+#include "app/log_failure.hpp"
+#include "window/native_window.hpp"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <spdlog/spdlog.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+namespace kestrova::app {
+
+struct RunControl::Impl {
+    Impl(boost::asio::io_context& l, http::Server& s)
+        : loop(l), server(s), work(boost::asio::make_work_guard(l)), signals(l, SIGINT, SIGTERM) {}
+
+    void end_run() {
+        if (window) window->close();
+        work.reset();
+        loop.stop();
+    }
+
+    void run_loop() {
+        for (;;) {
+            try {
+                loop.run();
+                return;
+            } catch (...) {
+                log_current_failure("Сбой в цикле сервера");
+            }
+        }
+    }
+
+    boost::asio::io_context& loop;
+    http::Server& server;
+    boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work;
+    boost::asio::signal_set signals;
+    // Set on the main thread before the loop thread starts; only read afterwards.
+    std::unique_ptr<window::NativeWindow> window;
+    bool shut_down = false;  // loop thread only
+};
+
+RunControl::RunControl(boost::asio::io_context& loop, http::Server& server)
+    : impl_(std::make_unique<Impl>(loop, server)) {
+    impl_->signals.async_wait([impl = impl_.get()](const boost::system::error_code& ec, int signal_number) {
+        if (ec) return;
+        spdlog::info("Получен сигнал {}, работа завершается", signal_number);
+        impl->server.stop();
+    });
+}
+
+RunControl::~RunControl() = default;
+
+std::function<void()> RunControl::shutdown_handler(std::function<void()> shutdown) {
+    return [impl = impl_.get(), shutdown = std::move(shutdown)] {
+        if (impl->shut_down) return;
+        impl->shut_down = true;
+        shutdown();
+        impl->end_run();
+    };
+}
+
+int RunControl::serve(LaunchMode mode, const window::WindowOptions& window_options) {
+    Impl& run = *impl_;
+    try {
+        run.server.start();
+    } catch (...) {
+        log_current_failure("Не удалось запустить сервер");
+        std::fprintf(stderr, "Не удалось запустить сервер, подробности в журнале\n");
+        return 1;
+    }
+
+    if (mode == LaunchMode::window) {
+        run.window = window::NativeWindow::create(window_options);
+        if (!run.window)
+            std::fprintf(stderr, "Окно не открылось: нет дисплея. Откройте в браузере %s\n", window_options.url.c_str());
+    }
+    if (!run.window) {
+        std::printf("%s\n", window_options.url.c_str());
+        std::fflush(stdout);
+        run.run_loop();
+        return 0;
+    }
+
+    run.window->on_closed([&run] { boost::asio::post(run.loop, [&run] { run.server.stop(); }); });
+    std::thread loop_thread([&run] { run.run_loop(); });
+    run.window->run();
+    loop_thread.join();
+    run.window.reset();
+    return 0;
+}
+
+}  // namespace kestrova::app

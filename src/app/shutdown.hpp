@@ -1,0 +1,10 @@
+#pragma once
+#include "app/app_state.hpp"
+
+namespace kestrova::app {
+
+// The server's shutdown handler: saves the lesson tree, changed or not. Never throws;
+// a failure is logged and the shutdown goes on.
+void shutdown(const AppState& state);
+
+}  // namespace kestrova::app

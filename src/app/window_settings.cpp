@@ -1,0 +1,19 @@
+#include "app/window_settings.hpp"
+
+namespace kestrova::app {
+
+window::WindowOptions main_window_options(const AppState& state) {
+    window::WindowOptions options;
+    options.title = state.main_title;
+    options.url = state.main_url();
+    options.icon_path = state.icon_path;
+    options.width = 1280;
+    options.height = 900;
+    options.maximized = true;
+    options.resizable = true;
+    options.developer_tools = state.product.dev();
+    options.language = "ru";
+    return options;
+}
+
+}  // namespace kestrova::app

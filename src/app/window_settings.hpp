@@ -1,0 +1,12 @@
+#pragma once
+#include "app/app_state.hpp"
+#include "window/window_options.hpp"
+
+namespace kestrova::app {
+
+// The main window: the product's title and icon, 1280 × 900 when not maximised,
+// opened maximised, resizable, Russian, developer tools only for a product in
+// development. Closing asks nothing and downloads are allowed: the window does both.
+window::WindowOptions main_window_options(const AppState& state);
+
+}  // namespace kestrova::app
