@@ -167,7 +167,8 @@ using MappingPtr = Shared<Mapping>;
 using TextSetPtr = Shared<TextSet>;
 using RecordPtr = Shared<Record>;
 
-inline ListPtr make_list(List items = {}) { return ListPtr::make(std::move(items)); }
+ListPtr make_list();
+ListPtr make_list(List items);
 
 struct EmptyTuple {
     bool operator==(const EmptyTuple&) const = default;
@@ -414,6 +415,9 @@ Shared<T>::~Shared() {
         Value last(Shared(std::exchange(box_, nullptr)));
     }
 }
+
+inline ListPtr make_list() { return ListPtr::make(); }
+inline ListPtr make_list(List items) { return ListPtr::make(std::move(items)); }
 
 inline List& Value::list() const noexcept { return box<List>()->value; }
 inline Mapping& Value::mapping() const noexcept { return box<Mapping>()->value; }
