@@ -57,10 +57,10 @@ private:
     }
 
     // ---- bytes: out_ grows ahead of pos_, which marks the end of what is written
-    void room(std::size_t n) {
+    [[gnu::always_inline]] void room(std::size_t n) {
         if (pos_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, pos_ + n + op::frame_target));
     }
-    void byte(std::uint8_t b) {
+    [[gnu::always_inline]] void byte(std::uint8_t b) {
         room(1);
         out_[pos_++] = static_cast<char>(b);
     }
@@ -150,13 +150,25 @@ private:
     }
 
     // Keys repeat on every node, so they are written once and fetched afterwards.
-    void key(const Text& k) {
-        if (auto index = stored_key(k)) {
-            memo_fetch(*index);
+    // Nodes of a tree carry the same keys in the same places, so the key seen last at
+    // this place in a mapping is the first guess.
+    void key(const Text& k, std::size_t place) {
+        if (place < recent_.size() && recent_[place].first == k) {
+            memo_fetch(recent_[place].second);
             return;
         }
-        remember_key(k, memo_count_);
-        text(k.view());
+        std::optional<std::uint64_t> index = stored_key(k);
+        if (!index) {
+            index = memo_count_;
+            remember_key(k, memo_count_);
+            text(k.view());
+        } else {
+            memo_fetch(*index);
+        }
+        if (place < recent_limit) {
+            if (recent_.size() <= place) recent_.resize(place + 1);
+            recent_[place] = {k, *index};
+        }
     }
 
     void text(std::string_view s) {
@@ -231,12 +243,12 @@ private:
         auto entry = [&](std::size_t i) -> Status {
             before_value();
             if (first && i == 0) {
-                key(Text(first->first));
+                key(Text(first->first), 0);
                 before_value();
                 return mapping(*first->second, std::nullopt, depth + 1);
             }
             const auto& [k, v] = m.entries()[i - (first ? 1 : 0)];
-            key(k);
+            key(k, i);
             return value(v, depth + 1);
         };
         if (total == 1) {
@@ -300,6 +312,8 @@ private:
         else key_memo_.emplace(key.view(), index);
     }
     static constexpr std::size_t few_keys_limit = 32;
+    static constexpr std::size_t recent_limit = 16;
+    std::vector<std::pair<Text, std::uint64_t>> recent_;
     std::vector<std::pair<Text, std::uint64_t>> few_keys_;
     std::unordered_map<std::string_view, std::uint64_t> key_memo_;
     std::optional<std::uint64_t> module_memo_;
