@@ -1,6 +1,6 @@
 #include "http/etag.hpp"
 
-#include <cstdio>
+#include <charconv>
 
 namespace kestrova::http {
 namespace {
@@ -38,9 +38,10 @@ std::string ETag::text() const {
 
 ETag ETag::for_file(std::uint64_t size, std::int64_t mtime_ns) {
     char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%llx-%llx", static_cast<unsigned long long>(size),
-                  static_cast<unsigned long long>(mtime_ns));
-    return {buffer, false};
+    auto end = std::to_chars(buffer, buffer + 20, size, 16).ptr;
+    *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer, static_cast<std::uint64_t>(mtime_ns), 16).ptr;
+    return {std::string(buffer, end), false};
 }
 
 bool none_match_hits(std::string_view header, const ETag& current) {

@@ -1,6 +1,7 @@
 #include "http/http_session.hpp"
 
 #include "http/incoming_request.hpp"
+#include "http/reply_sending.hpp"
 #include "http/request_dispatch.hpp"
 #include "http/websocket_session.hpp"
 
@@ -33,25 +34,6 @@ private:
     beast::tcp_stream* stream_;
 };
 
-// Writes piece by piece so that the time limit is on progress, not on the whole
-// answer: a large file to a slow reader is fine as long as it keeps reading.
-asio::awaitable<bool> write_message(beast::tcp_stream& stream, bhttp::message_generator message) {
-    const bool keep_alive = message.keep_alive();
-    while (!message.is_done()) {
-        beast::error_code ec;
-        const auto buffers = message.prepare(ec);
-        if (ec) {
-            spdlog::error("Ошибка чтения файла для ответа: {}", ec.message());
-            co_return false;
-        }
-        stream.expires_after(ServerState::write_timeout);
-        const auto [write_ec, written] = co_await stream.async_write_some(buffers, use_tuple);
-        if (write_ec) co_return false;
-        message.consume(written);
-    }
-    co_return keep_alive;
-}
-
 std::optional<Reply> read_failure_reply(const beast::error_code& ec) {
     if (ec == bhttp::error::header_limit || ec == bhttp::error::body_limit)
         return text_reply(bhttp::status::payload_too_large, "Запрос слишком велик");
@@ -75,7 +57,7 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         const auto [read_ec, read_bytes] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
         if (read_ec) {
             if (auto reply = read_failure_reply(read_ec); reply && !state->stopping)
-                co_await write_message(stream, finish_reply(std::move(*reply), 11, false, false));
+                co_await send_reply(stream, std::move(*reply), 11, false, false);
             break;
         }
         stream.expires_never();
@@ -83,14 +65,14 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         const bool head_only = beast_request.method() == bhttp::verb::head;
         auto request = incoming_request(beast_request);
         if (!request) {
-            co_await write_message(stream, finish_reply(text_reply(bhttp::status::bad_request, "Неверный запрос"),
-                                                        beast_request.version(), false, false));
+            co_await send_reply(stream, text_reply(bhttp::status::bad_request, "Неверный запрос"),
+                                beast_request.version(), false, false);
             break;
         }
         if (beast::websocket::is_upgrade(beast_request)) {
             if (const auto* handler = state->router.find_websocket(request->path)) {
                 if (auto refusal = refusal_for(*state, *request, true)) {
-                    co_await write_message(stream, finish_reply(std::move(*refusal), beast_request.version(), false, false));
+                    co_await send_reply(stream, std::move(*refusal), beast_request.version(), false, false);
                     break;
                 }
                 registration.release();
@@ -102,8 +84,7 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         auto reply = co_await dispatch_request(*state, *request);
         const bool keep_alive = beast_request.keep_alive() && !state->stopping;
         if (state->stopping) break;
-        if (!co_await write_message(stream, finish_reply(std::move(reply), beast_request.version(), keep_alive, head_only)))
-            break;
+        if (!co_await send_reply(stream, std::move(reply), beast_request.version(), keep_alive, head_only)) break;
     }
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <string>
+#include <cctype>
 #include <utility>
 
 namespace kestrova::http {
@@ -53,13 +53,16 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 40> types{{
 
 }  // namespace
 
-std::string_view mime_type_for(const std::filesystem::path& file) {
-    std::string ext = file.extension().string();
-    if (ext.size() < 2) return "application/octet-stream";
-    ext.erase(0, 1);
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    const auto it = std::find_if(types.begin(), types.end(), [&](const auto& t) { return t.first == ext; });
+std::string_view mime_type_for(std::string_view file_name) {
+    const auto dot = file_name.rfind('.');
+    const auto slash = file_name.rfind('/');
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "application/octet-stream";
+    const auto ext = file_name.substr(dot + 1);
+    const auto same = [&](std::string_view known) {
+        return std::equal(ext.begin(), ext.end(), known.begin(), known.end(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
+    };
+    const auto it = std::find_if(types.begin(), types.end(), [&](const auto& t) { return same(t.first); });
     return it == types.end() ? std::string_view{"application/octet-stream"} : it->second;
 }
 

@@ -3,6 +3,7 @@
 #include "http/accept_ranges_filter.hpp"
 #include "http/content_disposition.hpp"
 #include "http/mime_types.hpp"
+#include "http/open_file.hpp"
 
 #include <stdexcept>
 
@@ -47,14 +48,11 @@ Reply reply_from_response(Response&& response) {
         reply.body = std::move(response.body);
         return reply;
     }
-    file_range_body::value_type file;
-    beast::error_code ec;
-    file.file.open(response.file->c_str(), beast::file_mode::scan, ec);
-    if (!ec) file.length = file.file.size(ec);
-    if (ec) throw std::runtime_error("Не удалось открыть файл " + response.file->string() + ": " + ec.message());
+    auto file = open_regular_file(*response.file);
+    if (!file) throw std::runtime_error("Не удалось открыть файл " + response.file->string());
     if (reply.head.find(bhttp::field::content_type) == reply.head.end())
-        reply.head.set(bhttp::field::content_type, mime_type_for(*response.file));
-    reply.body = std::move(file);
+        reply.head.set(bhttp::field::content_type, mime_type_for(response.file->native()));
+    reply.body = std::move(file->body);
     return reply;
 }
 

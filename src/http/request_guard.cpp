@@ -1,7 +1,8 @@
 #include "http/request_guard.hpp"
 
 #include <array>
-#include <string>
+#include <cctype>
+#include <charconv>
 
 namespace kestrova::http {
 namespace {
@@ -19,10 +20,15 @@ bool iequals(std::string_view a, std::string_view b) {
 }  // namespace
 
 bool is_own_host(std::string_view host, std::uint16_t port) {
-    const std::string suffix = ":" + std::to_string(port);
+    const auto colon = host.rfind(':');
+    if (colon == std::string_view::npos) return false;
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, port).ptr;
+    if (host.substr(colon + 1) != std::string_view(digits, static_cast<std::size_t>(end - digits))) return false;
+    const auto name = host.substr(0, colon);
     constexpr std::array<std::string_view, 3> names{"localhost", "127.0.0.1", "[::1]"};
-    for (const auto name : names)
-        if (iequals(host, std::string(name) + suffix)) return true;
+    for (const auto own : names)
+        if (iequals(name, own)) return true;
     return false;
 }
 

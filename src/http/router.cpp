@@ -1,5 +1,7 @@
 #include "http/router.hpp"
 
+#include "http/open_file.hpp"
+
 namespace kestrova::http {
 namespace {
 
@@ -15,8 +17,10 @@ bool under_folder(std::string_view path, std::string_view prefix) {
 void Router::add(std::string path, Handler handler) { routes_[std::move(path)] = std::move(handler); }
 
 void Router::add_static(std::string url_prefix, std::filesystem::path folder) {
-    while (url_prefix.size() > 1 && url_prefix.ends_with('/')) url_prefix.pop_back();
-    folders_.push_back({std::move(url_prefix), std::move(folder)});
+    // "/resources/" and "/resources" are one prefix; "/" becomes "", the whole site.
+    while (url_prefix.ends_with('/')) url_prefix.pop_back();
+    auto opened = FolderHandle::open(folder);
+    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened)});
 }
 
 void Router::add_websocket(std::string path, WebSocketHandler handler) {

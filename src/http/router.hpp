@@ -5,15 +5,20 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kestrova::http {
 
+class FolderHandle;
+
 struct StaticFolder {
-    std::string url_prefix;          // "/resources", without a trailing '/'
+    std::string url_prefix;          // "/resources", without a trailing '/' ("" for the whole site)
     std::filesystem::path folder;
+    // Opened at registration when the folder exists then; else on each request.
+    std::shared_ptr<const FolderHandle> opened;
 };
 
 struct RouteMatch {

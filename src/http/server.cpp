@@ -10,6 +10,8 @@
 #include <boost/asio/post.hpp>
 #include <spdlog/spdlog.h>
 
+#include <csignal>
+
 namespace kestrova::http {
 
 void ServerState::stop() {
@@ -52,6 +54,9 @@ void Server::on_error(std::function<asio::awaitable<Response>(const Request&, co
 void Server::on_shutdown(std::function<void()> handler) { impl_->state->shutdown = std::move(handler); }
 
 void Server::start() {
+    // Files go out with sendfile, which has no MSG_NOSIGNAL: a peer that hangs up
+    // mid-file must give EPIPE, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
     auto& state = impl_->state;
     bind_listeners(*state);
     for (auto& acceptor : state->acceptors)

@@ -7,7 +7,6 @@
 
 #include <boost/url/parse.hpp>
 
-#include <sys/stat.h>
 
 namespace kestrova::http {
 namespace fs = std::filesystem;
@@ -18,25 +17,41 @@ bool safe_segment(std::string_view segment) {
            segment.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
 }
 
-bool inside(const fs::path& candidate, const fs::path& root) {
-    auto c = candidate.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++c)
-        if (c == candidate.end() || *c != *r) return false;
-    return c != candidate.end();
-}
-
 struct FileFacts {
     std::uint64_t size = 0;
     std::time_t mtime = 0;
     ETag etag;
 };
 
-std::optional<FileFacts> facts_of(int fd) {
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    const auto mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    return FileFacts{size, st.st_mtim.tv_sec, ETag::for_file(size, mtime_ns)};
+FileFacts facts_of(const OpenedFile& file) {
+    return {file.size, static_cast<std::time_t>(file.mtime_ns / 1'000'000'000), ETag::for_file(file.size, file.mtime_ns)};
+}
+
+// The path below the folder, from the request's own decoded segments: the
+// prefix must match segment by segment, so "/resources%2F.." cannot pass as the
+// prefix followed by more path, and no segment may climb or hide a separator.
+std::optional<std::string> relative_path(const StaticFolder& folder, std::string_view target) {
+    const auto url = boost::urls::parse_origin_form(target);
+    if (!url) return std::nullopt;
+    const auto wanted = url->segments();
+    auto it = wanted.begin();
+    std::string_view prefix = folder.url_prefix;
+    while (!prefix.empty()) {
+        prefix.remove_prefix(1);   // the '/'
+        const auto segment = prefix.substr(0, prefix.find('/'));
+        if (it == wanted.end() || *it != segment) return std::nullopt;
+        prefix.remove_prefix(segment.size());
+        ++it;
+    }
+    std::string relative;
+    for (; it != wanted.end(); ++it) {
+        const std::string segment = *it;
+        if (!safe_segment(segment)) return std::nullopt;
+        if (!relative.empty()) relative += '/';
+        relative += segment;
+    }
+    if (relative.empty()) return std::nullopt;
+    return relative;
 }
 
 // If-None-Match wins over If-Modified-Since when both are sent.
@@ -60,34 +75,12 @@ bool range_still_valid(const Request& request, const FileFacts& facts) {
 
 }  // namespace
 
-std::optional<fs::path> find_static_file(const StaticFolder& folder, std::string_view target) {
-    const auto url = boost::urls::parse_origin_form(target);
-    if (!url) return std::nullopt;
-    // The prefix must match segment by segment, so "/resources%2F.." cannot pass as
-    // the prefix followed by more path.
-    const auto prefix = boost::urls::parse_origin_form(folder.url_prefix);
-    if (!prefix) return std::nullopt;
-    const auto wanted = url->segments();
-    const auto prefix_segments = prefix->segments();
-    auto it = wanted.begin();
-    for (const auto& p : prefix_segments) {
-        if (it == wanted.end() || *it != p) return std::nullopt;
-        ++it;
-    }
-    fs::path relative;
-    for (; it != wanted.end(); ++it) {
-        const std::string segment = *it;
-        if (!safe_segment(segment)) return std::nullopt;
-        relative /= segment;
-    }
-    if (relative.empty()) return std::nullopt;
-
-    std::error_code ec;
-    const auto root = fs::canonical(folder.folder, ec);
-    if (ec) return std::nullopt;
-    const auto file = fs::canonical(root / relative, ec);
-    if (ec || !inside(file, root)) return std::nullopt;
-    return file;
+std::optional<OpenedFile> open_static_file(const StaticFolder& folder, std::string_view target) {
+    const auto relative = relative_path(folder, target);
+    if (!relative) return std::nullopt;
+    const auto opened = folder.opened ? folder.opened : FolderHandle::open(folder.folder);
+    if (!opened) return std::nullopt;
+    return opened->open_file(*relative);
 }
 
 std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request& request) {
@@ -96,47 +89,42 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
         reply.head.set(bhttp::field::allow, "GET, HEAD");
         return reply;
     }
-    const auto path = find_static_file(folder, request.target);
-    if (!path) return std::nullopt;
-    file_range_body::value_type body;
-    beast::error_code ec;
-    body.file.open(path->c_str(), beast::file_mode::scan, ec);
-    if (ec) return std::nullopt;
-    const auto facts = facts_of(body.file.native_handle());
-    if (!facts) return std::nullopt;  // a directory
+    auto file = open_static_file(folder, request.target);
+    if (!file) return std::nullopt;
+    const auto facts = facts_of(*file);
+    auto& body = file->body;
 
     Reply reply;
-    reply.head.set(bhttp::field::etag, facts->etag.text());
-    reply.head.set(bhttp::field::last_modified, format_http_date(facts->mtime));
+    reply.head.set(bhttp::field::etag, facts.etag.text());
+    reply.head.set(bhttp::field::last_modified, format_http_date(facts.mtime));
     // Resource pages change with product updates: let the browser revalidate.
     reply.head.set(bhttp::field::cache_control, "no-cache");
-    if (not_modified(request, *facts)) {
+    if (not_modified(request, facts)) {
         reply.head.result(bhttp::status::not_modified);
         return reply;
     }
-    reply.head.set(bhttp::field::content_type, mime_type_for(*path));
+    reply.head.set(bhttp::field::content_type, mime_type_for(request.path));
 
     RangeChoice choice;
     const auto range = request.header("Range");
-    if (range && request.method == "GET" && range_still_valid(request, *facts))
-        choice = choose_byte_range(*range, facts->size);
+    if (range && request.method == "GET" && range_still_valid(request, facts))
+        choice = choose_byte_range(*range, facts.size);
     switch (choice.kind) {
         case RangeChoice::Kind::unsatisfiable:
             reply.head.result(bhttp::status::range_not_satisfiable);
-            reply.head.set(bhttp::field::content_range, "bytes */" + std::to_string(facts->size));
+            reply.head.set(bhttp::field::content_range, "bytes */" + std::to_string(facts.size));
             reply.body = std::string();
             return reply;
         case RangeChoice::Kind::partial:
             reply.head.result(bhttp::status::partial_content);
             reply.head.set(bhttp::field::content_range, "bytes " + std::to_string(choice.range.first) + "-" +
                                                              std::to_string(choice.range.last()) + "/" +
-                                                             std::to_string(facts->size));
+                                                             std::to_string(facts.size));
             body.first = choice.range.first;
             body.length = choice.range.length;
             break;
         case RangeChoice::Kind::whole_file:
             reply.head.result(bhttp::status::ok);
-            body.length = facts->size;
             break;
     }
     reply.body = std::move(body);
