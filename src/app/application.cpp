@@ -58,7 +58,7 @@ int run_application(LaunchMode mode) {
 
     log_to_file(state.logs_directory);
 
-    return control.serve(mode, main_window_options(state));
+    return control.serve(mode, application_path, main_window_options(state));
 }
 
 }  // namespace kestrova::app

@@ -1,7 +1,7 @@
 #include "app/run_control.hpp"
 
 #include "app/log_failure.hpp"
-#include "window/native_window.hpp"
+#include "app/window_loader.hpp"
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
@@ -64,7 +64,8 @@ std::function<void()> RunControl::shutdown_handler(std::function<void()> shutdow
     };
 }
 
-int RunControl::serve(LaunchMode mode, const window::WindowOptions& window_options) {
+int RunControl::serve(LaunchMode mode, const std::string& application_path,
+                      const window::WindowOptions& window_options) {
     Impl& run = *impl_;
     try {
         run.server.start();
@@ -75,9 +76,9 @@ int RunControl::serve(LaunchMode mode, const window::WindowOptions& window_optio
     }
 
     if (mode == LaunchMode::window) {
-        run.window = window::NativeWindow::create(window_options);
+        run.window = open_window(application_path, window_options);
         if (!run.window)
-            std::fprintf(stderr, "Окно не открылось: нет дисплея. Откройте в браузере %s\n", window_options.url.c_str());
+            std::fprintf(stderr, "Окно не открылось. Откройте в браузере %s\n", window_options.url.c_str());
     }
     if (!run.window) {
         std::printf("%s\n", window_options.url.c_str());

@@ -10,6 +10,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <functional>
+#include <string>
 #include <memory>
 
 namespace kestrova::app {
@@ -25,9 +26,10 @@ public:
     std::function<void()> shutdown_handler(std::function<void()> shutdown);
 
     // Starts the server and shows it in the window, or without one for --no-window
-    // or when no display can be opened: then the first line on standard output is the
-    // address. Returns the exit status once the server has stopped and shut down.
-    int serve(LaunchMode mode, const window::WindowOptions& window_options);
+    // or when the window cannot be opened (no display): then the first line on
+    // standard output is the address. Returns the exit status once the server has
+    // stopped and shut down.
+    int serve(LaunchMode mode, const std::string& application_path, const window::WindowOptions& window_options);
 
 private:
     struct Impl;
