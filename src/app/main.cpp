@@ -1,5 +1,6 @@
 #include "app/application.hpp"
 #include "app/command_line.hpp"
+#include "app/log_failure.hpp"
 
 #include <cstdio>
 #include <string>
@@ -14,5 +15,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "kestrova: неизвестный параметр\n%s", usage.c_str());
         return 2;
     }
-    return kestrova::app::run_application(*mode);
+    try {
+        return kestrova::app::run_application(*mode);
+    } catch (...) {
+        // Whatever escaped the start sequence: logged where the log goes by then.
+        kestrova::app::log_current_failure("Сбой при запуске");
+        return 1;
+    }
 }
