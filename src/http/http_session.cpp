@@ -53,7 +53,7 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         bhttp::request_parser<bhttp::string_body> parser;
         parser.header_limit(ServerState::header_limit);
         parser.body_limit(state->options.body_limit);
-        stream.expires_after(ServerState::read_timeout);
+        stream.expires_after(state->options.request_timeout);
         const auto [read_ec, read_bytes] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
         if (read_ec) {
             if (auto reply = read_failure_reply(read_ec); reply && !state->stopping)

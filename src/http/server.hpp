@@ -4,6 +4,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -62,6 +63,7 @@ struct ServerOptions {
     std::string host = "localhost";
     std::uint16_t port = 0;            // 0: an ephemeral port, see Server::port()
     std::uint64_t body_limit = 512ull * 1024 * 1024;  // larger request bodies get 413
+    std::chrono::milliseconds request_timeout{30'000};  // to receive one whole request
 };
 
 class Server {

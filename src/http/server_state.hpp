@@ -33,7 +33,6 @@ struct ServerState {
     std::unordered_set<std::shared_ptr<WebSocketSession>> websockets;
 
     static constexpr std::size_t header_limit = 16 * 1024;
-    static constexpr std::chrono::seconds read_timeout{30};
     // A write must make progress within this time; a paused video's connection
     // is dropped and the browser asks again with a range.
     static constexpr std::chrono::seconds write_timeout{60};

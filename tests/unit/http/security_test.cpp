@@ -162,6 +162,24 @@ TEST_F(SecurityTest, AClientThatStopsReadingDelaysNobody) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 }
 
+class RequestTimeoutTest : public SecurityTest {
+protected:
+    RequestTimeoutTest() : SecurityTest(quick()) {}
+    static http::ServerOptions quick() {
+        http::ServerOptions options;
+        options.request_timeout = std::chrono::milliseconds(300);
+        return options;
+    }
+};
+
+TEST_F(RequestTimeoutTest, AClientThatNeverFinishesItsRequestIsDisconnected) {
+    StalledClient half(host.port(), "GET / HTTP/1.1\r\nHost: loc");
+    StalledClient silent(host.port(), "");
+    EXPECT_TRUE(half.closed_by_server(5s));
+    EXPECT_TRUE(silent.closed_by_server(5s));
+    EXPECT_EQ(get(host.port(), "/").body, "main");
+}
+
 class BodyLimitTest : public SecurityTest {
 protected:
     BodyLimitTest() : SecurityTest(limited()) {}
