@@ -53,7 +53,13 @@ RunControl::RunControl(boost::asio::io_context& loop, http::Server& server)
     });
 }
 
-RunControl::~RunControl() = default;
+RunControl::~RunControl() {
+    // Dropping the signal set puts the default actions back; the shutdown is done by
+    // now, so a late signal must not end the process with its own status instead.
+    impl_.reset();
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGTERM, SIG_IGN);
+}
 
 std::function<void()> RunControl::shutdown_handler(std::function<void()> shutdown) {
     return [impl = impl_.get(), shutdown = std::move(shutdown)] {
