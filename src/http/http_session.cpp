@@ -37,10 +37,12 @@ private:
 std::optional<Reply> read_failure_reply(const beast::error_code& ec) {
     if (ec == bhttp::error::header_limit || ec == bhttp::error::body_limit)
         return text_reply(bhttp::status::payload_too_large, "Запрос слишком велик");
-    if (ec.category() == bhttp::make_error_code(bhttp::error::bad_target).category() &&
-        ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message)
+    // The parser's other errors (bad method, target, field, chunk…) mean a
+    // malformed request; a closed connection or a timeout leaves nobody to answer.
+    const auto& parser_errors = bhttp::make_error_code(bhttp::error::bad_target).category();
+    if (ec.category() == parser_errors && ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message)
         return text_reply(bhttp::status::bad_request, "Неверный запрос");
-    return std::nullopt;  // the peer went away or timed out: nobody to answer
+    return std::nullopt;
 }
 
 }  // namespace
@@ -82,9 +84,10 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
             }
         }
         auto reply = co_await dispatch_request(*state, *request);
-        const bool keep_alive = beast_request.keep_alive() && !state->stopping;
-        if (state->stopping) break;
-        if (!co_await send_reply(stream, std::move(reply), beast_request.version(), keep_alive, head_only)) break;
+        if (state->stopping) break;   // stop() closed this connection meanwhile
+        if (!co_await send_reply(stream, std::move(reply), beast_request.version(), beast_request.keep_alive(),
+                                 head_only))
+            break;
     }
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

@@ -58,9 +58,12 @@ asio::awaitable<FileSent> sendfile_range(tcp::socket& socket, const file_range_b
             continue;
         }
         if (sent == 0) co_return FileSent::failed;   // the file shrank under us
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN) co_return sent_any || (errno != EINVAL && errno != ENOSYS) ? FileSent::failed
-                                                                                      : FileSent::unsupported;
+        const int error = errno;
+        if (error == EINTR) continue;
+        if (error != EAGAIN) {
+            const bool no_sendfile = !sent_any && (error == EINVAL || error == ENOSYS);
+            co_return no_sendfile ? FileSent::unsupported : FileSent::failed;
+        }
         limit.expires_after(ServerState::write_timeout);
         const auto woken = co_await (socket.async_wait(tcp::socket::wait_write, use_tuple) || limit.async_wait(use_tuple));
         if (woken.index() == 1 || std::get<0>(std::get<0>(woken))) co_return FileSent::failed;   // timed out or closed

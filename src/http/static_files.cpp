@@ -7,9 +7,7 @@
 
 #include <boost/url/parse.hpp>
 
-
 namespace kestrova::http {
-namespace fs = std::filesystem;
 namespace {
 
 bool safe_segment(std::string_view segment) {
