@@ -145,9 +145,12 @@ Value& Value::operator=(const Value& other) noexcept {
 
 Value& Value::operator=(Value&& other) noexcept {
     if (this != &other) {
+        // other may live inside what this value holds (v = std::move(v.list()[0])),
+        // so take it out before letting go of the old content.
+        Value taken(std::move(other));
         destroy();
-        std::memcpy(static_cast<void*>(this), &other, sizeof(Value));
-        other.set_tag(Kind::null);
+        std::memcpy(static_cast<void*>(this), &taken, sizeof(Value));
+        taken.set_tag(Kind::null);
     }
     return *this;
 }

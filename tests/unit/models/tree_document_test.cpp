@@ -84,6 +84,16 @@ TEST(TreeMaps, AreComputedAfreshAndWalkDeepTreesWithoutRecursion) {
     forest.clear();  // destroying it must not recurse per level either
 }
 
+TEST(Values, AssigningAPartOfAValueToItKeepsThePart) {
+    Value tree(List{Value(Mapping{{"id", "child"}, {"label", "Длинная подпись, хранимая отдельно от значения"}})});
+    tree = std::move(tree.list()[0]);
+    ASSERT_TRUE(tree.is_mapping());
+    EXPECT_EQ(tree.mapping().get("label"), Value("Длинная подпись, хранимая отдельно от значения"));
+    Value again(List{Value(List{1, 2})});
+    again = again.list()[0];
+    EXPECT_EQ(again, Value(List{1, 2}));
+}
+
 TEST(TreeFile, SavesTheFiveKeysInOrderAndLoadsThemBack) {
     TempDir dir;
     BaseData doc;
