@@ -24,6 +24,7 @@
   let retries = 0;
   let leaving = false;
   const outbox = [];
+  Object.defineProperty(client, 'socket', { get: () => socket });
 
   function send(message) {
     if (socket !== null && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
@@ -287,8 +288,17 @@
     return attrs;
   }
 
+  // Panel containers (q-tab-panels, q-carousel, q-stepper) pick their panels by
+  // the props of the vnodes in their slot, so those props ride on the wrapper too.
+  const vnodeProps = ['name', 'disable'];
+
   function childNodes(ids) {
-    return (ids || []).map((child) => h(ElementView, { eid: child, key: child }));
+    return (ids || []).map((child) => {
+      const props = { eid: child, key: child };
+      const childProps = (elements[child] && elements[child].props) || {};
+      for (const name of vnodeProps) if (name in childProps) props[name] = childProps[name];
+      return h(ElementView, props);
+    });
   }
 
   function renderElement(id) {
@@ -316,6 +326,7 @@
 
   const ElementView = {
     name: 'PageElement',
+    inheritAttrs: false,
     props: { eid: { type: Number, required: true } },
     setup(props) {
       return () => renderElement(props.eid);

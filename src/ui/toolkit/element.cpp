@@ -58,7 +58,9 @@ std::vector<Element*> Element::children() const {
 
 std::string Element::prop_key(std::string_view name) const {
     const bool component = tag_.rfind("q-", 0) == 0;
-    if (!component) return std::string(name);
+    // data-* and aria-* stay HTML attributes on a component's root element.
+    const bool attribute = name.rfind("data-", 0) == 0 || name.rfind("aria-", 0) == 0;
+    if (!component || attribute) return std::string(name);
     if (!name.empty() && name.front() == ':') return ":" + camelize(name.substr(1));
     return camelize(name);
 }

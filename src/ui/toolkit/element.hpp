@@ -46,7 +46,8 @@ public:
     [[nodiscard]] std::vector<Element*> children() const;
 
     // Props are JSON values. Names of Quasar components' props are kept in Vue's
-    // camelCase, so "node-key" and "nodeKey" are one prop. A name starting with ':'
+    // camelCase, so "node-key" and "nodeKey" are one prop ("data-…" and "aria-…"
+    // attributes are kept as written). A name starting with ':'
     // carries a JavaScript expression that the client evaluates (a function prop
     // such as ":filter-method").
     Element& props(const Json& object);

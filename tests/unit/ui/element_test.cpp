@@ -51,6 +51,9 @@ TEST_F(ElementTest, ComponentPropNamesAreCamelCasedPlainTagsKeepTheirs) {
     EXPECT_EQ(tree.prop("node-key"), "id");
     EXPECT_TRUE(tree.props().contains("noResultsLabel"));
     EXPECT_TRUE(tree.props().contains(":filterMethod"));
+    auto& button = page->add("q-btn").props({{"data-test", "b"}, {"aria-label", "Кнопка"}});
+    EXPECT_TRUE(button.props().contains("data-test"));
+    EXPECT_TRUE(button.props().contains("aria-label"));
 
     auto& frame = page->add("iframe").props({{"frameborder", "0"}, {"data-x", "1"}, {"referrerpolicy", "strict-origin"}});
     EXPECT_TRUE(frame.props().contains("data-x"));

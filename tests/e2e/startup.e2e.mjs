@@ -1,0 +1,202 @@
+// Start-up and shutdown of the installed program (build/stage), each start with a
+// fresh HOME: the address line, the main page in a browser, the log file, the
+// shutdown on a signal, a damaged catalogue, no display, an unknown option.
+// Usage: node startup.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { eventually, launchBrowser, run, screenshotter, test } from './harness.mjs';
+
+const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2).map((arg) => path.resolve(arg));
+const shot = screenshotter(screenshotFolder);
+const product = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
+const lineFormat = /^(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)\.\d{3}[+-]\d\d:\d\d (DEBUG|INFO|WARNING|ERROR) (.*)$/;
+const logName = /^logs_(\d{4})_(\d\d)_(\d\d)_(\d\d)_(\d\d)_(\d\d)\.log$/;
+const homes = [];
+
+function freshHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-e2e-home-'));
+  homes.push(home);
+  return home;
+}
+
+const programDirectory = (home) => path.join(home, 'kestrova', product.short_name);
+
+function within(promise, ms, what) {
+  let timer;
+  const limit = new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('timed out: ' + what)), ms); });
+  return Promise.race([promise, limit]).finally(() => clearTimeout(timer));
+}
+
+// Starts the program from its own folder, as an installation runs it.
+function start({ program = path.join(stage, 'kestrova'), args = ['--no-window'], env = {} } = {}) {
+  const home = freshHome();
+  const child = spawn(program, args, {
+    cwd: path.dirname(program),
+    env: { ...process.env, HOME: home, ...env },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const out = [];
+  const err = [];
+  child.stdout.on('data', (chunk) => out.push(chunk));
+  child.stderr.on('data', (chunk) => err.push(chunk));
+  const stderr = () => Buffer.concat(err).toString();
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const firstLine = new Promise((resolve, reject) => {
+    readline.createInterface({ input: child.stdout }).once('line', resolve);
+    exited.then(({ code, signal }) => reject(new Error(`ended (${code}, ${signal}) before its first line:\n${stderr()}`)));
+  });
+  firstLine.catch(() => {});
+  return {
+    home,
+    exited: () => within(exited, 15000, 'the program to end'),
+    firstLine: () => within(firstLine, 15000, 'the first line'),
+    stdout: () => Buffer.concat(out).toString(),
+    stderr,
+    kill: (signal) => child.kill(signal),
+  };
+}
+
+function logFiles(home) {
+  const folder = path.join(programDirectory(home), 'logs');
+  return fs.existsSync(folder) ? fs.readdirSync(folder).map((name) => path.join(folder, name)) : [];
+}
+
+function logLines(file) {
+  return fs.readFileSync(file, 'utf8').split('\n').filter((line) => line !== '');
+}
+
+// Every entry under root, relative, sorted.
+function entries(root) {
+  const out = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      out.push(path.relative(root, full));
+      if (entry.isDirectory()) walk(full);
+    }
+  };
+  if (fs.existsSync(root)) walk(root);
+  return out.sort();
+}
+
+const localMinutes = (y, mo, d, h, mi) => new Date(+y, +mo - 1, +d, +h, +mi).getTime() / 60000;
+
+async function expectShutdown(started, signal) {
+  started.kill(signal);
+  const { code, signal: killedBy } = await started.exited();
+  assert.equal(killedBy, null, 'ends by itself, not by the signal');
+  assert.equal(code, 0);
+  const [log] = logFiles(started.home);
+  const lines = logLines(log);
+  assert.match(lines.at(-1), / INFO Выключение$/);
+  // The lesson file is a real tree file holding the lesson root.
+  const lessonFile = path.join(programDirectory(started.home), 'my_lesson', 'my_lesson.m');
+  const documentText = execFileSync(path.join(stage, 'kestrova-catalogue'), ['dump', lessonFile], { encoding: 'utf8' });
+  const document = JSON.parse(documentText);
+  assert.deepEqual(document.data.map((node) => [node.id, node.label, node.children]), [['rootlesson', 'Мой урок', []]]);
+}
+
+test('without a window: the address first, the page connects, one log file of this start, SIGTERM shuts down', async (ctx) => {
+  const startedAt = Date.now();
+  const started = start();
+  const address = await started.firstLine();
+  assert.match(address, /^http:\/\/localhost:\d+\/$/);
+  assert.equal(started.stdout().split('\n')[0], address);
+
+  const page = await ctx.browser.newPage({ viewport: { width: 1280, height: 900 } });
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+  const response = await page.goto(address);
+  assert.equal(response.status(), 200);
+  assert.equal(response.headers()['accept-ranges'], 'bytes');
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  assert.equal(await page.title(), product.name);
+  await eventually(async () => assert.match(await page.locator('.q-header').innerText(), new RegExp(product.name.replace('.', '\\.'))));
+  // The theme is the product's, not Quasar's default blue.
+  const primary = await page.evaluate(() => getComputedStyle(document.body).getPropertyValue('--q-primary').trim());
+  assert.equal(primary.toLowerCase(), product.color.fields.primary.toLowerCase());
+  const iconWidth = await page.locator('.q-header img').evaluate((img) => img.complete ? img.naturalWidth : 0);
+  assert.ok(iconWidth > 0, 'the product icon is shown');
+  assert.match(await page.locator('.q-page').innerText(), /появится/);
+  await shot(page, 'startup-main-page');
+  assert.deepEqual(problems, [], 'errors in the page');
+
+  assert.deepEqual(entries(path.join(started.home, 'kestrova')).filter((e) => !e.includes(path.sep + 'logs' + path.sep)),
+    [product.short_name, path.join(product.short_name, 'logs'), path.join(product.short_name, 'my_lesson')]);
+  const files = logFiles(started.home);
+  assert.equal(files.length, 1);
+  const named = path.basename(files[0]).match(logName);
+  assert.ok(named, path.basename(files[0]));
+  const [, y, mo, d, h, mi] = named;
+  const minutes = localMinutes(y, mo, d, h, mi);
+  assert.ok(Math.abs(minutes - Math.floor(startedAt / 60000)) <= 1, 'named for the local time of the start');
+  const lines = logLines(files[0]);
+  assert.ok(lines.length > 0);
+  for (const line of lines) assert.match(line, lineFormat);
+
+  // The page stays connected: the shutdown does not wait for the browser.
+  await expectShutdown(started, 'SIGTERM');
+  await page.close();
+});
+
+test('SIGINT shuts down the same way, and only once however many signals come', async () => {
+  const started = start();
+  await started.firstLine();
+  started.kill('SIGINT');
+  started.kill('SIGTERM');
+  await expectShutdown(started, 'SIGINT');
+  const lines = logLines(logFiles(started.home)[0]);
+  assert.equal(lines.filter((line) => line.endsWith(' INFO Выключение')).length, 1);
+});
+
+for (const [what, prepare] of [
+  ['missing', () => {}],
+  ['damaged', (folder) => fs.writeFileSync(path.join(folder, '_internal', 'app.data'), 'no catalogue')],
+]) {
+  test(`a ${what} catalogue: the message on standard error, status 0, only the home folder made`, async () => {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-e2e-program-'));
+    homes.push(folder);
+    fs.mkdirSync(path.join(folder, '_internal'));
+    fs.copyFileSync(path.join(stage, 'kestrova'), path.join(folder, 'kestrova'));
+    fs.chmodSync(path.join(folder, 'kestrova'), 0o755);
+    prepare(folder);
+    const started = start({ program: path.join(folder, 'kestrova') });
+    const { code } = await started.exited();
+    assert.equal(code, 0);
+    assert.match(started.stderr(), /^\S+ ERROR Данные приложения повреждены$/m);
+    assert.doesNotMatch(started.stdout(), /http:/);
+    assert.deepEqual(entries(started.home), ['kestrova']);
+  });
+}
+
+test('a window without a display: serves alone and says on standard error where to open it', async () => {
+  const started = start({ args: [], env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
+  const address = await started.firstLine();
+  assert.match(address, /^http:\/\/localhost:\d+\/$/);
+  await eventually(async () => assert.ok(started.stderr().includes(address), started.stderr()));
+  await expectShutdown(started, 'SIGTERM');
+});
+
+test('an unknown option: a usage message in Russian, status 2, nothing made', async () => {
+  const started = start({ args: ['--help'] });
+  const { code } = await started.exited();
+  assert.equal(code, 2);
+  assert.match(started.stderr(), /Использование: kestrova \[--no-window\]/);
+  assert.equal(started.stdout(), '');
+  assert.deepEqual(entries(started.home), []);
+});
+
+const browser = await launchBrowser();
+let failed = 1;
+try {
+  failed = await run({ browser });
+} finally {
+  await browser.close();
+  for (const home of homes) fs.rmSync(home, { recursive: true, force: true });
+}
+process.exit(failed === 0 ? 0 : 1);

@@ -1,0 +1,288 @@
+// The page toolkit in a real browser: the demo page of toolkit_demo_server and
+// the error pages, used as a person would.
+// Usage: node toolkit.e2e.mjs DEMO_SERVER WEB_FOLDER SCREENSHOT_FOLDER
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { closeOnSignal, eventually, launchBrowser, run, screenshotter, startServer, test } from './harness.mjs';
+
+const [program, webFolder, screenshotFolder] = process.argv.slice(2);
+const shot = screenshotter(screenshotFolder);
+const primaryRgb = 'rgb(25, 118, 210)';  // Quasar's default primary, #1976d2
+
+async function open(ctx, address = '/') {
+  const page = await ctx.browser.newPage({ viewport: { width: 1280, height: 900 } });
+  const problems = [];
+  const foreign = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.on('console', (message) => {
+    // The browser's own favicon request is answered by the 404 page.
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) problems.push(message.text());
+  });
+  page.on('request', (request) => {
+    const url = request.url();
+    const own = url.startsWith(ctx.base) || url.startsWith('data:') || url.startsWith('blob:' + ctx.base);
+    if (!own) foreign.push(url);
+  });
+  const response = await page.goto(ctx.base + address);
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  return { page, response, problems, foreign };
+}
+
+async function finish({ page, problems, foreign }) {
+  assert.deepEqual(problems, [], 'errors in the page');
+  assert.deepEqual(foreign, [], 'requests outside the program');
+  await page.close();
+}
+
+const byTest = (page, name) => page.locator(`[data-test="${name}"]`).first();
+
+async function expectText(locator, expected) {
+  await eventually(async () => assert.equal((await locator.innerText()).trim(), expected));
+}
+
+test('the page renders offline with Quasar in Russian, build scripts run after connect', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  assert.equal(demo.response.status(), 200);
+  await eventually(async () => assert.equal(await page.evaluate(() => document.body.dataset.built), 'yes'));
+  assert.equal(await page.evaluate(() => Quasar.lang.props.isoName), 'ru');
+  assert.equal(await page.locator('[data-test="uploader"] .q-uploader__title').innerText(), 'Файлы');
+  assert.equal(await page.title(), 'Демо');
+  const iconFont = await page.evaluate(async () => {
+    await document.fonts.ready;
+    return document.fonts.check('24px "Material Icons"');
+  });
+  assert.equal(iconFont, true, 'Material Icons font loaded');
+  // A ligature icon is one glyph wide, not the width of its name.
+  const iconWidth = await page.locator('.q-btn .material-icons').first().evaluate((e) => e.getBoundingClientRect().width);
+  assert.ok(iconWidth < 40, `icon width ${iconWidth}`);
+  await shot(page, 'toolkit-demo');
+  await finish(demo);
+});
+
+test('a click runs the handler: the element is updated and a multi-line toast shows', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  const button = page.locator('.q-btn', { hasText: 'Нажми' });
+  await button.hover();
+  await page.locator('.q-tooltip', { hasText: 'Подсказка кнопки' }).waitFor();
+  await button.click();
+  await page.locator('.q-btn', { hasText: 'Нажато' }).waitFor();
+  assert.match(await page.locator('.q-btn', { hasText: 'Нажато' }).getAttribute('class'), /bg-positive/);
+  const toast = page.locator('.q-notification', { hasText: 'Готово' });
+  await toast.waitFor();
+  assert.equal(await toast.locator('.q-notification__message').innerText(), 'Готово\nвторая строка');
+  assert.match(await toast.getAttribute('class'), /bg-positive/);
+  await eventually(async () => assert.equal(await toast.evaluate((e) => getComputedStyle(e).opacity), '1'));
+  await shot(page, 'toolkit-notify');
+  await finish(demo);
+});
+
+test('tree: selection reaches the server, a server-side selection raises no event, accordion, filter', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  const tree = byTest(page, 'tree');
+  const node = (label) => tree.locator('.q-tree__node-header', { hasText: label }).first();
+  const expand = (label) => node(label).locator('.q-tree__arrow').click();
+
+  await expand('Алгебра');
+  await node('Уравнения').click();
+  await expectText(byTest(page, 'selected'), 'Выбрано: "a1"');
+  await expectText(byTest(page, 'selections'), 'Событий выбора: 1');
+  await node('Уравнения').click();  // the selected node again: cleared
+  await expectText(byTest(page, 'selected'), 'Выбрано: null');
+  await expectText(byTest(page, 'selections'), 'Событий выбора: 2');
+
+  await byTest(page, 'server-select').click();
+  await eventually(async () => assert.match(await node('Два').getAttribute('class'), /q-tree__node--selected/));
+  // Events are handled in order: an echo of the server's change would come before this click's toast.
+  await page.locator('.q-btn', { hasText: 'Нажми' }).click();
+  await page.locator('.q-notification', { hasText: 'Готово' }).waitFor();
+  await expectText(byTest(page, 'selections'), 'Событий выбора: 2');
+
+  await expand('Геометрия');  // accordion: Algebra closes
+  await node('Треугольники').waitFor();
+  await eventually(async () => assert.equal(await tree.locator('.q-tree__node-header', { hasText: 'Уравнения' }).isVisible(), false));
+  await shot(page, 'toolkit-tree');
+
+  // The filter hides what does not match; what is open stays open.
+  await expand('Алгебра');
+  const filter = page.getByLabel('Фильтр');
+  await filter.fill('СИСТ');
+  await eventually(async () => {
+    const labels = await tree.locator('.q-tree__node-header:visible').allInnerTexts();
+    assert.deepEqual(labels.map((l) => l.split('\n').pop().trim()), ['Алгебра', 'Системы уравнений']);
+  });
+  await filter.fill('нет такого');
+  await tree.getByText('Ни чего такого нет').waitFor();
+  await shot(page, 'toolkit-tree-filter');
+  await filter.fill('');
+  await node('Геометрия').waitFor();
+  await finish(demo);
+});
+
+test('dialog: blurred backdrop, its result by Ok, Enter, Cancel and Escape', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  const result = byTest(page, 'dialog-result');
+  const dialog = page.locator('.q-dialog');
+  const input = page.getByPlaceholder('Введите название');
+  const steps = [
+    { fill: 'Новое имя', act: () => dialog.getByRole('button', { name: 'Ок' }).click(), expected: 'Новое имя' },
+    { fill: 'с клавиатуры', act: () => input.press('Enter'), expected: 'с клавиатуры' },
+    { fill: 'не то', act: () => dialog.getByRole('button', { name: 'Отмена' }).click(), expected: 'No' },
+    { fill: '', act: () => page.keyboard.press('Escape'), expected: 'null' },
+  ];
+  for (const [index, step] of steps.entries()) {
+    await byTest(page, 'open-dialog').click();
+    await dialog.getByText('Измените название и нажмите «ОК»').waitFor();
+    if (index === 0) {
+      const filter = await page.locator('.q-dialog__backdrop').evaluate((e) => getComputedStyle(e).backdropFilter);
+      assert.match(filter, /blur/);
+      await shot(page, 'toolkit-dialog');
+    }
+    await input.fill(step.fill);
+    await step.act();
+    await expectText(result, 'Результат: ' + step.expected);
+    await eventually(async () => assert.equal(await dialog.count(), 0));
+  }
+  await finish(demo);
+});
+
+test('scripts: eval_js answers with values, awaits, and reports errors', async (ctx) => {
+  const demo = await open(ctx);
+  await byTest(demo.page, 'ask').click();
+  await expectText(byTest(demo.page, 'js-answer'), 'Ответ: Демо 42 ошибка');
+  await finish(demo);
+});
+
+test('tabs and knob: user changes reach the server', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  await byTest(page, 'tabs').locator('.q-tab').nth(1).click();
+  await expectText(byTest(page, 'tab'), 'Вкладка: b');
+  await page.getByText('Панель b').waitFor();
+  assert.equal(await page.getByText('Панель t').count(), 0);
+
+  const knob = byTest(page, 'knob');
+  await knob.focus();
+  await knob.press('ArrowUp');
+  await knob.press('ArrowUp');
+  await expectText(byTest(page, 'level'), 'Уровень: 7');
+  await finish(demo);
+});
+
+test('upload box posts several files to the handler; a download is offered once', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  await byTest(page, 'uploader').locator('input[type=file]').setInputFiles([
+    { name: 'один.txt', mimeType: 'text/plain', buffer: Buffer.from('один') },
+    { name: 'b.png', mimeType: 'image/png', buffer: Buffer.from([0x89, 0x50, 0x4e, 0x47]) },
+  ]);
+  await eventually(async () => {
+    const text = await byTest(page, 'uploaded').innerText();
+    assert.match(text, /один\.txt\(8\)/);
+    assert.match(text, /b\.png\(4\)/);
+  });
+  await shot(page, 'toolkit-upload');
+
+  const [download] = await Promise.all([page.waitForEvent('download'), byTest(page, 'download').click()]);
+  assert.equal(download.suggestedFilename(), 'демо.txt');
+  assert.equal(fs.readFileSync(await download.path(), 'utf8'), 'содержимое для скачивания\n');
+  const again = await page.request.get(download.url());
+  assert.equal(again.status(), 404);
+  await finish(demo);
+});
+
+test('one-shot timer and reconnection after a dropped socket', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  await byTest(page, 'start-timer').click();
+  await expectText(byTest(page, 'timer'), 'Таймер: сработал');
+
+  await page.evaluate(() => window.pageClient.socket.close());
+  await page.waitForFunction(() => !window.pageClient.connected);
+  await page.waitForFunction(() => window.pageClient.connected);
+  await page.locator('.q-btn', { hasText: 'Нажми' }).click();
+  await page.locator('.q-btn', { hasText: 'Нажато' }).waitFor();
+  await finish(demo);
+});
+
+const contactLines = [
+  ['text-h5', 'Попробуйте переустановить приложение или обратитесь к нам:'],
+  ['link', 'support@kestrova-edu.ru'],
+  ['button', 'Понятно'],
+];
+const notFoundCases = [
+  { address: '/help', name: 'error-404-help', lines: [['text-h3', 'Извините контент не найден.'], ['text-h4', 'Раздел «Помощь» не доступен'], ...contactLines] },
+  { address: '/xyz', name: 'error-404-unknown', lines: [['text-h3', 'Извините контент не найден.'], ['text-h4', 'Неизвестная ошибка'], ...contactLines] },
+  { address: '/resources/missing.html', name: 'error-404-resource', lines: [['text-h3', 'Извините контент не найден.'], ['text-h4', 'Ресурс не найден']] },
+  { address: '/resourcesx', name: 'error-404-resourcesx', lines: [['text-h3', 'Извините контент не найден.'], ['text-h4', 'Ресурс не найден']] },
+];
+
+async function pageLines(page) {
+  return page.locator('#app .column').first().evaluate((column) => [...column.children].map((e) => ({
+    kind: e.tagName === 'A' ? 'link' : e.classList.contains('q-btn') ? 'button' : [...e.classList].find((c) => c.startsWith('text-h')),
+    text: e.textContent.trim(),
+    margin: getComputedStyle(e).marginTop,
+    background: getComputedStyle(e).backgroundColor,
+    href: e.getAttribute('href'),
+  })));
+}
+
+test('404 pages: texts, headings, margins, support link and the button back to "/"', async (ctx) => {
+  for (const c of notFoundCases) {
+    const visit = await open(ctx, c.address);
+    const { page } = visit;
+    assert.equal(visit.response.status(), 404, c.address);
+    const lines = await pageLines(page);
+    assert.deepEqual(lines.map((l) => [l.kind, l.text]), c.lines, c.address);
+    for (const line of lines) {
+      if (line.kind === 'button') {
+        assert.equal(line.margin, '32px');
+        assert.equal(line.background, primaryRgb);
+      } else {
+        assert.equal(line.margin, '12px', `${c.address} ${line.text}`);
+      }
+      if (line.kind === 'link') assert.equal(line.href, 'mailto:support@kestrova-edu.ru');
+    }
+    const column = await page.locator('#app .column').first().evaluate((e) => {
+      const s = getComputedStyle(e);
+      return { top: s.paddingTop, bottom: s.paddingBottom, background: s.backgroundColor, align: s.alignItems, width: e.getBoundingClientRect().width };
+    });
+    assert.deepEqual(column, { top: '80px', bottom: '80px', background: 'rgb(255, 255, 255)', align: 'center', width: 1280 });
+    await shot(page, c.name);
+    if (c.address === '/help') {
+      await page.getByRole('button', { name: 'Понятно' }).click();
+      await page.waitForURL(ctx.base + '/');
+      await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+      await page.locator('.q-btn', { hasText: 'Нажми' }).waitFor();
+    }
+    await finish(visit);
+  }
+});
+
+test('500 page: texts and no button', async (ctx) => {
+  const visit = await open(ctx, '/fails');
+  assert.equal(visit.response.status(), 500);
+  const lines = await pageLines(visit.page);
+  assert.deepEqual(lines.map((l) => [l.kind, l.text]), [
+    ['text-h3', 'Извините возникла проблема.'],
+    ['text-h5', 'Попробуйте переустановить приложение или обратитесь к нам:'],
+    ['link', 'support@kestrova-edu.ru'],
+  ]);
+  await shot(visit.page, 'error-500');
+  await finish(visit);
+});
+
+const server = await startServer(program, [webFolder]);
+const browser = await launchBrowser();
+closeOnSignal(() => browser.close(), () => server.stop());
+let failed = 1;
+try {
+  failed = await run({ browser, server, base: server.url.replace(/\/$/, '') });
+} finally {
+  await browser.close();
+  await server.stop();
+}
+process.exit(failed === 0 ? 0 : 1);
