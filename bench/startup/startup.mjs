@@ -63,7 +63,7 @@ try {
       page.push(connected - at);
       total.push(connected - run.started);
       if (i < 3) {
-        // Idle means idle: no timer of the program or the page is waited for.
+        // The figure is defined after 2 s of idling with the page connected.
         await new Promise((resolve) => setTimeout(resolve, 2000));
         resident.push(residentMiB(run.child.pid));
       }
