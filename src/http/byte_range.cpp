@@ -1,16 +1,12 @@
 #include "http/byte_range.hpp"
 
+#include "http/header_text.hpp"
+
 #include <charconv>
 #include <optional>
 
 namespace kestrova::http {
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 std::optional<std::uint64_t> number(std::string_view s) {
     if (s.empty()) return std::nullopt;
@@ -20,26 +16,18 @@ std::optional<std::uint64_t> number(std::string_view s) {
     return value;
 }
 
-bool unit_is_bytes(std::string_view unit) {
-    constexpr std::string_view bytes = "bytes";
-    if (unit.size() != bytes.size()) return false;
-    for (std::size_t i = 0; i < unit.size(); ++i)
-        if ((unit[i] | 0x20) != bytes[i]) return false;
-    return true;
-}
-
 }  // namespace
 
 RangeChoice choose_byte_range(std::string_view header, std::uint64_t size) {
     using Kind = RangeChoice::Kind;
     const auto eq = header.find('=');
-    if (eq == std::string_view::npos || !unit_is_bytes(trim(header.substr(0, eq)))) return {};
-    const auto spec = trim(header.substr(eq + 1));
+    if (eq == std::string_view::npos || !same_text_ignoring_case(trim_blanks(header.substr(0, eq)), "bytes")) return {};
+    const auto spec = trim_blanks(header.substr(eq + 1));
     if (spec.find(',') != std::string_view::npos) return {};
     const auto dash = spec.find('-');
     if (dash == std::string_view::npos) return {};
-    const auto first_text = trim(spec.substr(0, dash));
-    const auto last_text = trim(spec.substr(dash + 1));
+    const auto first_text = trim_blanks(spec.substr(0, dash));
+    const auto last_text = trim_blanks(spec.substr(dash + 1));
 
     if (first_text.empty()) {  // suffix: the last N bytes
         const auto suffix = number(last_text);

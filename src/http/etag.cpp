@@ -1,15 +1,11 @@
 #include "http/etag.hpp"
 
+#include "http/header_text.hpp"
+
 #include <charconv>
 
 namespace kestrova::http {
 namespace {
-
-std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 struct ParsedTag {
     std::string_view opaque;
@@ -19,7 +15,7 @@ struct ParsedTag {
 
 ParsedTag parse_tag(std::string_view s) {
     ParsedTag tag;
-    s = trim(s);
+    s = trim_blanks(s);
     if (s.starts_with("W/")) {
         tag.weak = true;
         s.remove_prefix(2);
@@ -45,7 +41,7 @@ ETag ETag::for_file(std::uint64_t size, std::int64_t mtime_ns) {
 }
 
 bool none_match_hits(std::string_view header, const ETag& current) {
-    if (trim(header) == "*") return true;
+    if (trim_blanks(header) == "*") return true;
     while (!header.empty()) {
         const auto comma = header.find(',');
         const auto tag = parse_tag(header.substr(0, comma));

@@ -1,8 +1,9 @@
 #include "http/mime_types.hpp"
 
+#include "http/header_text.hpp"
+
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <utility>
 
 namespace kestrova::http {
@@ -58,11 +59,8 @@ std::string_view mime_type_for(std::string_view file_name) {
     const auto slash = file_name.rfind('/');
     if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "application/octet-stream";
     const auto ext = file_name.substr(dot + 1);
-    const auto same = [&](std::string_view known) {
-        return std::equal(ext.begin(), ext.end(), known.begin(), known.end(),
-                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
-    };
-    const auto it = std::find_if(types.begin(), types.end(), [&](const auto& t) { return same(t.first); });
+    const auto it = std::find_if(types.begin(), types.end(),
+                                 [&](const auto& t) { return same_text_ignoring_case(ext, t.first); });
     return it == types.end() ? std::string_view{"application/octet-stream"} : it->second;
 }
 

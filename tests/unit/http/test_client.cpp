@@ -27,11 +27,6 @@ namespace {
 
 constexpr auto limit = 10s;
 
-bool same_name(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y)); });
-}
-
 // Runs one client step on io within the time limit.
 template <class T>
 T run_step(asio::io_context& io, asio::awaitable<T> step, std::chrono::steady_clock::duration within = limit) {
@@ -98,12 +93,12 @@ asio::awaitable<std::string> raw_step(std::uint16_t port, std::string bytes) {
 
 std::string ClientReply::header(std::string_view name) const {
     for (const auto& h : headers)
-        if (same_name(h.name, name)) return h.value;
+        if (beast::iequals(h.name, name)) return h.value;
     return {};
 }
 
 bool ClientReply::has_header(std::string_view name) const {
-    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return same_name(h.name, name); });
+    return std::any_of(headers.begin(), headers.end(), [&](const auto& h) { return beast::iequals(h.name, name); });
 }
 
 ClientReply fetch(std::uint16_t port, const ClientRequest& request) {
