@@ -4,6 +4,7 @@
 #include "http/etag.hpp"
 #include "http/http_date.hpp"
 #include "http/mime_types.hpp"
+#include "http/open_file.hpp"
 
 #include <boost/url/parse.hpp>
 
@@ -71,8 +72,7 @@ bool range_still_valid(const Request& request, const FileFacts& facts) {
     return date && *date == facts.mtime;
 }
 
-}  // namespace
-
+// The file a request names inside the folder, opened.
 std::optional<OpenedFile> open_static_file(const StaticFolder& folder, std::string_view target) {
     const auto relative = relative_path(folder, target);
     if (!relative) return std::nullopt;
@@ -80,6 +80,8 @@ std::optional<OpenedFile> open_static_file(const StaticFolder& folder, std::stri
     if (!opened) return std::nullopt;
     return opened->open_file(*relative);
 }
+
+}  // namespace
 
 std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request& request) {
     if (request.method != "GET" && request.method != "HEAD") {
