@@ -42,9 +42,9 @@
     };
     socket.onmessage = (event) => {
       let message;
-      try { message = JSON.parse(event.data); } catch (e) { console.error('page client: bad message', e); return; }
+      try { message = JSON.parse(event.data); } catch (e) { console.error('Клиент страницы: сообщение не разобрано', e); return; }
       // One message after the other: an update is on screen before the next script runs.
-      chain = chain.then(() => handle(message)).catch((e) => console.error('page client:', e));
+      chain = chain.then(() => handle(message)).catch((e) => console.error('Клиент страницы: ошибка', e));
     };
     socket.onclose = () => {
       client.connected = false;
@@ -67,7 +67,7 @@
       case 'call': return callMethod(message);
       case 'page': return applyPage(message);
       case 'reload': leaving = true; window.location.reload(); return undefined;
-      default: console.warn('page client: unknown message', message.type); return undefined;
+      default: console.warn('Клиент страницы: неизвестное сообщение', message.type); return undefined;
     }
   }
 
@@ -104,7 +104,7 @@
     } catch (e) {
       error = (e && e.message) ? String(e.message) : String(e);
       if (error === '') error = 'ошибка без описания';
-      if (message.request === undefined) console.error('page client: script failed:', e);
+      if (message.request === undefined) console.error('Клиент страницы: ошибка скрипта', e);
     }
     if (message.request === undefined) return;
     if (error !== undefined) send({ type: 'js_result', request: message.request, error });
@@ -133,7 +133,7 @@
   function callMethod(message) {
     const target = refs[message.id];
     if (target && typeof target[message.method] === 'function') target[message.method](...(message.args || []));
-    else console.warn('page client: no method', message.method, 'on element', message.id);
+    else console.warn('Клиент страницы: нет метода', message.method, 'у элемента', message.id);
   }
 
   // ---- page-level look ----------------------------------------------------
@@ -261,7 +261,7 @@
   function expression(code) {
     if (!compiled.has(code)) {
       let value;
-      try { value = new Function('return (' + code + '\n);')(); } catch (e) { console.error('page client: bad expression', code, e); }
+      try { value = new Function('return (' + code + '\n);')(); } catch (e) { console.error('Клиент страницы: ошибка в выражении', code, e); }
       compiled.set(code, value);
     }
     return compiled.get(code);

@@ -172,6 +172,54 @@ test('tabs and knob: user changes reach the server', async (ctx) => {
   await finish(demo);
 });
 
+test('page look: build scripts in order, added CSS, theme colours and body style set while shown', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  await eventually(async () => assert.deepEqual(await page.evaluate(() => window.order), ['первый', 'второй']));
+  assert.equal(await byTest(page, 'css').evaluate((e) => getComputedStyle(e).letterSpacing), '3px');
+  const themed = page.locator('[data-test="theme"]');
+  assert.equal(await themed.evaluate((e) => getComputedStyle(e).backgroundColor), primaryRgb);
+  await themed.click();
+  await eventually(async () => assert.equal(await themed.evaluate((e) => getComputedStyle(e).backgroundColor), 'rgb(142, 36, 170)'));
+  const body = await page.evaluate(() => ({ themed: document.body.classList.contains('themed'),
+    quasar: document.body.classList.contains('desktop'), background: getComputedStyle(document.body).backgroundColor,
+    primary: document.body.style.getPropertyValue('--q-primary') }));
+  assert.deepEqual(body, { themed: true, quasar: true, background: 'rgb(250, 240, 230)', primary: '#8e24aa' });
+  await shot(page, 'toolkit-theme');
+  await finish(demo);
+});
+
+test('editor and slider report user changes; server-side changes (tab, a mask that makes q-input re-emit) raise no event', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  const content = page.locator('.q-editor__content');
+  await content.click();
+  await page.keyboard.press('End');
+  await page.keyboard.type(' дальше');
+  await expectText(byTest(page, 'typed'), 'Текст редактора: <p>Текст дальше</p>');
+
+  const slider = byTest(page, 'slider');
+  await slider.focus();
+  await slider.press('ArrowRight');
+  await expectText(byTest(page, 'width'), 'Ширина: 900');
+
+  await byTest(page, 'server-tab').click();
+  await page.getByText('Панель l').waitFor();
+  await eventually(async () => assert.match(await byTest(page, 'tabs').locator('.q-tab').nth(2).getAttribute('class'), /q-tab--active/));
+  await page.locator('.q-btn', { hasText: 'Нажми' }).click();
+  await page.locator('.q-notification', { hasText: 'Готово' }).waitFor();
+  await expectText(byTest(page, 'tab'), 'Вкладка: t');
+
+  // q-input emits a new value of its own accord when the server takes its mask away.
+  await byTest(page, 'unmask').click();
+  await eventually(async () => assert.equal(await page.evaluate(() =>
+    Object.values(window.pageClient.elements).find((e) => e.props && e.props['data-test'] === 'masked').props.mask), undefined));
+  await byTest(page, 'ask').click();  // answered only after any event sent before it
+  await expectText(byTest(page, 'js-answer'), 'Ответ: Демо 42 ошибка');
+  await expectText(byTest(page, 'masked-events'), 'Событий поля: 0');
+  await finish(demo);
+});
+
 test('upload box posts several files to the handler; a download is offered once', async (ctx) => {
   const demo = await open(ctx);
   const { page } = demo;

@@ -42,6 +42,9 @@ Element& label(Element& parent, const std::string& name, std::string text) {
 awaitable<void> build_demo(Page& page, std::filesystem::path download_file) {
     page.title("Демо");
     page.run_js("document.body.dataset.built = 'yes'");
+    page.run_js("window.order = ['первый']");
+    page.run_js("window.order.push('второй')");
+    page.add_css(".demo-css { letter-spacing: 3px; }");
     auto& column = page.add("div").classes("column q-pa-md").style("gap: 8px; max-width: 720px");
 
     // A button whose handler changes the button and shows a toast.
@@ -132,10 +135,49 @@ awaitable<void> build_demo(Page& page, std::filesystem::path download_file) {
         panels.prop("modelValue", args.value());
         co_return;
     });
+    column.add("q-btn").props({{"label", "Вкладка «l» с сервера"}, {"data-test", "server-tab"}})
+        .on("click", [&tabs, &panels](EventArgs) -> awaitable<void> {
+            tabs.prop("modelValue", "l");
+            panels.prop("modelValue", "l");
+            co_return;
+        });
     auto& level = label(column, "level", "Уровень: 5");
     column.add("q-knob").props({{"modelValue", 5}, {"min", 2}, {"max", 15}, {"step", 1}, {"show-value", true}, {"data-test", "knob"}})
         .on("update:modelValue", [&level](EventArgs args) -> awaitable<void> {
             level.text("Уровень: " + args.value().dump());
+            co_return;
+        });
+
+    auto& width = label(column, "width", "Ширина: 800");
+    column.add("q-slider").props({{"modelValue", 800}, {"min", 100}, {"max", 1200}, {"step", 100}, {"data-test", "slider"}})
+        .style("width: 500px")
+        .on("update:modelValue", [&width](EventArgs args) -> awaitable<void> {
+            width.text("Ширина: " + args.value().dump());
+            co_return;
+        });
+
+    // A component that answers a server-side change with an emit of its own:
+    // q-input re-emits its value when its mask is taken away.
+    auto& masked_events = label(column, "masked-events", "Событий поля: 0");
+    auto& masked = column.add("q-input").props({{"modelValue", "12-34"}, {"mask", "##-##"}, {"data-test", "masked"}});
+    auto masked_count = std::make_shared<int>(0);
+    masked.on("update:modelValue", [&masked_events, masked_count](EventArgs) -> awaitable<void> {
+        masked_events.text("Событий поля: " + std::to_string(++*masked_count));
+        co_return;
+    });
+    column.add("q-btn").props({{"label", "Снять маску"}, {"data-test", "unmask"}})
+        .on("click", [&masked](EventArgs) -> awaitable<void> {
+            masked.remove_prop("mask");
+            co_return;
+        });
+
+    // The look of the page as a whole, changed while it is shown.
+    label(column, "css", "Разрядка из таблицы стилей").classes("demo-css");
+    column.add("q-btn").props({{"label", "Тема"}, {"color", "primary"}, {"data-test", "theme"}})
+        .on("click", [&page](EventArgs) -> awaitable<void> {
+            page.colors({{"primary", "#8e24aa"}});
+            page.body_classes("themed");
+            page.body_style("background-color: rgb(250, 240, 230)");
             co_return;
         });
 
@@ -160,7 +202,13 @@ awaitable<void> build_demo(Page& page, std::filesystem::path download_file) {
             });
             co_return;
         });
-    column.add("q-editor").props({
+    auto& typed = label(column, "typed", "Текст редактора: <p>Текст</p>");
+    auto& editor = column.add("q-editor");
+    editor.on("update:modelValue", [&typed](EventArgs args) -> awaitable<void> {
+        typed.text("Текст редактора: " + args.value().get<std::string>());
+        co_return;
+    });
+    editor.props({
         {"modelValue", "<p>Текст</p>"},
         {"toolbar", Json::parse(R"([["bold","italic","strike","underline","subscript","superscript"],
                                     ["left","center","right","justify"],
