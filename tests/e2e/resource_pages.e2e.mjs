@@ -146,7 +146,7 @@ function snapshot(frame, withCanvas) {
     const controls = Array.from(root.querySelectorAll('input, select, textarea'))
       .map((e) => (e.type === 'radio' || e.type === 'checkbox' ? e.checked : e.value));
     const scrolls = Array.from(root.querySelectorAll('*'))
-      .filter((e) => e.scrollTop || e.scrollLeft).map((e) => [e.tagName, e.scrollTop, e.scrollLeft]);
+      .filter((e) => (e.scrollTop || e.scrollLeft) && !/^(INPUT|TEXTAREA)$/.test(e.tagName)).map((e) => [e.tagName, e.scrollTop, e.scrollLeft]);
     const canvases = canvasToo ? Array.from(root.querySelectorAll('canvas')).map((c) => c.toDataURL()) : [];
     // Typing through the driver leaves empty style attributes behind.
     return { markup: root.outerHTML.replace(/ style=""/g, ''), text: root.innerText, controls, scrolls, canvases };
@@ -226,6 +226,36 @@ const awkward = "1\\0 'x'\t  y";
 // interact: brings the page into a state unlike the fresh one. canvas: the page
 // draws the same pixels for the same state (paused models), so they are compared.
 const pages = {
+  '/resources/intro/measurements.html': {
+    message: 'appLoaded',
+    async interact(frame) {
+      await clickTimes(frame, '[data-next]', 5);
+      await frame.locator('#check input[value="m"]').check();
+      await frame.locator('#check input[type="text"]').nth(0).fill('2,5');
+      await frame.locator('#check [data-check]').click();
+      await clickTimes(frame, '[data-prev]', 3);
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('[data-counter]').innerText(), 'Шаг 3 из 6');
+      assert.equal(await frame.locator('#check [data-score]').textContent(), 'Верно: 1 из 3');
+    },
+  },
+  '/resources/intro/scale-quiz.html': {
+    message: 'appLoaded',
+    async interact(frame) {
+      const prices = frame.locator('.instrument input[type="text"]');
+      for (const [i, typed] of ['2', '10', '0,1', '0.5'].entries()) await prices.nth(i).fill(typed);
+      await frame.locator('input[type="radio"][value="24"]').check();
+      await frame.locator('input[type="radio"][value="135"]').check();
+      await frame.locator('[data-check]').click();
+      await prices.nth(3).fill(awkward);
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('[data-score]').textContent(), 'Верно: 4 из 8');
+      assert.equal(await frame.locator('.task.right').count(), 4);
+      assert.equal(await frame.locator('.task.wrong').count(), 3);
+    },
+  },
   '/resources/motion/speed.html': {
     message: 'appLoaded',
     async interact(frame) {
