@@ -170,6 +170,27 @@ void Page::call_method(Element& element, std::string method, Json args) {
 
 void Page::update() { flush_updates(); }
 
+void Page::bind(std::function<Json()> source, std::function<void(const Json&)> apply) {
+    Json value = source();
+    apply(value);
+    bindings_.push_back({std::move(source), std::move(apply), std::move(value)});
+}
+
+void Page::run_bindings() {
+    // An apply that sends a message flushes, which would come back here.
+    if (running_bindings_) return;
+    running_bindings_ = true;
+    // By index: an apply may add bindings.
+    for (std::size_t i = 0; i < bindings_.size(); ++i) {
+        Json value = bindings_[i].source();
+        if (value == bindings_[i].applied) continue;
+        bindings_[i].applied = value;
+        const auto apply = bindings_[i].apply;
+        apply(value);
+    }
+    running_bindings_ = false;
+}
+
 // ---- the element tree ----------------------------------------------------
 
 void Page::adopt(Element& element) {
@@ -219,6 +240,7 @@ void Page::flush_updates() {
         removed_.clear();
         return;
     }
+    run_bindings();
     if (dirty_.empty() && removed_.empty()) return;
     Json records = Json::array();
     for (const int id : dirty_)
@@ -236,6 +258,7 @@ void Page::flush_updates() {
 // ---- the transport's side ------------------------------------------------
 
 Json Page::render() {
+    run_bindings();
     Json elements = Json::array();
     std::vector<const Element*> pending{root_.get()};
     while (!pending.empty()) {
@@ -312,6 +335,8 @@ void Page::dispatch(int element_id, std::string name, Json args) {
         spawn([handler = std::move(handler), event = std::move(event)]() { return handler(event); },
               "в обработчике события «" + name + "» элемента " + std::to_string(element_id));
     }
+    // A stored value may be the source of a binding.
+    schedule_end_of_turn();
 }
 
 void Page::close() {
@@ -352,7 +377,14 @@ void Page::enqueue(const Json& message) {
 void Page::spawn(std::function<boost::asio::awaitable<void>()> task, std::string what) {
     boost::asio::co_spawn(
         loop_,
-        [self = shared_from_this(), task = std::move(task)]() -> boost::asio::awaitable<void> { co_await task(); },
+        [self = shared_from_this(), task = std::move(task)]() -> boost::asio::awaitable<void> {
+            // Whatever the task changed reaches the bindings, also when it failed.
+            struct Settle {
+                Page& page;
+                ~Settle() { page.schedule_end_of_turn(); }
+            } settle{*self};
+            co_await task();
+        },
         [what = std::move(what), page = id_](std::exception_ptr error) { log_failure(what, page, error); });
 }
 

@@ -79,6 +79,11 @@ public:
     // Runs handler once, seconds from now, unless the page goes away first.
     void timer(double seconds, std::function<boost::asio::awaitable<void>()> handler);
     Dialog& dialog(Element& parent, DialogOptions options = {});
+    // Keeps the page in step with a value it does not own: apply runs now with the
+    // source's value, and again whenever the value differs from the one last applied.
+    // Sources are read before every sending of updates, which follows every event,
+    // handler and timer, so a change made anywhere on the loop shows.
+    void bind(std::function<Json()> source, std::function<void(const Json&)> apply);
     // Sends the changed elements now.
     void update();
 
@@ -112,6 +117,13 @@ private:
     void page_changed(Json fields);
     void dispatch(int element_id, std::string name, Json args);
     void spawn(std::function<boost::asio::awaitable<void>()> task, std::string what);
+    void run_bindings();
+
+    struct Binding {
+        std::function<Json()> source;
+        std::function<void(const Json&)> apply;
+        Json applied;
+    };
 
     boost::asio::io_context& loop_;
     std::string id_;
@@ -124,6 +136,8 @@ private:
     std::vector<int> removed_;
     std::vector<std::unique_ptr<Element>> graveyard_;
     bool turn_scheduled_ = false;
+    std::vector<Binding> bindings_;
+    bool running_bindings_ = false;
 
     std::string title_;
     std::vector<std::string> css_;
