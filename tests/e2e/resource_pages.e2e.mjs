@@ -256,6 +256,94 @@ const pages = {
       assert.equal(await frame.locator('.task.wrong').count(), 3);
     },
   },
+  '/resources/matter/diffusion-model.html': {
+    message: 'resourcesLoaded',
+    canvas: true,
+    async interact(frame) {
+      await setRange(frame, '#temperature', 80);
+      await frame.locator('#partition').click();
+      await eventually(async () => assert.doesNotMatch(await frame.locator('#clock').innerText(), /: 0,[0-4] с/));
+      await frame.locator('#run').click();
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('#temperature-value').innerText(), '80 °C');
+      assert.equal(await frame.locator('#run').innerText(), 'Пуск');
+      assert.equal(await frame.locator('#partition').innerText(), 'Начать заново');
+    },
+  },
+  '/resources/matter/states.html': {
+    message: 'appLoaded',
+    async interact(frame) {
+      await clickTimes(frame, '[data-next]', 6);
+      await frame.locator('input[name="example-0"][value="solid"]').check();
+      await frame.locator('input[name="example-1"][value="gas"]').check();
+      await frame.locator('input[name="example-2"][value="gas"]').check();
+      await frame.locator('#check [data-check]').click();
+      await clickTimes(frame, '[data-prev]', 4);
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('[data-counter]').innerText(), 'Шаг 3 из 7');
+      assert.equal(await frame.locator('#check [data-score]').textContent(), 'Верно: 2 из 6');
+    },
+  },
+  '/resources/matter/crystal-3d.html': {
+    message: 'resourcesLoaded',
+    canvas: true,
+    async interact(frame) {
+      await frame.locator('#auto').uncheck();
+      await frame.locator('input[name="kind"][value="iron"]').check();
+      await setRange(frame, '#angle', 123);
+      await setRange(frame, '#tilt', -20);
+      await setRange(frame, '#zoom', 140);
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('#angle-value').innerText(), '123°');
+      assert.equal(await frame.locator('#zoom-value').innerText(), '140 %');
+      assert.match(await frame.locator('#about').innerText(), /Железо/);
+    },
+  },
+  '/resources/motion/uniform-model.html': {
+    message: 'resourcesLoaded',
+    canvas: true,
+    async interact(frame) {
+      const seconds = async () => Number((await frame.locator('#time-value').innerText()).replace(/[^0-9,]/g, '').replace(',', '.'));
+      await setRange(frame, '#speed', 15);
+      await frame.locator('#run').click();
+      await eventually(async () => assert.ok(await seconds() >= 0.5));
+      await setRange(frame, '#speed', 6);
+      await eventually(async () => assert.ok(await seconds() >= 1));
+      await frame.locator('#run').click();
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('#speed-value').innerText(), '6 м/с = 22 км/ч');
+      assert.equal(await frame.locator('#run').innerText(), 'Пуск');
+      // Two speeds: a corner in the graph's broken line.
+      const state = JSON.parse(await frame.evaluate(() => window.App.serializer.serialize())).state;
+      assert.equal(state.points.length, 2);
+      const [t, s] = state.points[1];
+      assert.ok(Math.abs(s - 15 * t) < 1e-6, 'the path at the corner is 15 m/s times its time');
+      assert.ok(Math.abs(state.path - (s + 6 * (state.time - t))) < 1e-6, 'then 6 m/s');
+    },
+  },
+  '/resources/motion/speed-quiz.html': {
+    message: 'appLoaded',
+    async interact(frame) {
+      const inputs = frame.locator('input[type="text"]');
+      await inputs.nth(0).fill('90');
+      await inputs.nth(1).fill('15 км');
+      await inputs.nth(2).fill('2,5');
+      await inputs.nth(3).fill('15,0');
+      await frame.locator('input[value="equal"]').check();
+      await frame.locator('input[value="120"]').check();
+      await frame.locator('[data-check]').click();
+      await inputs.nth(4).fill(awkward);
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('[data-score]').textContent(), 'Верно: 4 из 8');
+      assert.deepEqual(await frame.locator('[data-mark]').allTextContents(), ['✓', '✓', '✗', '✓', '✓', '✗', '', '✗']);
+      assert.equal(await frame.locator('.task.wrong [data-hint]:not([hidden])').count(), 3);
+    },
+  },
   '/resources/motion/speed.html': {
     message: 'appLoaded',
     async interact(frame) {
