@@ -270,7 +270,7 @@ Json Page::render() {
     dirty_.clear();
     dirty_set_.clear();
     removed_.clear();
-    set_link(PageLink::waiting);
+    if (link_ == PageLink::building) set_link(PageLink::waiting);  // not when closed meanwhile
     return {
         {"page", id_},
         {"root", root_->id()},

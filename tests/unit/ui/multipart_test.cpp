@@ -14,7 +14,8 @@ std::string part(const std::string& disposition, const std::string& type, const 
 }
 
 TEST(Multipart, ReadsFilesAndFieldsAsBrowsersSendThem) {
-    const std::string binary("\x00\x01\r\n--not-a-boundary\r\n\xFF", 25);
+    static constexpr char raw[] = "\x00\x01\r\n--not-a-boundary\r\n\xFF";
+    const std::string binary(raw, sizeof raw - 1);
     const std::string body = "preamble\r\n" +
                              part(R"(form-data; name="file"; filename="рисунок 1.png")", "image/png", binary) +
                              part(R"(form-data; name="note")", "", "текст") +

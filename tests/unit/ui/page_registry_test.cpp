@@ -79,6 +79,17 @@ TEST_F(PageRegistryTest, APageStillBeingBuiltIsNotDropped) {
     EXPECT_EQ(pages.find(page->id()), page);
 }
 
+TEST_F(PageRegistryTest, APageDroppedWhileItsBuilderRanStaysClosed) {
+    auto page = pages.create();
+    pages.drop(page->id());
+    page->add("div").text("built on after the drop");
+    page->render();
+    EXPECT_EQ(page->link(), PageLink::closed);
+    auto socket = std::make_shared<RecordingSocket>();
+    page->attach(socket);
+    EXPECT_TRUE(socket->closed);
+}
+
 TEST_F(PageRegistryTest, DropClosesThePageAndUnknownIdsAreHarmless) {
     auto page = pages.create();
     pages.drop(page->id());
