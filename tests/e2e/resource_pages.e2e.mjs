@@ -42,6 +42,11 @@ iframe{border:0;width:1280px;height:800px;display:block}</style></head>
 function serve() {
   const server = http.createServer((request, response) => {
     const { pathname } = new URL(request.url, 'http://localhost');
+    if (pathname === '/favicon.ico') {
+      response.writeHead(204);
+      response.end();
+      return;
+    }
     if (pathname === '/') {
       response.writeHead(200, { 'content-type': types['.html'] });
       response.end(hostPage);
@@ -91,7 +96,11 @@ async function openHost(ctx) {
   const problems = [];
   const foreign = [];
   page.on('pageerror', (error) => problems.push(error.message));
-  page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
+  // A failed load is told with its address by the response record.
+  page.on('console', (message) => {
+    if (message.type() === 'error' && !message.text().startsWith('Failed to load resource')) problems.push(message.text());
+  });
+  page.on('response', (response) => { if (response.status() >= 400) problems.push(`${response.status()} ${response.url()}`); });
   page.on('request', (request) => {
     const url = request.url();
     if (!url.startsWith(ctx.base) && !url.startsWith('data:') && !url.startsWith('blob:') && url !== 'about:blank') foreign.push(url);
@@ -148,8 +157,9 @@ function snapshot(frame, withCanvas) {
     const scrolls = Array.from(root.querySelectorAll('*'))
       .filter((e) => (e.scrollTop || e.scrollLeft) && !/^(INPUT|TEXTAREA)$/.test(e.tagName)).map((e) => [e.tagName, e.scrollTop, e.scrollLeft]);
     const canvases = canvasToo ? Array.from(root.querySelectorAll('canvas')).map((c) => c.toDataURL()) : [];
-    // Typing through the driver leaves empty style attributes behind.
-    return { markup: root.outerHTML.replace(/ style=""/g, ''), text: root.innerText, controls, scrolls, canvases };
+    // Typing through the driver leaves empty style attributes behind, and a class
+    // toggled off leaves an empty class attribute: neither shows on screen.
+    return { markup: root.outerHTML.replace(/ (style|class)=""/g, ''), text: root.innerText, controls, scrolls, canvases };
   }, withCanvas);
 }
 
@@ -342,6 +352,94 @@ const pages = {
       assert.equal(await frame.locator('[data-score]').textContent(), 'Верно: 4 из 8');
       assert.deepEqual(await frame.locator('[data-mark]').allTextContents(), ['✓', '✓', '✗', '✓', '✓', '✗', '', '✗']);
       assert.equal(await frame.locator('.task.wrong [data-hint]:not([hidden])').count(), 3);
+    },
+  },
+  '/resources/forces/density-table.html': {
+    message: 'appLoaded',
+    async interact(frame) {
+      await frame.locator('#kinds label', { hasText: 'Жидкости' }).click();
+      await frame.locator('#query').fill('масло');
+      await frame.locator('tr[data-name="Масло машинное"]').click();
+      assert.deepEqual(await frame.locator('#rows tr[data-name]').allInnerTexts(),
+        ['Масло подсолнечное\t930\t0,93', 'Масло машинное\t900\t0,9']);
+      await frame.locator('#kinds label', { hasText: 'Твёрдые' }).click();
+      await frame.locator('#query').fill('о');
+      await frame.locator('tr[data-name="Пробка"]').click();
+      await frame.locator('#volume').fill('2,5');
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('#detail h2').innerText(), 'Пробка');
+      assert.match(await frame.locator('#mass').innerText(), /= 0,6 г$/);
+      assert.equal(await frame.locator('tr.selected').count(), 1);
+      for (const name of await frame.locator('#rows tr[data-name]').evaluateAll((rows) => rows.map((r) => r.dataset.name))) {
+        assert.match(name, /о/i);
+      }
+      assert.ok(await frame.locator('#scroller').evaluate((e) => e.scrollTop) > 0, 'the table scrolled to the row');
+    },
+  },
+  '/resources/forces/gravity.html': {
+    message: 'appLoaded',
+    async interact(frame) {
+      await clickTimes(frame, '[data-next]', 4);
+      await frame.locator('#planets label', { hasText: 'Луна' }).click();
+      await setRange(frame, '#mass', 70);
+      await frame.locator('[data-next]').click();
+      await frame.locator('#check input[type="text"]').first().fill('49');
+      await frame.locator('#check [data-check]').click();
+      await clickTimes(frame, '[data-prev]', 3);
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('[data-counter]').innerText(), 'Шаг 3 из 6');
+      assert.equal(await frame.locator('#force').textContent(), 'Луна: F = 70 кг · 1,6 Н/кг = 112,0 Н');
+      assert.equal(await frame.locator('#check [data-score]').textContent(), 'Верно: 1 из 3');
+    },
+  },
+  '/resources/pressure/pressure.html': {
+    message: 'appLoaded',
+    async interact(frame) {
+      await clickTimes(frame, '[data-next]', 3);
+      await frame.locator('#faces label', { hasText: 'Стоя на торце' }).click();
+      await clickTimes(frame, '[data-next]', 2);
+      await frame.locator('#check input[type="text"]').first().fill('3000');
+      await frame.locator('#check input[value="more"]').check();
+      await frame.locator('#check [data-check]').click();
+      await clickTimes(frame, '[data-prev]', 3);
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('[data-counter]').innerText(), 'Шаг 3 из 6');
+      assert.match(await frame.locator('#numbers').textContent(), /p ≈ 4\s523 Па/);
+      assert.equal(await frame.locator('#check [data-score]').textContent(), 'Верно: 1 из 3');
+    },
+  },
+  '/resources/pressure/pascal.html': {
+    message: 'appLoaded',
+    async interact(frame) {
+      await frame.locator('#menu button', { hasText: 'Гидравлический пресс' }).click();
+      await setRange(frame, '#force', 250);
+      await setRange(frame, '#ratio', 40);
+      await frame.locator('#menu button', { hasText: 'Давление в жидкости' }).click();
+      await frame.locator('#liquids label', { hasText: 'ртуть' }).click();
+      await setRange(frame, '#depth', 2.5);
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('#depth-answer').innerText(), 'p = 333,2 кПа');
+      assert.match(await frame.locator('#press-answer').textContent(), /^F₂ = 250 Н · 40 = 10\s000 Н$/);
+      assert.equal(await frame.locator('#menu button.active').innerText(), 'Давление в жидкости');
+    },
+  },
+  '/resources/pressure/answers.html': {
+    message: 'appLoaded',
+    async interact(frame) {
+      await frame.locator('tr[data-index="2"] .reveal').click();
+      await frame.locator('tr[data-index="7"] .reveal').click();
+      await frame.locator('tr[data-index="4"] td.task').click();
+      await frame.locator('#scroller').evaluate((e) => { e.scrollTop = 10000; });
+      await eventually(async () => assert.ok(JSON.parse(await frame.evaluate(() => window.App.serializer.serialize())).state.scroll > 0));
+    },
+    async expect(frame) {
+      assert.equal(await frame.locator('#count').innerText(), 'Открыто ответов: 2 из 10');
+      assert.equal(await frame.locator('tr.selected td.no').innerText(), '5');
+      assert.deepEqual(await frame.locator('.answer b:not(.concealed)').allInnerTexts(), ['19,6 кПа', '20 кН']);
     },
   },
   '/resources/motion/speed.html': {
