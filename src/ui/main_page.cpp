@@ -1,41 +1,180 @@
 #include "ui/main_page.hpp"
 
-namespace kestrova::ui {
+#include "ui/about_dialog.hpp"
+#include "ui/content_view.hpp"
+#include "ui/main_page_elements.hpp"
+#include "ui/main_page_regions.hpp"
+#include "ui/rename_dialog.hpp"
+#include "ui/toolkit/tree_view.hpp"
+#include "ui/tree_nodes.hpp"
 
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+namespace kestrova::ui {
 namespace {
 
-void set_theme(toolkit::Page& page, const models::Colors& colors) {
+using toolkit::Element;
+using toolkit::Json;
+
+// Editor paragraphs get their spacing; the page client's root fills the window.
+constexpr const char* add_css = ".q-editor p { padding-bottom: 10px; } #app { width: 100%; height: 100%; }";
+
+bool is_file(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+Json text_or_null(const models::Value& value) {
+    return value.is_text() ? Json(std::string(value.as_text())) : Json();
+}
+
+// A file that is absent leaves its tree as it was; a damaged one is reported by the load.
+void reload_user_trees(app::AppState& state) {
+    const std::string lessons = state.user_directory + "/my_lesson.m";
+    const std::string bookmarks = state.user_directory + "/my_bookmarks.m";
+    if (is_file(lessons)) state.data_lessons.load(lessons);
+    if (is_file(bookmarks)) state.data_bookmark.load(bookmarks);
+}
+
+void style_page(toolkit::Page& page, const models::Colors& colors) {
+    page.add_css(add_css);
     page.colors({{"primary", colors.primary}, {"secondary", colors.secondary}, {"accent", colors.accent},
                  {"dark", colors.dark}, {"positive", colors.positive}, {"negative", colors.negative},
                  {"info", colors.info}, {"warning", colors.warning}});
     page.body_style("background: linear-gradient(to bottom, " + colors.accent + ", " + colors.secondary +
-                    "); min-height: 100vh");
+                    "); min-height: 100vh; display: flex; flex-direction: column; justify-content: center; "
+                    "padding-left: 40px; padding-right: 40px");
 }
 
-void build_header(toolkit::Element& layout, const app::AppState& state) {
-    auto& header = layout.add("q-header").props({{"elevated", true}}).classes("bg-primary text-white");
-    auto& row = header.add("div").classes("row items-center no-wrap q-px-md").style("height: 96px");
-    // The product icon is served as the page's favicon.
+toolkit::TreeOptions tree_options(const char* selected_color, const char* no_nodes_label, const char* no_results_label) {
+    toolkit::TreeOptions options;
+    options.accordion = true;
+    options.selected_color = selected_color;
+    options.no_nodes_label = no_nodes_label;
+    options.no_results_label = no_results_label;
+    return options;
+}
+
+Element& add_tree_panel(Element& panels, const char* name) {
+    return panels.add("q-tab-panel").props({{"name", name}}).classes("bg-secondary q-pt-none");
+}
+
+void build_left_drawer(MainPage& ui, Element& layout) {
+    app::AppState& state = ui.state;
+    const models::List& products = *state.data_tree.data;
+    if (products.empty() || !products.front().is_mapping())
+        throw std::runtime_error("В дереве продукта нет ни одного узла: главную страницу не показать");
+
+    ui.left_drawer = &layout.add("q-drawer")
+                          .props({{"side", "left"}, {"modelValue", true}, {"behavior", "desktop"}, {"bordered", true},
+                                  {"elevated", true}, {"width", 360}, {"id", "left_tree"}})
+                          .classes("bg-secondary q-pa-none");
+    auto& column = ui.left_drawer->add("div").classes("column no-wrap full-width");
+
+    ui.tabs = &column.add("q-tabs").props({{"modelValue", "t"}}).classes("full-width");
+    ui.tabs->add("q-tab").props({{"name", "t"}, {"icon", "home"}}).classes("text-primary");
+    ui.tabs->add("q-tab").props({{"name", "b"}, {"icon", "bookmarks"}}).classes("text-green");
+    ui.tabs->add("q-tab").props({{"name", "l"}, {"icon", "menu_book"}}).classes("text-purple");
+    auto& panels = column.add("q-tab-panels").props({{"modelValue", "t"}}).classes("full-width bg-secondary");
+    Element* tabs = ui.tabs;
+    Element* shown = &panels;
+    ui.page.bind([tabs] { return tabs->prop("modelValue"); }, [shown](const Json& tab) { shown->prop("modelValue", tab); });
+
+    auto& products_panel = add_tree_panel(panels, "t");
+    ui.base_filter = &products_panel.add("q-input")
+                          .props({{"modelValue", ""}, {"placeholder", "Фильтр"}})
+                          .classes("full-width q-ma-none q-pa-none");
+    ui.baseTree = &toolkit::add_tree(products_panel, tree_view_nodes(products),
+                                     tree_options("blue", "", "Ни чего такого нет"));
+    toolkit::tree_expand(*ui.baseTree, text_or_null(products.front().mapping().get("id")));
+
+    auto& bookmarks_panel = add_tree_panel(panels, "b");
+    bookmarks_panel.add("div").classes("text-h5 text-bold").text("Закладки");
+    ui.bookMarkTree = &toolkit::add_tree(bookmarks_panel, tree_view_nodes(*state.data_bookmark.data),
+                                         tree_options("green", "...", ""));
+
+    auto& lessons_panel = add_tree_panel(panels, "l");
+    const Json lesson_nodes = tree_view_nodes(*state.data_lessons.data);
+    ui.lessonsTree = &toolkit::add_tree(lessons_panel, lesson_nodes,
+                                        tree_options("purple", "...", ""));
+    ui.lessonsTree->prop("expanded", toolkit::tree_keys(lesson_nodes));
+    ui.up_media = &lessons_panel.add("q-uploader")
+                       .props({{"color", "purple"}, {"multiple", true},
+                               {"accept", ".jpeg,.png,.mp3,.wav,.ogg,.mp4,.m4v,.webm,.txt,.md,.html"}})
+                       .classes("full-width")
+                       .style("max-width: 100%");
+
+    ui.base_filter->visible(false);
+    ui.up_media->visible(false);
+}
+
+void build_dialogs(MainPage& ui, Element& content) {
+    const RenameDialog rename = build_rename_dialog(content);
+    ui.dialog_rename = &rename.dialog;
+    ui.rname_input = &rename.input;
+    ui.dialog_info = &build_about_dialog(content, ui.state, build_maker());
+}
+
+void build_header(const MainPagePtr& ui, Element& layout) {
+    app::AppState& state = ui->state;
+    ui->main_header = &layout.add("q-header").props({{"elevated", true}}).classes("bg-primary text-white");
+    auto& row = ui->main_header->add("div")
+                    .classes("row items-center justify-between no-wrap q-pl-md q-pr-none")
+                    .style("height: 96px");
+    // The icon route serves the product's icon, or the program's own.
     row.add("img").props({{"src", "/favicon.ico"}, {"alt", ""}}).style("width: 56px");
-    auto& titles = row.add("div").classes("column items-center col");
-    titles.add("div").classes("text-bold").style("font-size: 1.5rem").text(state.main_title);
-}
 
-void build_content(toolkit::Element& layout) {
-    auto& page = layout.add("q-page-container").add("q-page").classes("row items-center justify-center q-pa-xl");
-    auto& card = page.add("q-card").props({{"flat", true}, {"bordered", true}}).style("max-width: 560px");
-    card.add("q-card-section").classes("text-h6 text-primary").text("Добро пожаловать");
-    card.add("q-card-section").classes("text-body1").text("Здесь появится содержание продукта: дерево тем и ресурсы для урока.");
+    set_head_title(*ui, state.data_tree.cur_id, state.data_tree);
+    auto& titles = row.add("div").classes("column no-wrap items-center");
+    auto& parent_title = titles.add("div").classes("text-center").style("font-size: 1.25rem");
+    auto& current_title = titles.add("div").classes("text-bold text-center").style("font-size: 1.5rem").text(state.main_title);
+    const models::AppData* app_data = &state.data_app;
+    ui->page.bind([app_data] { return text_or_null(app_data->name_par); }, [&parent_title](const Json& label) {
+        const std::string text = label.is_string() ? label.get<std::string>() : std::string();
+        parent_title.text(text);
+        parent_title.visible(!text.empty());
+    });
+    ui->page.bind([app_data] { return text_or_null(app_data->name_cur); }, [&current_title](const Json& label) {
+        if (label.is_string()) current_title.text(label.get<std::string>());
+    });
+
+    row.add("q-btn")
+        .props({{"flat", true}, {"round", true}, {"icon", "info"}, {"color", "white"}, {"size", "1.25rem"}})
+        .on("click", [ui](toolkit::EventArgs) { return show_info(ui); });
 }
 
 }  // namespace
 
-boost::asio::awaitable<void> start_ui(toolkit::Page& page, app::AppState& state) {
+MainPagePtr build_main_page(toolkit::Page& page, app::AppState& state) {
+    auto ui = std::make_shared<MainPage>(page, state);
     page.title(state.main_title);
-    set_theme(page, state.product.color());
-    auto& layout = page.add("q-layout").props({{"view", "hHh lpR fFf"}});
-    build_header(layout, state);
-    build_content(layout);
+    reload_user_trees(state);
+    style_page(page, state.product.color());
+
+    auto& layout = page.add("q-layout").props({{"view", "hHh LpR fFf"}});
+    auto& main_area = layout.add("q-page-container").add("q-page").style("display: grid; margin: 0; padding: 0");
+    // Centred by auto margins, which stop at the top when the content is taller than
+    // the area, instead of pushing it under the header.
+    auto& content = main_area.add("div").classes("full-width column no-wrap items-center")
+                        .style("margin: auto 0; padding: 0");
+
+    build_right_tool_column(*ui, layout);
+    build_floating_tool_columns(*ui, content);
+    build_left_drawer(*ui, layout);
+    build_central_area(*ui, content);
+    build_zoom_row(*ui, content);
+    build_dialogs(*ui, content);
+    build_color_panel(*ui, content);
+    build_drawer_toggle(*ui, content);
+    build_header(ui, layout);
+    return ui;
+}
+
+boost::asio::awaitable<void> start_ui(toolkit::Page& page, app::AppState& state) {
+    build_main_page(page, state);
     co_return;
 }
 

@@ -116,13 +116,14 @@ test('without a window: the address first, the page connects, one log file of th
   assert.equal(response.headers()['accept-ranges'], 'bytes');
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
   assert.equal(await page.title(), product.name);
-  await eventually(async () => assert.match(await page.locator('.q-header').innerText(), new RegExp(product.name.replace('.', '\\.'))));
+  // The header names the node shown first: the product tree's first top-level node.
+  await eventually(async () => assert.ok((await page.locator('.q-header').innerText()).includes(product.tree[0].label)));
   // The theme is the product's, not Quasar's default blue.
   const primary = await page.evaluate(() => getComputedStyle(document.body).getPropertyValue('--q-primary').trim());
   assert.equal(primary.toLowerCase(), product.color.fields.primary.toLowerCase());
   const iconWidth = await page.locator('.q-header img').evaluate((img) => img.complete ? img.naturalWidth : 0);
   assert.ok(iconWidth > 0, 'the product icon is shown');
-  assert.match(await page.locator('.q-page').innerText(), /появится/);
+  await eventually(async () => assert.ok((await page.locator('.q-page').innerText()).includes(product.tree[0].children[0].label)));
   await shot(page, 'startup-main-page');
   assert.deepEqual(problems, [], 'errors in the page');
 

@@ -1,0 +1,22 @@
+#pragma once
+// The card grid of a folder: one card per child, a thumbnail for a resource or the
+// icon of its type, and the child's label.
+#include "models/value.hpp"
+#include "ui/toolkit/element.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace kestrova::ui {
+
+// A resource page's picture lies beside it: every ".html" becomes ".jpg".
+std::string thumbnail_address(std::string address);
+
+// The Material icon that stands for a child of that type.
+std::string_view type_icon(std::string_view type);
+
+// Adds the card of child to grid; server_address is "http://HOST:PORT". The caller
+// connects the card's click.
+toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping& child, std::string_view server_address);
+
+}  // namespace kestrova::ui

@@ -1,0 +1,16 @@
+#pragma once
+// `dialog_rename`: asks for a new name. Its result is the input's text after "Ок" or
+// the Enter key, and "No" after "Отмена"; a click beside it does not close it.
+#include "ui/toolkit/dialog.hpp"
+#include "ui/toolkit/element.hpp"
+
+namespace kestrova::ui {
+
+struct RenameDialog {
+    toolkit::Dialog& dialog;
+    toolkit::Element& input;  // `rname_input`
+};
+
+RenameDialog build_rename_dialog(toolkit::Element& parent);
+
+}  // namespace kestrova::ui

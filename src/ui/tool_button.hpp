@@ -1,0 +1,22 @@
+#pragma once
+// The look shared by the buttons of the tool columns and the colour panel: an
+// outlined round small icon button, white inside, its icon and outline in its colour,
+// with a tooltip on that colour.
+#include "ui/toolkit/element.hpp"
+
+#include <string>
+
+namespace kestrova::ui {
+
+toolkit::Element& add_tool_button(toolkit::Element& column, std::string icon, std::string color = "primary");
+
+// A tooltip on the button's own colour.
+toolkit::Element& with_tooltip(toolkit::Element& button, std::string text);
+
+// Another fill than white (a palette colour); empty: none of its own.
+toolkit::Element& with_fill(toolkit::Element& button, const std::string& fill);
+
+// A rule line between groups of tool buttons.
+void add_separator(toolkit::Element& column);
+
+}  // namespace kestrova::ui

@@ -1,0 +1,125 @@
+#include "ui/main_page_regions.hpp"
+#include "ui/tool_button.hpp"
+
+namespace kestrova::ui {
+namespace {
+
+toolkit::Element& add_floating(toolkit::Element& content, const char* position, int x, int y) {
+    return content.add("q-page-sticky").props({{"position", position}, {"offset", {x, y}}});
+}
+
+// The right column's buttons are larger than the other tool buttons.
+constexpr const char* right_column_size = "12px";
+
+toolkit::Element& add_button_column(toolkit::Element& parent) {
+    return parent.add("div").classes("column no-wrap items-center").style("gap: 8px");
+}
+
+}  // namespace
+
+void build_right_tool_column(MainPage& ui, toolkit::Element& layout) {
+    auto& drawer = layout.add("q-drawer")
+                       .props({{"side", "right"}, {"modelValue", true}, {"behavior", "desktop"}, {"bordered", true},
+                               {"width", 56}})
+                       .classes("bg-secondary q-pa-sm");
+    auto& column = drawer.add("div").classes("column no-wrap justify-between items-center full-height");
+
+    auto& top = add_button_column(column);
+    add_tool_button(top, "fullscreen").prop("size", right_column_size);
+
+    auto& bottom = add_button_column(column);
+    ui.btn_view_paint = &add_tool_button(bottom, "brush", "red").prop("size", right_column_size);
+    add_tool_button(bottom, "turned_in", "green").prop("size", right_column_size);
+    ui.btn_preview = &add_tool_button(bottom, "keyboard_arrow_up").prop("size", right_column_size);
+    ui.numer_lable = &bottom.add("div").classes("text-center").style("font-size: 0.75rem; color: #3874c8");
+    ui.btn_next = &add_tool_button(bottom, "keyboard_arrow_down").prop("size", right_column_size);
+    ui.btn_level_up = &with_fill(add_tool_button(bottom, "reply").prop("size", right_column_size), "");
+
+    const app::AppState* state = &ui.state;
+    toolkit::Element* counter = ui.numer_lable;
+    ui.page.bind([state] { return toolkit::Json(state->data_ui.numer); },
+                 [counter](const toolkit::Json& numer) { counter->text(numer.get<std::string>()); });
+}
+
+void build_floating_tool_columns(MainPage& ui, toolkit::Element& content) {
+    ui.tabs_panel = &add_floating(content, "left", 5, 0);
+    auto& holder = ui.tabs_panel->add("div").classes("column no-wrap");
+
+    ui.tree_panel = &add_button_column(holder);
+    ui.btn_filter = &with_tooltip(add_tool_button(*ui.tree_panel, "filter_alt"), "Включить/выключить фильтр");
+    ui.btn_fold = &with_tooltip(add_tool_button(*ui.tree_panel, "unfold_more"), "Развернуть/свернуть");
+    add_separator(*ui.tree_panel);
+    with_tooltip(add_tool_button(*ui.tree_panel, "turned_in", "green"), "Добавить в закладки");
+    with_tooltip(add_tool_button(*ui.tree_panel, "add_to_queue", "purple"), "Добавить в «Мой урок»");
+
+    ui.bookmarks_panel = &add_button_column(holder);
+    with_tooltip(add_tool_button(*ui.bookmarks_panel, "turned_in", "green"), "Добавить в закладки");
+    with_tooltip(add_tool_button(*ui.bookmarks_panel, "remove_circle", "green"), "Удалить из закладок");
+    with_tooltip(add_tool_button(*ui.bookmarks_panel, "clear", "green"), "Очистить закладки");
+
+    ui.lessons_panel = &add_button_column(holder);
+    auto& lessons = *ui.lessons_panel;
+    auto lesson_button = [&lessons](const char* icon, const char* tooltip) -> toolkit::Element& {
+        return with_tooltip(add_tool_button(lessons, icon, "purple"), tooltip);
+    };
+    lesson_button("note_add", "Новый урок");
+    lesson_button("upload", "Загрузить урок");
+    lesson_button("download", "Сохранить урок");
+    add_separator(lessons);
+    lesson_button("create_new_folder", "Создать папку");
+    add_separator(lessons);
+    ui.btn_upload = &lesson_button("add_circle", "Загрузить медиа файл");
+    lesson_button("notes", "Создать текстовый блок");
+    add_separator(lessons);
+    lesson_button("border_color", "Переименовать выбранное");
+    add_separator(lessons);
+    lesson_button("arrow_upward", "Переместить вверх");
+    lesson_button("arrow_downward", "Переместить вниз");
+    add_separator(lessons);
+    lesson_button("delete", "Удалить выбранное");
+
+    ui.bookmarks_panel->visible(false);
+    ui.lessons_panel->visible(false);
+}
+
+void build_color_panel(MainPage& ui, toolkit::Element& content) {
+    ui.color_panel = &add_floating(content, "right", 5, 0);
+    auto& column = ui.color_panel->add("div").classes("column no-wrap items-center q-pa-none").style("gap: 8px");
+
+    ui.btn_canvas_pointer = &add_tool_button(column, "ads_click", "red");
+    add_separator(column);
+    ui.knob_paint_size = &column.add("q-knob").props({{"modelValue", 5},
+                                                       {"min", 2},
+                                                       {"max", 15},
+                                                       {"step", 1},
+                                                       {"showValue", true},
+                                                       {"size", "52px"},
+                                                       {"thickness", 0.22},
+                                                       {"color", "primary"},
+                                                       {"centerColor", "white"},
+                                                       {"trackColor", "blue-2"}});
+    add_separator(column);
+    ui.button_color = &with_fill(add_tool_button(column, "colorize", "black"), "red");
+    ui.button_color->add("q-menu").add("q-color").props({{"noHeader", false}, {"defaultValue", "#ff0000"}});
+    add_separator(column);
+    add_tool_button(column, "circle", "black");
+    add_tool_button(column, "circle", "red");
+    add_tool_button(column, "circle", "green");
+    add_tool_button(column, "circle", "blue");
+    with_fill(add_tool_button(column, "radio_button_unchecked", "white"), "light-blue");
+    with_fill(add_tool_button(column, "highlight_off", "white"), "light-blue");
+    add_separator(column);
+    ui.btn_bg_color = &add_tool_button(column, "crop_5_4", "red");
+    add_tool_button(column, "cancel_presentation", "red");
+
+    ui.color_panel->visible(false);
+}
+
+void build_drawer_toggle(MainPage& ui, toolkit::Element& content) {
+    ui.toggle_btn = &add_floating(content, "bottom-left", 0, 0);
+    ui.toggle_btn->add("q-btn")
+        .props({{"color", "secondary"}, {"textColor", "blue"}, {"icon", "more_horiz"}})
+        .style("width: 56px");
+}
+
+}  // namespace kestrova::ui

@@ -1,0 +1,82 @@
+// The main page of an installation, served as the program serves it, with one more
+// button that asks the rename dialog and shows its answer: the dialog's own opener
+// belongs to the lesson tree. For the browser tests of that dialog.
+// Usage: main_page_host STAGE_FOLDER (with HOME set). Prints "http://localhost:PORT/"
+// as its first line and runs until SIGTERM/SIGINT.
+#include "app/home_folder.hpp"
+#include "app/icon_route.hpp"
+#include "app/start_state.hpp"
+#include "http/error_pages.hpp"
+#include "http/server.hpp"
+#include "ui/main_page.hpp"
+#include "ui/toolkit/page_server.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/signal_set.hpp>
+#include <spdlog/sinks/stdout_color_sinks.h>
+#include <spdlog/spdlog.h>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <filesystem>
+#include <iostream>
+
+namespace {
+
+using namespace kestrova;
+using boost::asio::awaitable;
+using ui::toolkit::EventArgs;
+using ui::toolkit::Json;
+
+awaitable<void> ask_new_name(ui::MainPagePtr page, ui::toolkit::Element* answer) {
+    page->dialog_rename->open();
+    const Json result = co_await page->dialog_rename->result();
+    answer->text("Ответ: " + result.dump());
+}
+
+void add_rename_probe(const ui::MainPagePtr& page) {
+    auto& bar = page->page.add("div").classes("fixed-top-left q-pa-sm bg-white").style("z-index: 5000");
+    auto& answer = bar.add("div").props({{"data-test", "rename-answer"}}).text("Ответ: нет");
+    bar.add("q-btn")
+        .props({{"label", "Спросить имя"}, {"data-test", "ask-name"}, {"noCaps", true}})
+        .on("click", [page, answer = &answer](EventArgs) { return ask_new_name(page, answer); });
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "использование: main_page_host ПАПКА_УСТАНОВКИ\n";
+        return 2;
+    }
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    spdlog::set_default_logger(spdlog::stderr_color_mt("host"));
+    const std::string stage = std::filesystem::absolute(argv[1]).string();
+    const std::string home_dir = app::kestrova_home(app::user_home_directory());
+    std::filesystem::create_directories(home_dir);
+    auto state = app::prepare_app_state(home_dir, stage);
+    if (!state) return 1;
+
+    boost::asio::io_context loop;
+    http::Server server(loop, {});
+    ui::toolkit::PageHost host(loop, server, {.web_folder = stage + "/_internal/web", .timeouts = {}});
+    http::install_error_pages(server, host);
+    server.static_route("/resources", stage + "/resources");
+    app::register_icon_route(server, state->icon_path);
+    serve_page(host, "/", [&state](ui::toolkit::Page& page) -> awaitable<void> {
+        add_rename_probe(ui::build_main_page(page, *state));
+        co_return;
+    });
+
+    boost::asio::signal_set stop_signals(loop, SIGINT, SIGTERM);
+    stop_signals.async_wait([&](const boost::system::error_code&, int) {
+        server.stop();
+        loop.stop();
+    });
+    server.start();
+    state->port = server.port();
+    std::cout << "http://localhost:" << server.port() << "/" << std::endl;
+    loop.run();
+    return 0;
+}
