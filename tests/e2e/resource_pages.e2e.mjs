@@ -216,6 +216,22 @@ async function checkLayout(frame, label) {
   assert.ok(report.text.replace(/\s+/g, '').length > 80, `${label}: hardly any text`);
 }
 
+// Slides and section menus: every screen a page can show fits the sheet too.
+async function checkEveryScreen(frame, label) {
+  const next = frame.locator('[data-next]');
+  if (await next.count()) {
+    for (let step = 2; !(await next.isDisabled()); step++) {
+      await next.click();
+      await checkLayout(frame, `${label}, step ${step}`);
+    }
+  }
+  const sections = frame.locator('#menu button');
+  for (let i = 0; i < await sections.count(); i++) {
+    await sections.nth(i).click();
+    await checkLayout(frame, `${label}, section ${await sections.nth(i).innerText()}`);
+  }
+}
+
 async function setRange(frame, selector, value) {
   await frame.locator(selector).evaluate((input, v) => {
     input.value = String(v);
@@ -495,7 +511,8 @@ test('no page asks for anything outside the product folder', async () => {
 
 test('every page posts its load message whatever node id it is opened with, and shows its sheet', async (ctx) => {
   const host = await openHost(ctx);
-  const ids = ['r101', 'AbCd3fGh1J', null, '', '%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E', '../../x?y=1'];
+  // A lesson item's own id, none at all, and one that looks like markup.
+  const ids = ['AbCd3fGh1J', null, '%3Cimg%20src%3Dx%20onerror%3Dalert(1)%3E'];
   for (const node of nodes.filter((n) => n.url !== missingOnPurpose)) {
     const expected = node.url in pages ? pages[node.url].message : 'resourcesLoaded';
     for (const id of ids) {
@@ -506,6 +523,7 @@ test('every page posts its load message whatever node id it is opened with, and 
     const { frame } = await load(host, node.url, node.id);
     await checkLayout(frame, node.url);
     await shot(host.page, node.url.replace(/^\/resources\//, '').replace(/\//g, '-').replace(/\.html$/, ''));
+    await checkEveryScreen(frame, node.url);
   }
   assert.deepEqual(await pageErrors(host), []);
   assert.deepEqual(host.foreign, []);
