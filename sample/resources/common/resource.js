@@ -17,10 +17,15 @@
     }
   };
 
-  // The holder listens for the plain word; only a window of our own origin gets it.
+  // The holder listens for the plain word once the page has loaded; only a window
+  // of our own origin gets it.
   Resource.announce = function (word) {
-    document.documentElement.dataset.loaded = word;
-    window.parent.postMessage(word, '/');
+    const post = () => {
+      document.documentElement.dataset.loaded = word;
+      window.parent.postMessage(word, '/');
+    };
+    if (document.readyState === 'complete') post();
+    else window.addEventListener('load', post, { once: true });
   };
 
   // The holder doubles backslashes, escapes single quotes and folds every run of
