@@ -183,6 +183,8 @@
     let results = tasks.map(() => null);
 
     tasks.forEach((task, i) => {
+      // What can be typed is what the state keeps.
+      for (const input of task.querySelectorAll('input[type="text"]')) input.maxLength = 60;
       for (const radio of task.querySelectorAll('input[type="radio"]')) {
         if (!radio.name) radio.name = `task-${i}`;
       }
