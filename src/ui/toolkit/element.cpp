@@ -67,20 +67,51 @@ std::string Element::prop_key(std::string_view name) const {
 
 Element& Element::props(const Json& object) {
     if (!object.is_object()) return *this;
-    for (const auto& [name, value] : object.items()) props_[prop_key(name)] = value;
+    for (const auto& [name, value] : object.items()) {
+        auto key = prop_key(name);
+        drop_json_prop(key);
+        props_[std::move(key)] = value;
+    }
     changed();
     return *this;
 }
 
 Element& Element::prop(std::string_view name, Json value) {
-    props_[prop_key(name)] = std::move(value);
+    auto key = prop_key(name);
+    drop_json_prop(key);
+    props_[std::move(key)] = std::move(value);
     changed();
     return *this;
 }
 
 Element& Element::remove_prop(std::string_view name) {
-    if (props_.erase(prop_key(name)) > 0) changed();
+    const auto key = prop_key(name);
+    const auto before = json_props_.size();
+    drop_json_prop(key);
+    if (props_.erase(key) > 0 || json_props_.size() != before) changed();
     return *this;
+}
+
+Element& Element::prop_json(std::string_view name, std::string json_text) {
+    auto key = prop_key(name);
+    props_.erase(key);
+    auto text = std::make_shared<const std::string>(std::move(json_text));
+    const auto found = std::find_if(json_props_.begin(), json_props_.end(), [&](const auto& p) { return p.first == key; });
+    if (found != json_props_.end()) found->second = std::move(text);
+    else json_props_.emplace_back(std::move(key), std::move(text));
+    changed();
+    return *this;
+}
+
+const std::string* Element::prop_json(std::string_view name) const {
+    const auto key = prop_key(name);
+    for (const auto& [prop, text] : json_props_)
+        if (prop == key) return text.get();
+    return nullptr;
+}
+
+void Element::drop_json_prop(const std::string& key) {
+    std::erase_if(json_props_, [&](const auto& p) { return p.first == key; });
 }
 
 Json Element::prop(std::string_view name) const {
@@ -184,6 +215,8 @@ void Element::update() { page_.update(); }
 
 Json Element::record() const {
     Json record = {{"id", id_}, {"tag", tag_}, {"props", props_}};
+    // The page puts each text in place of its mark when it writes the message.
+    for (const auto& [prop, text] : json_props_) record["props"][prop] = page_.json_mark(id_, prop);
     if (!classes_.empty()) record["classes"] = classes_.text();
     if (!style_.empty()) record["style"] = style_.text();
     if (!text_.empty()) record["text"] = text_;

@@ -55,6 +55,12 @@ public:
     Element& remove_prop(std::string_view name);
     [[nodiscard]] Json prop(std::string_view name) const;   // null when absent
     [[nodiscard]] const Json& props() const { return props_; }
+    // A prop whose value is JSON text made elsewhere, such as a large node list: kept
+    // and sent as that text, so it is neither copied nor serialised again at each
+    // sending. Setting the prop otherwise replaces it.
+    Element& prop_json(std::string_view name, std::string json_text);
+    // The text of such a prop, or null.
+    [[nodiscard]] const std::string* prop_json(std::string_view name) const;
 
     Element& classes(std::string_view add);
     Element& remove_classes(std::string_view remove);
@@ -106,6 +112,7 @@ public:
 private:
     void changed();
     [[nodiscard]] std::string prop_key(std::string_view name) const;
+    void drop_json_prop(const std::string& key);
 
     Page& page_;
     int id_;
@@ -113,6 +120,7 @@ private:
     Element* parent_;
     std::vector<std::unique_ptr<Element>> children_;
     Json props_ = Json::object();
+    std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> json_props_;
     ClassList classes_;
     StyleMap style_;
     std::string text_;

@@ -89,6 +89,9 @@ public:
 
     // The transport's side.
     Json render();                 // the initial data of the HTML; building -> waiting
+    // The text of the initial data or of a message, with the JSON text of every
+    // prop_json in its place.
+    std::string to_text(const Json& message);
     void attach(std::shared_ptr<http::WebSocket> socket);
     void detach(const std::shared_ptr<http::WebSocket>& socket);
     void receive(std::string_view text);
@@ -105,6 +108,8 @@ public:
     void release(std::unique_ptr<Element> subtree);
     void mark_dirty(Element& element);
     void call_method(Element& element, std::string method, Json args);
+    // What stands for an element's JSON text prop in a message until to_text.
+    std::string json_mark(int element_id, std::string_view prop);
 
 private:
     struct Async;
@@ -118,6 +123,7 @@ private:
     void dispatch(int element_id, std::string name, Json args);
     void spawn(std::function<boost::asio::awaitable<void>()> task, std::string what);
     void run_bindings();
+    std::string put_json_texts(const std::string& text) const;
 
     struct Binding {
         std::function<Json()> source;
@@ -138,6 +144,8 @@ private:
     bool turn_scheduled_ = false;
     std::vector<Binding> bindings_;
     bool running_bindings_ = false;
+    std::string json_mark_token_;   // unguessable, so no text can pass for a mark
+    std::size_t json_marks_ = 0;    // made since the last to_text
 
     std::string title_;
     std::vector<std::string> css_;

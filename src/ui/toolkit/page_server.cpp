@@ -196,7 +196,9 @@ boost::asio::awaitable<http::Response> PageHost::respond(const http::Request&, P
     response.set_header("Content-Type", "text/html; charset=utf-8");
     response.set_header("Cache-Control", "no-store");
     try {
-        response.body = render_page_html(impl_->html_template(), page->render());
+        const Json data = page->render();
+        const auto title = data.value("title", std::string());
+        response.body = render_page_html(impl_->html_template(), page->to_text(data), title);
     } catch (...) {
         pages.drop(page->id());
         throw;
