@@ -87,20 +87,19 @@ void build_left_drawer(MainPage& ui, Element& layout) {
     ui.base_filter = &products_panel.add("q-input")
                           .props({{"modelValue", ""}, {"placeholder", "Фильтр"}})
                           .classes("full-width q-ma-none q-pa-none");
-    ui.baseTree = &toolkit::add_tree(products_panel, tree_view_nodes(products),
-                                     tree_options("blue", "", "Ни чего такого нет"));
+    ui.baseTree = &toolkit::add_tree(products_panel, Json(), tree_options("blue", "", "Ни чего такого нет"));
+    refresh_tree(*ui.baseTree, products);
     toolkit::tree_expand(*ui.baseTree, text_or_null(products.front().mapping().get("id")));
 
     auto& bookmarks_panel = add_tree_panel(panels, "b");
     bookmarks_panel.add("div").classes("text-h5 text-bold").text("Закладки");
-    ui.bookMarkTree = &toolkit::add_tree(bookmarks_panel, tree_view_nodes(*state.data_bookmark.data),
-                                         tree_options("green", "...", ""));
+    ui.bookMarkTree = &toolkit::add_tree(bookmarks_panel, Json(), tree_options("green", "...", ""));
+    refresh_tree(*ui.bookMarkTree, *state.data_bookmark.data);
 
     auto& lessons_panel = add_tree_panel(panels, "l");
-    const Json lesson_nodes = tree_view_nodes(*state.data_lessons.data);
-    ui.lessonsTree = &toolkit::add_tree(lessons_panel, lesson_nodes,
-                                        tree_options("purple", "...", ""));
-    ui.lessonsTree->prop("expanded", toolkit::tree_keys(lesson_nodes));
+    ui.lessonsTree = &toolkit::add_tree(lessons_panel, Json(), tree_options("purple", "...", ""));
+    refresh_tree(*ui.lessonsTree, *state.data_lessons.data);
+    ui.lessonsTree->prop("expanded", tree_ids(*state.data_lessons.data));
     ui.up_media = &lessons_panel.add("q-uploader")
                        .props({{"color", "purple"}, {"multiple", true},
                                {"accept", ".jpeg,.png,.mp3,.wav,.ogg,.mp4,.m4v,.webm,.txt,.md,.html"}})

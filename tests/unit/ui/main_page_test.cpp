@@ -20,6 +20,11 @@ constexpr std::string_view product_tree = R"([
 
 struct MainPageTest : ::testing::Test, MainPageFixture {
     MainPageTest() : MainPageFixture(product_tree) {}
+
+    static Json nodes_of(const toolkit::Element& tree) {
+        const std::string* text = tree.prop_json("nodes");
+        return text ? Json::parse(*text) : Json();
+    }
 };
 
 TEST_F(MainPageTest, ABuildEndsWithTheStartingLook) {
@@ -45,10 +50,10 @@ TEST_F(MainPageTest, TheTreesShowTheirDocumentsOpenedAsTheBuildWants) {
     build();
     // Only the first top-level node of the product tree; every node of the lesson.
     EXPECT_EQ(ui->baseTree->prop("expanded"), Json::array({"t1"}));
-    EXPECT_EQ(ui->baseTree->prop("nodes")[1]["children"][0]["label"], "Диффузия");
-    EXPECT_EQ(ui->lessonsTree->prop("nodes"), Json::parse(R"([{"id": "rootlesson", "label": "Мой урок", "icon": "album"}])"));
+    EXPECT_EQ(nodes_of(*ui->baseTree)[1]["children"][0]["label"], "Диффузия");
+    EXPECT_EQ(nodes_of(*ui->lessonsTree), Json::parse(R"([{"id": "rootlesson", "label": "Мой урок", "icon": "album"}])"));
     EXPECT_EQ(ui->lessonsTree->prop("expanded"), Json::array({"rootlesson"}));
-    EXPECT_EQ(ui->bookMarkTree->prop("nodes"), Json::array());
+    EXPECT_EQ(nodes_of(*ui->bookMarkTree), Json::array());
     EXPECT_EQ(ui->bookMarkTree->prop("noNodesLabel"), "...");
     EXPECT_EQ(ui->baseTree->prop("noResultsLabel"), "Ни чего такого нет");
     for (const auto& [tree, colour] : std::vector<std::pair<toolkit::Element*, std::string>>{
@@ -71,8 +76,8 @@ TEST_F(MainPageTest, TheUsersFilesAreReadAgainAtEveryBuildWhenTheyExist) {
     ASSERT_TRUE(lesson.save(state.user_directory + "/my_lesson.m"));
 
     build();
-    EXPECT_EQ(ui->bookMarkTree->prop("nodes"), Json::parse(R"([{"id": "r201", "label": "Диффузия"}])"));
-    EXPECT_EQ(ui->lessonsTree->prop("nodes")[0]["label"], "Урок о диффузии");
+    EXPECT_EQ(nodes_of(*ui->bookMarkTree), Json::parse(R"([{"id": "r201", "label": "Диффузия"}])"));
+    EXPECT_EQ(nodes_of(*ui->lessonsTree)[0]["label"], "Урок о диффузии");
     EXPECT_EQ(ui->lessonsTree->prop("expanded"), Json::array({"rootlesson", "bacub12345"}));
     // The document keeps its one node list.
     EXPECT_EQ(state.data_lessons.data->size(), 1u);
@@ -81,8 +86,8 @@ TEST_F(MainPageTest, TheUsersFilesAreReadAgainAtEveryBuildWhenTheyExist) {
 TEST_F(MainPageTest, AbsentFilesLeaveTheTreesAsTheyWere) {
     state.data_bookmark.data->push_back(testing::parsed(R"({"id": "r101", "label": "Что изучает физика"})"));
     build();
-    EXPECT_EQ(ui->bookMarkTree->prop("nodes").size(), 1u);
-    EXPECT_EQ(ui->lessonsTree->prop("nodes")[0]["label"], "Мой урок");
+    EXPECT_EQ(nodes_of(*ui->bookMarkTree).size(), 1u);
+    EXPECT_EQ(nodes_of(*ui->lessonsTree)[0]["label"], "Мой урок");
 }
 
 TEST_F(MainPageTest, AProductTreeWithoutNodesCannotBeBuilt) {

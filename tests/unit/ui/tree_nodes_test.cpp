@@ -18,7 +18,7 @@ TEST(TreeNodes, AViewGetsIdLabelIconAndChildrenInOrder) {
       "не узел",
       {"id": "t2", "label": "Вторая", "description": "лишнее"}
     ])");
-    EXPECT_EQ(tree_view_nodes(nodes.list()), Json::parse(R"([
+    EXPECT_EQ(Json::parse(tree_view_json(nodes.list())), Json::parse(R"([
       {"id": "t1", "label": "Тема", "children": [
         {"id": "r1", "label": "Ресурс", "icon": "bookmark"},
         {"id": "f1", "label": "Пустая папка"}]},
@@ -42,7 +42,7 @@ models::Value chain(int depth) {
 TEST(TreeNodes, DeepTreesNeverReachTheCallStack) {
     constexpr int depth = 100000;
     const models::Value nodes = chain(depth);
-    const Json view = tree_view_nodes(nodes.list());
+    const Json view = Json::parse(tree_view_json(nodes.list()));
     const Json* at = &view[0];
     int levels = 1;
     while (at->contains("children")) {
@@ -54,6 +54,25 @@ TEST(TreeNodes, DeepTreesNeverReachTheCallStack) {
     const models::Mapping* deepest = find_node(nodes.list(), "n" + std::to_string(depth - 1));
     ASSERT_NE(deepest, nullptr);
     EXPECT_EQ(node_text(*deepest, "label"), std::to_string(depth - 1));
+}
+
+TEST(TreeNodes, TextsAreEscapedAndOtherValuesWrittenAsJson) {
+    const models::Value nodes = testing::parsed(R"([
+      {"id": 7, "label": "кавычка \" и \\ и \n и \u0001"},
+      {"id": "x", "label": null, "icon": "bookmark", "children": [{"id": "y", "label": "</script>"}, 5, {"id": "z"}]}
+    ])");
+    EXPECT_EQ(Json::parse(tree_view_json(nodes.list())), Json::parse(R"([
+      {"id": 7, "label": "кавычка \" и \\ и \n и \u0001"},
+      {"id": "x", "label": null, "icon": "bookmark", "children": [{"id": "y", "label": "</script>"}, {"id": "z", "label": null}]}
+    ])"));
+    EXPECT_EQ(tree_view_json(models::List{}), "[]");
+}
+
+TEST(TreeNodes, IdsOfEveryNodeParentsFirst) {
+    const models::Value nodes = testing::parsed(R"([
+      {"id": "a", "children": [{"id": "b", "children": [{"id": "c"}]}, {"id": "d"}]}, {"id": "e"}, {"label": "без id"}
+    ])");
+    EXPECT_EQ(tree_ids(nodes.list()), Json::array({"a", "b", "c", "d", "e"}));
 }
 
 TEST(TreeLookup, FindsTheFirstNodeWithTheIdDepthFirst) {

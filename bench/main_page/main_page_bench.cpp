@@ -1,0 +1,125 @@
+// The server's part of loading the main page: start_ui's build, the initial data
+// and the HTML as the page route sends them, for the demo product of build/stage
+// and for a generated product of about 20,000 nodes. Prints figures; targets for
+// 20,000 nodes: under 20 ms and under 3 MiB.
+// Usage: main_page_bench [STAGE_FOLDER=build/stage] [benchmark options]
+#include "app/start_state.hpp"
+#include "models/object_stream.hpp"
+#include "ui/main_page.hpp"
+#include "ui/toolkit/page.hpp"
+#include "ui/toolkit/page_html.hpp"
+
+#include "generated_product.hpp"
+
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrova;
+
+std::string stage_folder = "build/stage";
+
+fs::path scratch(const std::string& name) {
+    std::random_device random;
+    auto folder = fs::temp_directory_path() / ("kestrova-bench-" + name + "-" + std::to_string(random()));
+    fs::create_directories(folder);
+    return folder;
+}
+
+std::string read_text(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A program folder whose catalogue is the stage's with another tree.
+fs::path generated_program(std::size_t topics, std::size_t sections, std::size_t resources) {
+    models::AppData stage(stage_folder);
+    auto products = stage.load_data();
+    if (!products || products->empty()) throw std::runtime_error("нет каталога в " + stage_folder);
+    models::Record record = products->front().record();
+    record.fields.set("tree", models::Value(bench::generated_tree(topics, sections, resources)));
+    const fs::path folder = scratch("program");
+    fs::create_directories(folder / "_internal");
+    models::List catalogue;
+    catalogue.push_back(models::Value(std::move(record)));
+    if (!models::write_stream_file((folder / "_internal" / "app.data").string(), models::Value(std::move(catalogue))).ok())
+        throw std::runtime_error("каталог не записан");
+    return folder;
+}
+
+struct Product {
+    fs::path program;
+    fs::path home = scratch("home");
+    std::optional<app::AppState> state;
+    std::string html_template = read_text(fs::path(stage_folder) / "_internal" / "web" / "page.html");
+
+    explicit Product(fs::path folder) : program(std::move(folder)) {
+        state = app::prepare_app_state(home.string(), program.string());
+        if (!state) throw std::runtime_error("каталог не прочитан: " + program.string());
+        state->port = 8123;
+    }
+};
+
+// What the page route does for one GET of "/".
+std::string page_response(boost::asio::io_context& loop, app::AppState& state, const std::string& html_template) {
+    auto page = std::make_shared<ui::toolkit::Page>(loop, "bench");
+    ui::build_main_page(*page, state);
+    const ui::toolkit::Json data = page->render();
+    return ui::toolkit::render_page_html(html_template, page->to_text(data), data.value("title", std::string()));
+}
+
+void measure(benchmark::State& run, Product& product) {
+    boost::asio::io_context loop;
+    std::size_t bytes = 0;
+    for (auto _ : run) {
+        std::string html = page_response(loop, *product.state, product.html_template);
+        bytes = html.size();
+        benchmark::DoNotOptimize(html);
+    }
+    std::size_t nodes = 0;
+    models::walk_nodes(*product.state->data_tree.data, [&nodes](const models::Mapping&) { ++nodes; });
+    run.counters["nodes"] = static_cast<double>(nodes);
+    run.counters["page_bytes"] = static_cast<double>(bytes);
+    run.counters["page_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+void demo_product(benchmark::State& run) {
+    static Product product(stage_folder);
+    measure(run, product);
+}
+
+void product_of_20000_nodes(benchmark::State& run) {
+    static Product product(generated_program(20, 10, 99));
+    measure(run, product);
+}
+
+BENCHMARK(demo_product)->Unit(benchmark::kMillisecond);
+BENCHMARK(product_of_20000_nodes)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1 && argv[1][0] != '-') {
+        stage_folder = argv[1];
+        --argc;
+        ++argv;
+    }
+    spdlog::set_level(spdlog::level::warn);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
