@@ -1,6 +1,7 @@
 #include "ui/content_view.hpp"
 
 #include "ui/folder_cards.hpp"
+#include "ui/navigation.hpp"
 #include "ui/page_scripts.hpp"
 #include "ui/tree_lookup.hpp"
 
@@ -27,8 +28,13 @@ void show_folder(MainPage& ui, const std::string& id) {
     const models::Value* children = folder ? folder->find("children") : nullptr;
     if (!children || !children->is_list()) return;
     const std::string server = server_address(ui.state);
-    for (const models::Value& child : children->list())
-        if (child.is_mapping()) add_folder_card(*ui.contB, child.mapping(), server);
+    for (const models::Value& child : children->list()) {
+        if (!child.is_mapping()) continue;
+        add_folder_card(*ui.contB, child.mapping(), server)
+            .on("click", [ui = ui.shared_from_this(), id = child.mapping().get("id")](toolkit::EventArgs) {
+                return selectTreeItm(ui, id);
+            });
+    }
 }
 
 }  // namespace
@@ -44,6 +50,7 @@ void loadUrl(MainPage& ui, models::Value id) {
         if (!top.empty() && top.front().is_mapping()) id = top.front().mapping().get("id");
     }
     tree.cur_id = id;
+    curentNumer(ui, id);
     const std::string node_id = text_of(id);
     set_head_title(ui, id, tree);
     if (!node_id.empty()) changeRoute(ui.page, "?cur_id=" + node_id);
@@ -51,9 +58,12 @@ void loadUrl(MainPage& ui, models::Value id) {
     const std::string url = node ? node_text(*node, "url") : std::string();
     if (!url.empty()) {
         viewUrl(ui, server_address(ui.state) + url, node_id);
+        sel_tree(ui, id);
+        sel_bookmarks_tree(ui, id);
         return;
     }
     show_folder(ui, node_id);
+    sel_tree(ui, id);
 }
 
 void load_tree_itm(MainPage& ui, const std::string& id) {

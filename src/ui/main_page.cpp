@@ -4,6 +4,10 @@
 #include "ui/content_view.hpp"
 #include "ui/main_page_elements.hpp"
 #include "ui/main_page_regions.hpp"
+#include "ui/lesson_item_viewing.hpp"
+#include "ui/navigation.hpp"
+#include "ui/tab_switch.hpp"
+#include "ui/tree_filter.hpp"
 #include "ui/rename_dialog.hpp"
 #include "ui/toolkit/tree_view.hpp"
 #include "ui/tree_nodes.hpp"
@@ -82,22 +86,38 @@ void build_left_drawer(MainPage& ui, Element& layout) {
     Element* tabs = ui.tabs;
     Element* shown = &panels;
     ui.page.bind([tabs] { return tabs->prop("modelValue"); }, [shown](const Json& tab) { shown->prop("modelValue", tab); });
+    const MainPagePtr self = ui.shared_from_this();
+    ui.tabs->on("update:modelValue", [self](toolkit::EventArgs event) {
+        const Json tab = event.value();
+        return tabsChange(self, tab.is_string() ? tab.get<std::string>() : std::string());
+    });
+    auto select_product = [self](toolkit::EventArgs event) { return selectTreeItm(self, node_id_of(event.value())); };
 
     auto& products_panel = add_tree_panel(panels, "t");
     ui.base_filter = &products_panel.add("q-input")
                           .props({{"modelValue", ""}, {"placeholder", "Фильтр"}})
-                          .classes("full-width q-ma-none q-pa-none");
+                          .classes("full-width q-ma-none q-pa-none")
+                          .on("update:modelValue", [self](toolkit::EventArgs event) -> boost::asio::awaitable<void> {
+                              const Json text = event.value();
+                              filter_baseTree(*self, text.is_string() ? text.get<std::string>() : std::string());
+                              co_return;
+                          });
     ui.baseTree = &toolkit::add_tree(products_panel, Json(), tree_options("blue", "", "Ни чего такого нет"));
+    ui.baseTree->on("update:selected", select_product);
     refresh_tree(*ui.baseTree, products);
     toolkit::tree_expand(*ui.baseTree, text_or_null(products.front().mapping().get("id")));
 
     auto& bookmarks_panel = add_tree_panel(panels, "b");
     bookmarks_panel.add("div").classes("text-h5 text-bold").text("Закладки");
     ui.bookMarkTree = &toolkit::add_tree(bookmarks_panel, Json(), tree_options("green", "...", ""));
+    ui.bookMarkTree->on("update:selected", select_product);
     refresh_tree(*ui.bookMarkTree, *state.data_bookmark.data);
 
     auto& lessons_panel = add_tree_panel(panels, "l");
     ui.lessonsTree = &toolkit::add_tree(lessons_panel, Json(), tree_options("purple", "...", ""));
+    ui.lessonsTree->on("update:selected", [self](toolkit::EventArgs event) {
+        return selectLessonItm(self, node_id_of(event.value()));
+    });
     refresh_tree(*ui.lessonsTree, *state.data_lessons.data);
     ui.lessonsTree->prop("expanded", tree_ids(*state.data_lessons.data));
     ui.up_media = &lessons_panel.add("q-uploader")

@@ -11,7 +11,7 @@
 
 namespace kestrova::ui {
 
-struct MainPage {
+struct MainPage : std::enable_shared_from_this<MainPage> {
     MainPage(toolkit::Page& page_, app::AppState& state_) : page(page_), state(state_) {}
 
     toolkit::Page& page;

@@ -10,5 +10,11 @@ extern const std::string_view resize_js;
 extern const std::string_view change_route_js;
 // Pauses the video and audio players.
 extern const std::string_view pause_players_js;
+// The inner state of the resource page in the frame, as the page serializes it.
+extern const std::string_view capture_state_js;
+// A function of one text: gives that state back to the frame's page once it has loaded.
+extern const std::string_view restore_state_js;
+// Removes a restore that is still waiting for its page.
+extern const std::string_view drop_restore_js;
 
 }  // namespace kestrova::ui::scripts

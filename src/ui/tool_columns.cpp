@@ -1,5 +1,8 @@
 #include "ui/main_page_regions.hpp"
+#include "ui/navigation.hpp"
 #include "ui/tool_button.hpp"
+#include "ui/tree_filter.hpp"
+#include "ui/tree_fold.hpp"
 
 namespace kestrova::ui {
 namespace {
@@ -30,10 +33,16 @@ void build_right_tool_column(MainPage& ui, toolkit::Element& layout) {
     auto& bottom = add_button_column(column);
     ui.btn_view_paint = &add_tool_button(bottom, "brush", "red").prop("size", right_column_size);
     add_tool_button(bottom, "turned_in", "green").prop("size", right_column_size);
-    ui.btn_preview = &add_tool_button(bottom, "keyboard_arrow_up").prop("size", right_column_size);
+    const MainPagePtr self = ui.shared_from_this();
+    ui.btn_preview = &add_tool_button(bottom, "keyboard_arrow_up")
+                          .prop("size", right_column_size)
+                          .on("click", [self](toolkit::EventArgs) { return prew_res(self); });
     ui.numer_lable = &bottom.add("div").classes("text-center").style("font-size: 0.75rem; color: #3874c8");
-    ui.btn_next = &add_tool_button(bottom, "keyboard_arrow_down").prop("size", right_column_size);
-    ui.btn_level_up = &with_fill(add_tool_button(bottom, "reply").prop("size", right_column_size), "");
+    ui.btn_next = &add_tool_button(bottom, "keyboard_arrow_down")
+                       .prop("size", right_column_size)
+                       .on("click", [self](toolkit::EventArgs) { return next_res(self); });
+    ui.btn_level_up = &with_fill(add_tool_button(bottom, "reply").prop("size", right_column_size), "")
+                           .on("click", [self](toolkit::EventArgs) { return level_up(self); });
 
     const app::AppState* state = &ui.state;
     toolkit::Element* counter = ui.numer_lable;
@@ -46,8 +55,17 @@ void build_floating_tool_columns(MainPage& ui, toolkit::Element& content) {
     auto& holder = ui.tabs_panel->add("div").classes("column no-wrap");
 
     ui.tree_panel = &add_button_column(holder);
-    ui.btn_filter = &with_tooltip(add_tool_button(*ui.tree_panel, "filter_alt"), "Включить/выключить фильтр");
-    ui.btn_fold = &with_tooltip(add_tool_button(*ui.tree_panel, "unfold_more"), "Развернуть/свернуть");
+    const MainPagePtr self = ui.shared_from_this();
+    ui.btn_filter = &with_tooltip(add_tool_button(*ui.tree_panel, "filter_alt"), "Включить/выключить фильтр")
+                         .on("click", [self](toolkit::EventArgs) -> boost::asio::awaitable<void> {
+                             view_filter(*self);
+                             co_return;
+                         });
+    ui.btn_fold = &with_tooltip(add_tool_button(*ui.tree_panel, "unfold_more"), "Развернуть/свернуть")
+                       .on("click", [self](toolkit::EventArgs) -> boost::asio::awaitable<void> {
+                           exapand_baseTree(*self);
+                           co_return;
+                       });
     add_separator(*ui.tree_panel);
     with_tooltip(add_tool_button(*ui.tree_panel, "turned_in", "green"), "Добавить в закладки");
     with_tooltip(add_tool_button(*ui.tree_panel, "add_to_queue", "purple"), "Добавить в «Мой урок»");
