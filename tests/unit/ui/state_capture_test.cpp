@@ -124,6 +124,8 @@ struct FailedCase {
     std::string reason;
 };
 
+void PrintTo(const FailedCase& c, std::ostream* out) { *out << c.reason; }
+
 struct FailedCaptureTest : StateCaptureTest, ::testing::WithParamInterface<FailedCase> {};
 
 TEST_P(FailedCaptureTest, LogsThreeWarningsWithinHalfASecondAndKeepsTheEntry) {
