@@ -74,7 +74,17 @@
   async function applyUpdate(message) {
     applyingServerUpdate++;
     try {
-      for (const record of message.elements) elements[record.id] = record;
+      for (const record of message.elements) {
+        // Props the server did not send again keep the very value the client has,
+        // so a large node list is neither parsed nor taken in anew.
+        const known = elements[record.id];
+        if (record.keep && known) {
+          const props = { ...(record.props || {}) };
+          for (const name of record.keep) if (known.props && name in known.props) props[name] = known.props[name];
+          record.props = props;
+        }
+        elements[record.id] = record;
+      }
       for (const id of message.removed || []) { delete elements[id]; delete refs[id]; }
       // Components react to their new props during this render; whatever they
       // emit now is the server's own change coming back and is not reported.

@@ -96,22 +96,22 @@ Element& Element::prop_json(std::string_view name, std::string json_text) {
     auto key = prop_key(name);
     props_.erase(key);
     auto text = std::make_shared<const std::string>(std::move(json_text));
-    const auto found = std::find_if(json_props_.begin(), json_props_.end(), [&](const auto& p) { return p.first == key; });
-    if (found != json_props_.end()) found->second = std::move(text);
-    else json_props_.emplace_back(std::move(key), std::move(text));
+    const auto found = std::find_if(json_props_.begin(), json_props_.end(), [&](const auto& p) { return p.name == key; });
+    if (found != json_props_.end()) *found = JsonProp{std::move(key), std::move(text)};
+    else json_props_.push_back(JsonProp{std::move(key), std::move(text)});
     changed();
     return *this;
 }
 
 const std::string* Element::prop_json(std::string_view name) const {
     const auto key = prop_key(name);
-    for (const auto& [prop, text] : json_props_)
-        if (prop == key) return text.get();
+    for (const auto& prop : json_props_)
+        if (prop.name == key) return prop.text.get();
     return nullptr;
 }
 
 void Element::drop_json_prop(const std::string& key) {
-    std::erase_if(json_props_, [&](const auto& p) { return p.first == key; });
+    std::erase_if(json_props_, [&](const auto& p) { return p.name == key; });
 }
 
 Json Element::prop(std::string_view name) const {
@@ -216,7 +216,14 @@ void Element::update() { page_.update(); }
 Json Element::record() const {
     Json record = {{"id", id_}, {"tag", tag_}, {"props", props_}};
     // The page puts each text in place of its mark when it writes the message.
-    for (const auto& [prop, text] : json_props_) record["props"][prop] = page_.json_mark(id_, prop);
+    for (const auto& prop : json_props_) {
+        if (prop.sent) {
+            record["keep"].push_back(prop.name);
+            continue;
+        }
+        record["props"][prop.name] = page_.json_mark(id_, prop.name);
+        prop.sent = true;
+    }
     if (!classes_.empty()) record["classes"] = classes_.text();
     if (!style_.empty()) record["style"] = style_.text();
     if (!text_.empty()) record["text"] = text_;

@@ -56,8 +56,8 @@ public:
     [[nodiscard]] Json prop(std::string_view name) const;   // null when absent
     [[nodiscard]] const Json& props() const { return props_; }
     // A prop whose value is JSON text made elsewhere, such as a large node list: kept
-    // and sent as that text, so it is neither copied nor serialised again at each
-    // sending. Setting the prop otherwise replaces it.
+    // and sent as that text, so it is neither copied nor serialised again, and sent
+    // only again after it changed. Setting the prop otherwise replaces it.
     Element& prop_json(std::string_view name, std::string json_text);
     // The text of such a prop, or null.
     [[nodiscard]] const std::string* prop_json(std::string_view name) const;
@@ -103,7 +103,8 @@ public:
     // Sends the changed elements now instead of at the end of the loop turn.
     void update();
 
-    // The element as the client sees it; children as ids.
+    // The element as the client sees it; children as ids. A JSON text prop goes out
+    // once: a later record lists it in "keep", and the client keeps the value it has.
     [[nodiscard]] Json record() const;
     [[nodiscard]] std::vector<EventHandler> handlers_for(std::string_view event) const;
     // A value the user set in the browser: stored, not sent back.
@@ -120,7 +121,12 @@ private:
     Element* parent_;
     std::vector<std::unique_ptr<Element>> children_;
     Json props_ = Json::object();
-    std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> json_props_;
+    struct JsonProp {
+        std::string name;
+        std::shared_ptr<const std::string> text;
+        mutable bool sent = false;  // the client has this text: records name it in "keep"
+    };
+    std::vector<JsonProp> json_props_;
     ClassList classes_;
     StyleMap style_;
     std::string text_;

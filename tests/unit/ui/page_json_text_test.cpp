@@ -60,6 +60,27 @@ TEST_F(PageJsonTextTest, AnUpdateCarriesTheTextToo) {
     EXPECT_EQ(*tree.prop_json("nodes"), nodes_text);
 }
 
+TEST_F(PageJsonTextTest, ATextGoesOutOnceAndLaterRecordsSayToKeepIt) {
+    auto& tree = page->add("q-tree");
+    tree.prop_json("nodes", nodes_text);
+    const Json initial = Json::parse(page->to_text(page->render()));
+    EXPECT_EQ(record_of(initial["elements"], tree)["props"]["nodes"], Json::parse(nodes_text));
+    page->attach(socket);
+
+    tree.prop("selected", "b");
+    settle(loop);
+    Json record = record_of(socket->of_type("update").back()["elements"], tree);
+    EXPECT_FALSE(record["props"].contains("nodes"));
+    EXPECT_EQ(record["keep"], Json::array({"nodes"}));
+
+    // A new text goes out again, once.
+    tree.prop_json("nodes", "[]");
+    settle(loop);
+    record = record_of(socket->of_type("update").back()["elements"], tree);
+    EXPECT_EQ(record["props"]["nodes"], Json::array());
+    EXPECT_FALSE(record.contains("keep"));
+}
+
 TEST_F(PageJsonTextTest, SettingThePropOtherwiseReplacesTheText) {
     auto& tree = page->add("q-tree");
     tree.prop_json("nodes", nodes_text);
