@@ -264,6 +264,8 @@ test('the about dialog: names, version, build year; "Ок" gives Yes, Escape and
       await page.close();
       continue;
     }
+    // Once its opening transition is over.
+    await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
     await shot(page, 'main-page-about');
     await dialog.getByRole('button', { name: 'Ок' }).click();
     await eventually(async () => assert.match(program.log(), /INFO Окно «О программе» закрыто: Yes$/m));
