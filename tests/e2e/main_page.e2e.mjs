@@ -4,62 +4,17 @@
 // about dialog, the rename dialog, and a product without nodes.
 // Usage: node main_page.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER HOST_PROGRAM MAKER_NAME
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import { closeOnSignal, eventually, launchBrowser, run, screenshotter, test } from './harness.mjs';
-import { moveToTop, stageVariant } from './stage_variant.mjs';
+import { eventually, screenshotter, test } from './harness.mjs';
+import { programRunner, runInBrowser } from './installed_program.mjs';
+import { moveToTop } from './stage_variant.mjs';
 
 const [stage, catalogueJson, screenshotFolder, hostProgram] = process.argv.slice(2, 6).map((arg) => path.resolve(arg));
 const makerName = process.argv[6];
 const shot = screenshotter(screenshotFolder);
 const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const folders = [];
-const running = [];
-
-function temporary(prefix) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
-  folders.push(folder);
-  return folder;
-}
-
-function variant(edit) {
-  const folder = stageVariant(stage, catalogueJson, edit);
-  folders.push(folder);
-  return folder;
-}
-
-// Starts a program of an installation from its folder with a fresh HOME.
-async function start(folder, program = path.join(folder, 'kestrova'), args = ['--no-window']) {
-  const home = temporary('kestrova-e2e-home-');
-  const child = spawn(program, args, { cwd: folder, env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'pipe'] });
-  const errors = [];
-  child.stderr.on('data', (chunk) => errors.push(chunk.toString()));
-  const url = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: child.stdout }).once('line', resolve);
-    child.once('exit', (code) => reject(new Error(`${program} ended with ${code}\n${errors.join('')}`)));
-  });
-  const started = {
-    url,
-    home,
-    port: Number(new URL(url).port),
-    log() {
-      const logs = path.join(home, 'kestrova', demo.short_name, 'logs');
-      if (!fs.existsSync(logs)) return errors.join('');
-      return fs.readdirSync(logs).map((name) => fs.readFileSync(path.join(logs, name), 'utf8')).join('');
-    },
-    async stop() {
-      if (child.exitCode !== null) return;
-      const ended = new Promise((resolve) => child.once('exit', resolve));
-      child.kill('SIGTERM');
-      await ended;
-    },
-  };
-  running.push(started);
-  return started;
-}
+const { variant, start, cleanUp } = programRunner(stage, catalogueJson);
 
 async function openPage(ctx, url, viewport = { width: 1440, height: 900 }) {
   const page = await ctx.browser.newPage({ viewport });
@@ -283,7 +238,7 @@ test('the about dialog: names, version, build year; "Ок" gives Yes, Escape and
 });
 
 test('the rename dialog: "Ок" and Enter give the text, "Отмена" gives No, a click beside keeps it open', async (ctx) => {
-  const host = await start(stage, hostProgram, [stage]);
+  const host = await start(stage, { program: hostProgram, args: [stage] });
   const page = await openPage(ctx, host.url);
   const dialog = page.locator('.q-dialog');
   const input = dialog.locator('input');
@@ -324,17 +279,4 @@ test('a product tree without nodes: the page is the error page with status 500',
   await page.close();
 });
 
-const browser = await launchBrowser();
-const cleanUp = async () => {
-  for (const program of running) await program.stop();
-  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
-};
-closeOnSignal(() => browser.close(), cleanUp);
-let failed = 1;
-try {
-  failed = await run({ browser });
-} finally {
-  await browser.close();
-  await cleanUp();
-}
-process.exit(failed === 0 ? 0 : 1);
+await runInBrowser(cleanUp);

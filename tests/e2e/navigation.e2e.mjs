@@ -5,64 +5,19 @@
 // click on the node already selected, and the tree's filter and fold buttons.
 // Usage: node navigation.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
-import { closeOnSignal, eventually, launchBrowser, run, screenshotter, test } from './harness.mjs';
-import { stageVariant } from './stage_variant.mjs';
+import { eventually, screenshotter, test } from './harness.mjs';
+import { programRunner, runInBrowser } from './installed_program.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
 const shot = screenshotter(screenshotFolder);
 const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const folders = [];
-const running = [];
-
-function temporary(prefix) {
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
-  folders.push(folder);
-  return folder;
-}
-
-function variant(edit) {
-  const folder = stageVariant(stage, catalogueJson, edit);
-  folders.push(folder);
-  return folder;
-}
+const { temporary, variant, start, cleanUp } = programRunner(stage, catalogueJson);
 
 // The user's folder of a HOME, as the program makes it.
 const userFolder = (home) => path.join(home, 'kestrova', demo.short_name, 'my_lesson');
-
-// Starts the program of an installation with a HOME of its own (a fresh one unless given).
-async function start(folder, home = temporary('kestrova-e2e-home-')) {
-  const child = spawn(path.join(folder, 'kestrova'), ['--no-window'], {
-    cwd: folder, env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const errors = [];
-  child.stderr.on('data', (chunk) => errors.push(chunk.toString()));
-  const url = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: child.stdout }).once('line', resolve);
-    child.once('exit', (code) => reject(new Error(`kestrova ended with ${code}\n${errors.join('')}`)));
-  });
-  const started = {
-    url,
-    home,
-    log() {
-      const logs = path.join(home, 'kestrova', demo.short_name, 'logs');
-      if (!fs.existsSync(logs)) return errors.join('');
-      return fs.readdirSync(logs).sort().map((name) => fs.readFileSync(path.join(logs, name), 'utf8')).join('');
-    },
-    async stop() {
-      if (child.exitCode !== null) return;
-      const ended = new Promise((resolve) => child.once('exit', resolve));
-      child.kill('SIGTERM');
-      await ended;
-    },
-  };
-  running.push(started);
-  return started;
-}
 
 async function openPage(ctx, url) {
   const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
@@ -174,7 +129,7 @@ test('a quiz answered, left and shown again has its answers back', async (ctx) =
 
   // A new run of the program remembers nothing.
   await program.stop();
-  const again = await start(stage, program.home);
+  const again = await start(stage, { home: program.home });
   const fresh = await openPage(ctx, again.url);
   await moveTo(fresh, clickNode(fresh, 'r103'), 'r103');
   assert.deepEqual((await quizAnswers(fresh)).typed, ['', '', '', '']);
@@ -237,7 +192,7 @@ test('on the bookmarks tab, next, previous and up end on the product tab at the 
   fs.writeFileSync(bookmarks, JSON.stringify({ cur_id: null, name_cur: null, name_par: null,
     data: [bookmark('r102'), bookmark('r312')], url: null }));
   execFileSync(path.join(stage, 'kestrova-catalogue'), ['make', bookmarks, path.join(userFolder(home), 'my_bookmarks.m')]);
-  const program = await start(stage, home);
+  const program = await start(stage, { home });
   const page = await openPage(ctx, program.url);
   const bookmarkTree = page.locator('#left_tree .q-tab-panel').filter({ hasText: 'Закладки' });
 
@@ -361,17 +316,4 @@ test('with save_state off nothing is asked, restored or logged, and moves work a
   await page.close();
 });
 
-const browser = await launchBrowser();
-const cleanUp = async () => {
-  for (const program of running) await program.stop();
-  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
-};
-closeOnSignal(() => browser.close(), cleanUp);
-let failed = 1;
-try {
-  failed = await run({ browser });
-} finally {
-  await browser.close();
-  await cleanUp();
-}
-process.exit(failed === 0 ? 0 : 1);
+await runInBrowser(cleanUp);

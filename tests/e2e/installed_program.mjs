@@ -1,0 +1,78 @@
+// Starts the installed program (build/stage, or a variant of it) for browser tests,
+// each start with a HOME of its own, and removes what the tests made when they end.
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { closeOnSignal, launchBrowser, run } from './harness.mjs';
+import { stageVariant } from './stage_variant.mjs';
+
+export function programRunner(stage, catalogueJson) {
+  const shortName = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields.short_name;
+  const folders = [];
+  const running = [];
+
+  function temporary(prefix) {
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+    folders.push(folder);
+    return folder;
+  }
+
+  function variant(edit) {
+    const folder = stageVariant(stage, catalogueJson, edit);
+    folders.push(folder);
+    return folder;
+  }
+
+  // The first line the program prints is its address; it ends on SIGTERM.
+  async function start(folder, { program = path.join(folder, 'kestrova'), args = ['--no-window'],
+                                 home = temporary('kestrova-e2e-home-') } = {}) {
+    const child = spawn(program, args, { cwd: folder, env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'pipe'] });
+    const errors = [];
+    child.stderr.on('data', (chunk) => errors.push(chunk.toString()));
+    const url = await new Promise((resolve, reject) => {
+      readline.createInterface({ input: child.stdout }).once('line', resolve);
+      child.once('exit', (code) => reject(new Error(`${program} ended with ${code}\n${errors.join('')}`)));
+    });
+    const started = {
+      url,
+      home,
+      port: Number(new URL(url).port),
+      log() {
+        const logs = path.join(home, 'kestrova', shortName, 'logs');
+        if (!fs.existsSync(logs)) return errors.join('');
+        return fs.readdirSync(logs).sort().map((name) => fs.readFileSync(path.join(logs, name), 'utf8')).join('');
+      },
+      async stop() {
+        if (child.exitCode !== null) return;
+        const ended = new Promise((resolve) => child.once('exit', resolve));
+        child.kill('SIGTERM');
+        await ended;
+      },
+    };
+    running.push(started);
+    return started;
+  }
+
+  async function cleanUp() {
+    for (const program of running) await program.stop();
+    for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
+  }
+
+  return { temporary, variant, start, cleanUp };
+}
+
+// Runs the registered cases in one browser and exits with their outcome.
+export async function runInBrowser(cleanUp) {
+  const browser = await launchBrowser();
+  closeOnSignal(() => browser.close(), cleanUp);
+  let failed = 1;
+  try {
+    failed = await run({ browser });
+  } finally {
+    await browser.close();
+    await cleanUp();
+  }
+  process.exit(failed === 0 ? 0 : 1);
+}
