@@ -231,6 +231,8 @@ test('the about dialog: names, version, build year; "Ок" gives Yes, Escape and
     await eventually(async () => assert.equal((program.log().match(/закрыто: null$/gm) || []).length, 1));
     await info.click();
     await eventually(async () => assert.ok(await dialog.isVisible()));
+    // A click during the opening transition does not reach the backdrop.
+    await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
     await page.mouse.click(5, 890);
     await eventually(async () => assert.equal((program.log().match(/закрыто: null$/gm) || []).length, 2));
     await page.close();
