@@ -1,5 +1,8 @@
 #include "ui/content_view.hpp"
+#include "ui/drawing_overlay.hpp"
 #include "ui/main_page_regions.hpp"
+#include "ui/page_action.hpp"
+#include "ui/presentation.hpp"
 
 namespace kestrova::ui {
 namespace {
@@ -25,7 +28,8 @@ void build_picture(MainPage& ui, toolkit::Element& area) {
     caption.add("q-btn")
         .props({{"flat", true}, {"round", true}, {"icon", "fullscreen"}, {"color", "white"}, {"size", "sm"}})
         .classes("absolute-bottom-right")
-        .style("margin: 4px");
+        .style("margin: 4px")
+        .on("click", page_action(ui.shared_from_this(), fullscreen_image));
     ui.imageB->visible(false);
 }
 
@@ -40,6 +44,7 @@ void build_central_area(MainPage& ui, toolkit::Element& content) {
     ui.htmlPaint = &area.add("div").style("position: absolute; width: 1280px; height: 800px");
     ui.htmlPaint->add("canvas").props({{"id", "canvas"}, {"width", 1280}, {"height", 800}});
     ui.htmlPaint->visible(false);
+    setEraser(ui, "red", "brush", 5);
 
     ui.videoB = &area.add("video").props({{"id", "video_view"}, {"controls", true}}).classes("shadow-8");
     ui.videoB->visible(false);
@@ -68,6 +73,12 @@ void build_zoom_row(MainPage& ui, toolkit::Element& content) {
     ui.zoom_row = &content.add("q-page-sticky").props({{"position", "bottom"}, {"offset", {0, 15}}});
     auto& row = ui.zoom_row->add("div").classes("row no-wrap items-center").style("gap: 16px");
     ui.zoom_slider = &row.add("q-slider").props({{"modelValue", 800}, {"min", 100}, {"max", 1200}}).style("width: 500px");
+    const MainPagePtr self = ui.shared_from_this();
+    ui.zoom_slider->on("update:modelValue", [self](toolkit::EventArgs event) -> boost::asio::awaitable<void> {
+        const toolkit::Json value = event.value();
+        if (value.is_number()) zoom_image(*self, value.get<int>());
+        co_return;
+    });
 
     toolkit::Element* picture = ui.imageB;
     toolkit::Element* zoom = ui.zoom_row;

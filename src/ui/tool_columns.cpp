@@ -1,5 +1,9 @@
 #include "ui/main_page_regions.hpp"
+#include "ui/bookmarks.hpp"
+#include "ui/drawing_overlay.hpp"
 #include "ui/navigation.hpp"
+#include "ui/page_action.hpp"
+#include "ui/presentation.hpp"
 #include "ui/tool_button.hpp"
 #include "ui/tree_filter.hpp"
 #include "ui/tree_fold.hpp"
@@ -18,6 +22,9 @@ toolkit::Element& add_button_column(toolkit::Element& parent) {
     return parent.add("div").classes("column no-wrap items-center").style("gap: 8px");
 }
 
+void bookmark_current(MainPage& ui) { add_bookmark(ui); }
+void remove_selected_bookmark(MainPage& ui) { del_bookmark(ui); }
+
 }  // namespace
 
 void build_right_tool_column(MainPage& ui, toolkit::Element& layout) {
@@ -27,13 +34,17 @@ void build_right_tool_column(MainPage& ui, toolkit::Element& layout) {
                        .classes("bg-secondary q-pa-sm");
     auto& column = drawer.add("div").classes("column no-wrap justify-between items-center full-height");
 
+    const MainPagePtr self = ui.shared_from_this();
     auto& top = add_button_column(column);
-    add_tool_button(top, "fullscreen").prop("size", right_column_size);
+    add_tool_button(top, "fullscreen").prop("size", right_column_size).on("click", page_action(self, fullscreen));
 
     auto& bottom = add_button_column(column);
-    ui.btn_view_paint = &add_tool_button(bottom, "brush", "red").prop("size", right_column_size);
-    add_tool_button(bottom, "turned_in", "green").prop("size", right_column_size);
-    const MainPagePtr self = ui.shared_from_this();
+    ui.btn_view_paint = &add_tool_button(bottom, "brush", "red")
+                             .prop("size", right_column_size)
+                             .on("click", page_action(self, view_paint));
+    add_tool_button(bottom, "turned_in", "green")
+        .prop("size", right_column_size)
+        .on("click", page_action(self, bookmark_current));
     ui.btn_preview = &add_tool_button(bottom, "keyboard_arrow_up")
                           .prop("size", right_column_size)
                           .on("click", [self](toolkit::EventArgs) { return prew_res(self); });
@@ -67,13 +78,17 @@ void build_floating_tool_columns(MainPage& ui, toolkit::Element& content) {
                            co_return;
                        });
     add_separator(*ui.tree_panel);
-    with_tooltip(add_tool_button(*ui.tree_panel, "turned_in", "green"), "Добавить в закладки");
+    with_tooltip(add_tool_button(*ui.tree_panel, "turned_in", "green"), "Добавить в закладки")
+        .on("click", page_action(self, bookmark_current));
     with_tooltip(add_tool_button(*ui.tree_panel, "add_to_queue", "purple"), "Добавить в «Мой урок»");
 
     ui.bookmarks_panel = &add_button_column(holder);
-    with_tooltip(add_tool_button(*ui.bookmarks_panel, "turned_in", "green"), "Добавить в закладки");
-    with_tooltip(add_tool_button(*ui.bookmarks_panel, "remove_circle", "green"), "Удалить из закладок");
-    with_tooltip(add_tool_button(*ui.bookmarks_panel, "clear", "green"), "Очистить закладки");
+    with_tooltip(add_tool_button(*ui.bookmarks_panel, "turned_in", "green"), "Добавить в закладки")
+        .on("click", page_action(self, bookmark_current));
+    with_tooltip(add_tool_button(*ui.bookmarks_panel, "remove_circle", "green"), "Удалить из закладок")
+        .on("click", page_action(self, remove_selected_bookmark));
+    with_tooltip(add_tool_button(*ui.bookmarks_panel, "clear", "green"), "Очистить закладки")
+        .on("click", page_action(self, clear_bookmarks));
 
     ui.lessons_panel = &add_button_column(holder);
     auto& lessons = *ui.lessons_panel;
@@ -100,44 +115,12 @@ void build_floating_tool_columns(MainPage& ui, toolkit::Element& content) {
     ui.lessons_panel->visible(false);
 }
 
-void build_color_panel(MainPage& ui, toolkit::Element& content) {
-    ui.color_panel = &add_floating(content, "right", 5, 0);
-    auto& column = ui.color_panel->add("div").classes("column no-wrap items-center q-pa-none").style("gap: 8px");
-
-    ui.btn_canvas_pointer = &add_tool_button(column, "ads_click", "red");
-    add_separator(column);
-    ui.knob_paint_size = &column.add("q-knob").props({{"modelValue", 5},
-                                                       {"min", 2},
-                                                       {"max", 15},
-                                                       {"step", 1},
-                                                       {"showValue", true},
-                                                       {"size", "52px"},
-                                                       {"thickness", 0.22},
-                                                       {"color", "primary"},
-                                                       {"centerColor", "white"},
-                                                       {"trackColor", "blue-2"}});
-    add_separator(column);
-    ui.button_color = &with_fill(add_tool_button(column, "colorize", "black"), "red");
-    ui.button_color->add("q-menu").add("q-color").props({{"noHeader", false}, {"defaultValue", "#ff0000"}});
-    add_separator(column);
-    add_tool_button(column, "circle", "black");
-    add_tool_button(column, "circle", "red");
-    add_tool_button(column, "circle", "green");
-    add_tool_button(column, "circle", "blue");
-    with_fill(add_tool_button(column, "radio_button_unchecked", "white"), "light-blue");
-    with_fill(add_tool_button(column, "highlight_off", "white"), "light-blue");
-    add_separator(column);
-    ui.btn_bg_color = &add_tool_button(column, "crop_5_4", "red");
-    add_tool_button(column, "cancel_presentation", "red");
-
-    ui.color_panel->visible(false);
-}
-
 void build_drawer_toggle(MainPage& ui, toolkit::Element& content) {
     ui.toggle_btn = &add_floating(content, "bottom-left", 0, 0);
     ui.toggle_btn->add("q-btn")
         .props({{"color", "secondary"}, {"textColor", "blue"}, {"icon", "more_horiz"}})
-        .style("width: 56px");
+        .style("width: 56px")
+        .on("click", page_action(ui.shared_from_this(), left_toggle));
 }
 
 }  // namespace kestrova::ui
