@@ -7,6 +7,7 @@
 #include "ui/ui_data.hpp"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -33,6 +34,8 @@ struct AppState {
     models::BaseData data_bookmark;
     models::BaseData data_lessons;
     ui::PainterData data_painter;
+    // Puts the native window into full screen (true) or back; empty without a window.
+    std::function<void(bool)> set_window_full_screen;
 
     // The main page's address, "http://localhost:PORT/".
     [[nodiscard]] std::string main_url() const { return "http://" + host + ":" + std::to_string(port) + "/"; }

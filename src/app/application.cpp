@@ -50,6 +50,7 @@ int run_application(LaunchMode mode) {
     if (!prepared) return 0;
     AppState& state = *prepared;
     state.port = port;
+    state.set_window_full_screen = control.window_full_screen();
 
     // Every answer passes through the response filter: the server applies it itself.
     serve_page(pages, "/", [&state](ui::toolkit::Page& page) { return ui::start_ui(page, state); });

@@ -70,6 +70,12 @@ std::function<void()> RunControl::shutdown_handler(std::function<void()> shutdow
     };
 }
 
+std::function<void(bool)> RunControl::window_full_screen() {
+    return [impl = impl_.get()](bool on) {
+        if (impl->window) impl->window->set_fullscreen(on);
+    };
+}
+
 int RunControl::serve(LaunchMode mode, const std::string& application_path,
                       const window::WindowOptions& window_options) {
     Impl& run = *impl_;

@@ -25,6 +25,10 @@ public:
     // For Server::on_shutdown: runs shutdown at most once, then ends the run.
     std::function<void()> shutdown_handler(std::function<void()> shutdown);
 
+    // For handlers on the loop: sets the window's full screen when there is a window,
+    // and does nothing without one.
+    std::function<void(bool)> window_full_screen();
+
     // Starts the server and shows it in the window, or without one for --no-window
     // or when the window cannot be opened (no display): then the first line on
     // standard output is the address. Returns the exit status once the server has

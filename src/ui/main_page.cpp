@@ -1,6 +1,7 @@
 #include "ui/main_page.hpp"
 
 #include "ui/about_dialog.hpp"
+#include "ui/body_backdrop.hpp"
 #include "ui/content_view.hpp"
 #include "ui/main_page_elements.hpp"
 #include "ui/main_page_regions.hpp"
@@ -48,9 +49,8 @@ void style_page(toolkit::Page& page, const models::Colors& colors) {
     page.colors({{"primary", colors.primary}, {"secondary", colors.secondary}, {"accent", colors.accent},
                  {"dark", colors.dark}, {"positive", colors.positive}, {"negative", colors.negative},
                  {"info", colors.info}, {"warning", colors.warning}});
-    page.body_style("background: linear-gradient(to bottom, " + colors.accent + ", " + colors.secondary +
-                    "); min-height: 100vh; display: flex; flex-direction: column; justify-content: center; "
-                    "padding-left: 40px; padding-right: 40px");
+    page.body_style(body_layout_style);
+    page.body_style(body_backdrop_style(colors));
 }
 
 toolkit::TreeOptions tree_options(const char* selected_color, const char* no_nodes_label, const char* no_results_label) {

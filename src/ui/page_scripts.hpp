@@ -16,5 +16,11 @@ extern const std::string_view capture_state_js;
 extern const std::string_view restore_state_js;
 // Removes a restore that is still waiting for its page.
 extern const std::string_view drop_restore_js;
+// fullOn: full screen for the page, its background the resource page's own.
+extern const std::string_view full_on_js;
+// fullOff: leaves full screen.
+extern const std::string_view full_off_js;
+// Puts the picture "image_view" into full screen.
+extern const std::string_view picture_full_screen_js;
 
 }  // namespace kestrova::ui::scripts

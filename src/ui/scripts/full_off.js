@@ -1,0 +1,8 @@
+// Leaves full screen, whatever element holds it.
+(() => {
+  const leave = document.exitFullscreen || document.webkitExitFullscreen || document.mozCancelFullScreen || document.msExitFullscreen;
+  if (!leave) return;
+  // Leaving when nothing is in full screen is refused; that changes nothing.
+  const left = leave.call(document);
+  if (left && left.catch) left.catch(() => {});
+})()
