@@ -16,6 +16,10 @@ extern const std::string_view capture_state_js;
 extern const std::string_view restore_state_js;
 // Removes a restore that is still waiting for its page.
 extern const std::string_view drop_restore_js;
+// A function of colour, tool and width: the pen on the canvas, replacing the last one.
+extern const std::string_view drawing_js;
+// Makes the drawing transparent.
+extern const std::string_view clear_drawing_js;
 // fullOn: full screen for the page, its background the resource page's own.
 extern const std::string_view full_on_js;
 // fullOff: leaves full screen.

@@ -1,0 +1,90 @@
+// A function of the colour, the tool ("brush" or "eraser") and the width: the pen on
+// the canvas "canvas". Every call takes the place of the one before, so the canvas
+// only ever has one set of handlers, with the newest settings. Positions are counted
+// in the canvas's own pixels, whatever scale it is shown at. A stroke begins at the
+// first move, so a click alone leaves no mark; a release anywhere ends it, so the
+// pen never stays down after the pointer has left the canvas.
+(color, tool, width) => {
+  const canvas = document.getElementById('canvas');
+  if (window.kestrovaDrawing) window.kestrovaDrawing.detach();
+  window.kestrovaDrawing = null;
+  if (!canvas) return;
+  const context = canvas.getContext('2d');
+  let down = false;
+
+  function canvasPoint(clientX, clientY) {
+    const box = canvas.getBoundingClientRect();
+    if (box.width === 0 || box.height === 0) return null;
+    return {
+      x: ((clientX - box.left) * canvas.width) / box.width,
+      y: ((clientY - box.top) * canvas.height) / box.height,
+    };
+  }
+
+  function press() {
+    down = true;
+    context.beginPath();
+    context.lineWidth = width;
+    context.strokeStyle = color;
+    context.lineCap = 'round';
+    context.lineJoin = 'round';
+    context.globalCompositeOperation = tool === 'eraser' ? 'destination-out' : 'source-over';
+  }
+
+  // The first move of a stroke only gives the path its first point.
+  function moveTo(point) {
+    if (!down || !point) return;
+    context.lineTo(point.x, point.y);
+    context.stroke();
+    context.beginPath();
+    context.moveTo(point.x, point.y);
+  }
+
+  function release() {
+    down = false;
+  }
+
+  const onMouseDown = (event) => {
+    if (event.button === 0) press();
+  };
+  const onMouseMove = (event) => {
+    // The button came up where no release reached the page (outside the window).
+    if (down && (event.buttons & 1) === 0) {
+      release();
+      return;
+    }
+    moveTo(canvasPoint(event.clientX, event.clientY));
+  };
+  // The page must neither scroll nor make mouse events of its own out of a touch.
+  const onTouchStart = (event) => {
+    event.preventDefault();
+    press();
+  };
+  const onTouchMove = (event) => {
+    event.preventDefault();
+    const touch = event.touches[0];
+    if (touch) moveTo(canvasPoint(touch.clientX, touch.clientY));
+  };
+
+  const active = { passive: false };
+  canvas.addEventListener('mousedown', onMouseDown);
+  canvas.addEventListener('mousemove', onMouseMove);
+  canvas.addEventListener('touchstart', onTouchStart, active);
+  canvas.addEventListener('touchmove', onTouchMove, active);
+  window.addEventListener('mouseup', release);
+  window.addEventListener('touchend', release);
+  window.addEventListener('touchcancel', release);
+
+  window.kestrovaDrawing = {
+    settings: { color, tool, width },
+    detach() {
+      canvas.removeEventListener('mousedown', onMouseDown);
+      canvas.removeEventListener('mousemove', onMouseMove);
+      canvas.removeEventListener('touchstart', onTouchStart, active);
+      canvas.removeEventListener('touchmove', onTouchMove, active);
+      window.removeEventListener('mouseup', release);
+      window.removeEventListener('touchend', release);
+      window.removeEventListener('touchcancel', release);
+    },
+  };
+}

@@ -1,0 +1,334 @@
+#include "ui/content_view.hpp"
+#include "ui/drawing_overlay.hpp"
+#include "ui/page_scripts.hpp"
+
+#include "main_page_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova::ui {
+namespace {
+
+using testing::MainPageFixture;
+using toolkit::Element;
+using toolkit::Json;
+
+// Two resources and a folder: the overlay over the first, off over the folder.
+constexpr std::string_view tree = R"([
+  {"id": "t1", "label": "Введение", "url": null, "type": "folder", "parent": null, "children": [
+    {"id": "r1", "label": "Что изучает физика", "url": "/resources/intro/what.html", "type": "lesson", "parent": "t1"},
+    {"id": "r2", "label": "Измерения", "url": "/resources/intro/measure.html", "type": "lesson", "parent": "t1"}]}
+])";
+
+// The settings a drawing script was sent with.
+struct Pen {
+    std::string color;
+    std::string tool;
+    int width = 0;
+    bool operator==(const Pen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Pen& pen) {
+    return out << pen.color << " " << pen.tool << " " << pen.width;
+}
+
+struct DrawingOverlayTest : ::testing::Test, MainPageFixture {
+    DrawingOverlayTest() : MainPageFixture(tree) { state.data_tree.cur_id = models::Value("r1"); }
+
+    // The pens of the drawing scripts sent so far, read back as the page reads the
+    // call's arguments: a JSON list.
+    [[nodiscard]] std::vector<Pen> pens() const {
+        const std::string head = "(" + std::string(scripts::drawing_js) + ")(";
+        std::vector<Pen> out;
+        for (const std::string& code : scripts()) {
+            if (code.rfind(head, 0) != 0) continue;
+            const Json args = Json::parse("[" + code.substr(head.size(), code.size() - head.size() - 1) + "]");
+            out.push_back({args.at(0).get<std::string>(), args.at(1).get<std::string>(), args.at(2).get<int>()});
+        }
+        return out;
+    }
+    [[nodiscard]] Pen settings() const {
+        return {state.data_painter.p_color, state.data_painter.p_tool, state.data_painter.p_size};
+    }
+    [[nodiscard]] Element& canvas() const { return *ui->htmlPaint->children().front(); }
+
+    // A button of the colour panel by its icon and colour.
+    [[nodiscard]] Element& panel_button(std::string_view icon, std::string_view color) const {
+        for (Element* element : testing::descendants(*ui->color_panel))
+            if (element->tag() == "q-btn" && element->prop("icon") == Json(icon) && element->prop("color") == Json(color))
+                return *element;
+        throw std::runtime_error("no button " + std::string(icon));
+    }
+    [[nodiscard]] Element& picker() const {
+        for (Element* element : testing::descendants(*ui->button_color))
+            if (element->tag() == "q-color") return *element;
+        throw std::runtime_error("no colour picker");
+    }
+
+    void click(const Element& element) {
+        event(element, "click");
+        settle();
+    }
+    void turn_knob(Json value) {
+        event(*ui->knob_paint_size, "update:modelValue", Json::array({std::move(value)}));
+        settle();
+    }
+    void pick(Json value) {
+        event(picker(), "change", Json::array({std::move(value)}));
+        settle();
+    }
+    // A swatch or the eraser, as the user clicks it.
+    void choose(std::string_view value) {
+        if (value == "eraser") click(panel_button("highlight_off", "white"));
+        else if (value == "white") click(panel_button("radio_button_unchecked", "white"));
+        else click(panel_button("circle", value));
+    }
+    [[nodiscard]] std::optional<std::string> color_button_background() const {
+        return testing::style_of(*ui->button_color, "background-color");
+    }
+
+    [[nodiscard]] static bool outlined(const Element& button) {
+        return button.prop("outline") == true && button.has_class("bg-white");
+    }
+    [[nodiscard]] static bool filled(const Element& button) {
+        return button.prop("outline") == false && !button.has_class("bg-white");
+    }
+    [[nodiscard]] bool overlay_on() const {
+        const bool shown = ui->htmlPaint->visible();
+        EXPECT_EQ(ui->color_panel->visible(), shown) << "the colour panel goes with the overlay";
+        if (shown) {
+            EXPECT_TRUE(filled(*ui->btn_view_paint));
+            EXPECT_EQ(ui->btn_view_paint->prop("color"), "white");
+        } else {
+            EXPECT_TRUE(outlined(*ui->btn_view_paint));
+            EXPECT_EQ(ui->btn_view_paint->prop("color"), "red");
+        }
+        return shown;
+    }
+};
+
+TEST_F(DrawingOverlayTest, ThePageStartsWithTheOverlayOffAndTheDefaultPenWhateverTheLastPageLeft) {
+    state.data_painter = {"blue", "eraser", 20, true, true};
+    build();
+    connect();
+    EXPECT_FALSE(overlay_on());
+    EXPECT_EQ(pens(), std::vector<Pen>({{"red", "brush", 5}}));
+    EXPECT_EQ(settings(), (Pen{"red", "brush", 5}));
+    EXPECT_FALSE(state.data_painter.is_bg_canvas);
+    EXPECT_FALSE(state.data_painter.is_pointer_canvas);
+    EXPECT_EQ(ui->knob_paint_size->prop("modelValue"), 5);
+    EXPECT_TRUE(outlined(*ui->btn_canvas_pointer));
+    EXPECT_TRUE(outlined(*ui->btn_bg_color));
+    EXPECT_FALSE(canvas().has_class("bg-white"));
+    EXPECT_EQ(canvas().prop("id"), "canvas");
+    EXPECT_EQ(canvas().prop("width"), 1280);
+    EXPECT_EQ(canvas().prop("height"), 800);
+}
+
+// Each step is a user's action; after it the settings and the pen last sent.
+struct Step {
+    std::string action;  // "knob", "swatch" or "picker"
+    Json value;
+    Pen pen;                          // the settings, and the pen the new script has
+    std::optional<std::string> fill;  // the colour button's background over its red
+};
+
+TEST_F(DrawingOverlayTest, ColoursTheEraserAndTheKnobEachSendOnePenWithTheNewestSettings) {
+    const std::vector<Step> steps = {
+        {"knob", 9, {"red", "brush", 9}, std::nullopt},
+        {"swatch", "eraser", {"red", "eraser", 20}, std::nullopt},  // 20 px whatever the knob shows
+        {"knob", 12, {"red", "eraser", 12}, std::nullopt},          // the knob sets the eraser's width
+        {"swatch", "blue", {"blue", "brush", 12}, "blue !important"},
+        {"swatch", "eraser", {"blue", "eraser", 20}, std::nullopt},
+        {"picker", "#00ff0080", {"#00ff0080", "brush", 12}, "#00ff0080 !important"},  // back to the knob's width
+        {"swatch", "white", {"white", "brush", 12}, "white !important"},
+        {"knob", 2, {"white", "brush", 2}, "white !important"},
+        {"picker", "rgba(0, 128, 255, 0.5)", {"rgba(0, 128, 255, 0.5)", "brush", 2}, "rgba(0, 128, 255, 0.5) !important"},
+    };
+    build_and_connect();
+    std::size_t sent = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.action + " " + step.value.dump());
+        if (step.action == "knob") turn_knob(step.value);
+        else if (step.action == "picker") pick(step.value);
+        else choose(step.value.get<std::string>());
+        const auto now = pens();
+        ASSERT_EQ(now.size(), ++sent) << "one new script per change";
+        EXPECT_EQ(now.back(), step.pen);
+        EXPECT_EQ(settings(), step.pen);
+        EXPECT_EQ(color_button_background(), step.fill);
+    }
+    EXPECT_EQ(ui->knob_paint_size->prop("modelValue"), 2) << "the eraser never moved the knob";
+}
+
+TEST_F(DrawingOverlayTest, AColourThatIsNoCssColourChangesNothingAndSendsNothing) {
+    build_and_connect();
+    choose("green");
+    const Pen before = settings();
+    const auto fill = color_button_background();
+    for (const std::string& hostile : std::vector<std::string>{"red\"); alert(1); //", "red'; document.title='x", "</script><b>", "", "красный",
+                                      "#12345", "#ggg", "url(x.png)", "rgb(1, 2, 3); color: red", "rgb(1, 2, 3) !important",
+                                      "expression(alert(1))", "rgb(", std::string(40, 'a'), "red\nblue"}) {
+        SCOPED_TRACE(hostile);
+        pick(hostile);
+        EXPECT_EQ(settings(), before);
+        EXPECT_EQ(color_button_background(), fill);
+        EXPECT_EQ(pens().size(), 1u);
+    }
+    // Not a text at all.
+    for (const Json& odd : {Json(), Json(5), Json::array({"red"}), Json::object({{"color", "red"}})}) {
+        pick(odd);
+        EXPECT_EQ(settings(), before);
+    }
+    // Called directly, the pen is not installed either.
+    setEraser(*ui, "red\"); alert(1); //", "brush", 5);
+    settle();
+    EXPECT_EQ(pens().size(), 1u);
+}
+
+TEST_F(DrawingOverlayTest, PlausibleColourTextsAreTakenAsTheyAre) {
+    build_and_connect();
+    for (const std::string color : {"#0f0", "#0f08", "#00ff00", "#00FF0080", "Teal", "rgb(0 128 255)",
+                                    "rgba(0, 128, 255, 0.5)", "hsl(120deg 100% 50%)", "hsla(120, 100%, 50%, .5)"}) {
+        SCOPED_TRACE(color);
+        pick(color);
+        EXPECT_EQ(pens().back(), (Pen{color, "brush", 5}));
+    }
+}
+
+TEST_F(DrawingOverlayTest, KnobValuesAreWholeWidthsInASaneRangeAndOddValuesAreIgnored) {
+    build_and_connect();
+    const std::vector<std::pair<Json, int>> widths = {
+        {7, 7}, {7.9, 7}, {15, 15}, {0, 1}, {-5, 1}, {101, 100}, {1e300, 100}, {-1e300, 1}};
+    for (const auto& [value, width] : widths) {
+        SCOPED_TRACE(value.dump());
+        turn_knob(value);
+        EXPECT_EQ(state.data_painter.p_size, width);
+        EXPECT_EQ(pens().back().width, width);
+    }
+    const std::size_t sent = pens().size();
+    for (const Json& odd : {Json("9"), Json(), Json::array({9}), Json(true)}) {
+        SCOPED_TRACE(odd.dump());
+        turn_knob(odd);
+        EXPECT_EQ(state.data_painter.p_size, 1);
+    }
+    EXPECT_EQ(pens().size(), sent);
+    // A colour takes the knob's width: an odd knob value leaves the width as it was.
+    choose("black");
+    EXPECT_EQ(pens().back(), (Pen{"black", "brush", 1}));
+    // Called directly, the width is kept in range as well.
+    setSizePainter(*ui, 5000);
+    settle();
+    EXPECT_EQ(pens().back().width, 100);
+}
+
+TEST_F(DrawingOverlayTest, ThePaintButtonTurnsTheOverlayOnScaledOverTheFrameAndOffKeepingTheDrawing) {
+    build_and_connect();
+    click(*ui->btn_view_paint);
+    EXPECT_TRUE(overlay_on());
+    // The overlay is shown before the scaling script measures it.
+    ASSERT_GE(socket->sent.size(), 2u);
+    const Json& last = socket->sent.back();
+    EXPECT_EQ(last["type"], "js");
+    EXPECT_EQ(last["code"], std::string(resizeJS()));
+    const Json& update = socket->sent[socket->sent.size() - 2];
+    ASSERT_EQ(update["type"], "update");
+    bool overlay_shown = false;
+    for (const Json& record : update["elements"])
+        if (record["id"] == ui->htmlPaint->id()) overlay_shown = record.value("visible", true);
+    EXPECT_TRUE(overlay_shown);
+
+    socket->sent.clear();
+    click(*ui->btn_view_paint);
+    EXPECT_FALSE(overlay_on());
+    // Nothing touches the canvas's pixels: no clearing, no new pen.
+    EXPECT_TRUE(scripts().empty());
+}
+
+TEST_F(DrawingOverlayTest, LeavingTheResourceFrameTurnsTheOverlayOffAndAnotherResourceKeepsItOn) {
+    build_and_connect();
+    click(*ui->btn_view_paint);
+    ASSERT_TRUE(overlay_on());
+
+    // Resource to resource: still on.
+    in_handler([this] { loadUrl(*ui, models::Value("r2")); });
+    EXPECT_TRUE(overlay_on());
+
+    // Every view other than the frame hides it, the folder's cards as a picture or a note.
+    const std::vector<std::pair<std::string, std::function<void()>>> elsewhere = {
+        {"folder", [this] { loadUrl(*ui, models::Value("t1")); }},
+        {"picture", [this] { ui->htmlB->visible(false); ui->imageB->visible(true); }},
+        {"note", [this] { ui->htmlB->visible(false); ui->textB->visible(true); }},
+    };
+    for (const auto& [name, leave] : elsewhere) {
+        SCOPED_TRACE(name);
+        in_handler([this] { loadUrl(*ui, models::Value("r1")); });
+        if (!ui->htmlPaint->visible()) click(*ui->btn_view_paint);
+        ASSERT_TRUE(overlay_on());
+        socket->sent.clear();
+        in_handler(leave);
+        EXPECT_FALSE(overlay_on());
+        EXPECT_EQ(ui->btn_view_paint->prop("disable"), true);
+        for (const std::string& code : scripts()) EXPECT_EQ(code.find("clearRect"), std::string::npos) << "the drawing is kept";
+        // A click that reaches the server anyway finds nothing to draw over.
+        click(*ui->btn_view_paint);
+        EXPECT_FALSE(overlay_on());
+    }
+}
+
+// The two toggles of the panel: the button, its flag, the class it gives and whom.
+struct Toggle {
+    std::string name;
+    void (*action)(MainPage&);
+    Element* MainPage::*button;
+    bool PainterData::*flag;
+    std::string css_class;
+    bool on_overlay;  // the overlay as well as its canvas
+};
+
+TEST_F(DrawingOverlayTest, TheBackgroundAndThePassThroughToggleTheirFlagLookAndClassAndTouchNothingElse) {
+    const std::vector<Toggle> toggles = {
+        {"background", setBgCanvas, &MainPage::btn_bg_color, &PainterData::is_bg_canvas, "bg-white", false},
+        {"pass-through", setCanvasPointer, &MainPage::btn_canvas_pointer, &PainterData::is_pointer_canvas,
+         "no-pointer-events", true},
+    };
+    build_and_connect();
+    for (const Toggle& toggle : toggles) {
+        SCOPED_TRACE(toggle.name);
+        Element& button = *((*ui).*toggle.button);
+        const Pen pen = settings();
+        for (const bool on : {true, false, true, false}) {
+            socket->sent.clear();
+            click(button);
+            EXPECT_EQ(state.data_painter.*toggle.flag, on);
+            EXPECT_EQ(on ? filled(button) : outlined(button), true);
+            EXPECT_EQ(button.prop("color"), "red");
+            EXPECT_EQ(canvas().has_class(toggle.css_class), on);
+            EXPECT_EQ(ui->htmlPaint->has_class(toggle.css_class), on && toggle.on_overlay);
+            EXPECT_EQ(settings(), pen);
+            EXPECT_TRUE(scripts().empty()) << "no script: the drawing and the pen stay";
+        }
+    }
+    // Neither leaves an inline style on the overlay, which the scaling script sizes.
+    EXPECT_EQ(testing::style_of(*ui->htmlPaint, "pointer-events"), std::nullopt);
+}
+
+TEST_F(DrawingOverlayTest, ClearingErasesThePixelsOnlyAndLeavesSettingsAndBackground) {
+    build_and_connect();
+    click(*ui->btn_bg_color);
+    choose("blue");
+    socket->sent.clear();
+    click(panel_button("cancel_presentation", "red"));
+    EXPECT_EQ(scripts(), std::vector<std::string>{std::string(scripts::clear_drawing_js)});
+    EXPECT_TRUE(state.data_painter.is_bg_canvas);
+    EXPECT_TRUE(canvas().has_class("bg-white"));
+    EXPECT_EQ(settings(), (Pen{"blue", "brush", 5}));
+}
+
+}  // namespace
+}  // namespace kestrova::ui
