@@ -1,6 +1,7 @@
 // The main page of an installation, served as the program serves it, with one more
-// button that asks the rename dialog and shows its answer: the dialog's own opener
-// belongs to the lesson tree. For the browser tests of that dialog.
+// button that asks the rename dialog and shows its answer (the dialog's own opener
+// belongs to the lesson tree), and one that shows a picture in the picture view
+// (pictures reach it as lesson items). For the browser tests of those two.
 // Usage: main_page_host STAGE_FOLDER (with HOME set). Prints "http://localhost:PORT/"
 // as its first line and runs until SIGTERM/SIGINT.
 #include "app/home_folder.hpp"
@@ -35,12 +36,24 @@ awaitable<void> ask_new_name(ui::MainPagePtr page, ui::toolkit::Element* answer)
     answer->text("Ответ: " + result.dump());
 }
 
-void add_rename_probe(const ui::MainPagePtr& page) {
-    auto& bar = page->page.add("div").classes("fixed-top-left q-pa-sm bg-white").style("z-index: 5000");
+void add_rename_probe(const ui::MainPagePtr& page, ui::toolkit::Element& bar) {
     auto& answer = bar.add("div").props({{"data-test", "rename-answer"}}).text("Ответ: нет");
     bar.add("q-btn")
         .props({{"label", "Спросить имя"}, {"data-test", "ask-name"}, {"noCaps", true}})
         .on("click", [page, answer = &answer](EventArgs) { return ask_new_name(page, answer); });
+}
+
+awaitable<void> show_picture(ui::MainPagePtr page) {
+    for (ui::toolkit::Element* view : {page->contB, page->htmlB, page->videoB, page->audioB, page->textB})
+        view->visible(false);
+    page->imageB->prop("src", "/resources/matter/states.jpg").visible(true);
+    co_return;
+}
+
+void add_picture_probe(const ui::MainPagePtr& page, ui::toolkit::Element& bar) {
+    bar.add("q-btn")
+        .props({{"label", "Показать картинку"}, {"data-test", "show-picture"}, {"noCaps", true}})
+        .on("click", [page](EventArgs) { return show_picture(page); });
 }
 
 }  // namespace
@@ -65,7 +78,10 @@ int main(int argc, char** argv) {
     server.static_route("/resources", stage + "/resources");
     app::register_icon_route(server, state->icon_path);
     serve_page(host, "/", [&state](ui::toolkit::Page& page) -> awaitable<void> {
-        add_rename_probe(ui::build_main_page(page, *state));
+        const ui::MainPagePtr main_page = ui::build_main_page(page, *state);
+        auto& bar = page.add("div").classes("fixed-top-left q-pa-sm bg-white row no-wrap").style("z-index: 5000; gap: 8px");
+        add_rename_probe(main_page, bar);
+        add_picture_probe(main_page, bar);
         co_return;
     });
 
