@@ -2,6 +2,7 @@
 #include "models/object_stream_codes.hpp"
 #include "models/whole_file.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -12,120 +13,165 @@ namespace kestrova::models {
 
 namespace {
 
+struct TooDeep {};
+
+// Little-endian stores of fixed width, as the codes' arguments take them.
+template <class T>
+inline void store_le(char* at, T v) {
+    if constexpr (std::endian::native == std::endian::big) {
+        for (std::size_t i = 0; i < sizeof v; ++i) at[i] = static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF);
+    } else {
+        std::memcpy(at, &v, sizeof v);
+    }
+}
+
+// Most texts are a few dozen bytes; overlapping fixed-size copies beat a call to memcpy.
+inline void copy_bytes(char* to, const char* from, std::size_t n) {
+    if (n >= 16 && n <= 32) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8 && n < 16) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    } else {
+        std::memcpy(to, from, n);
+    }
+}
+
 class StreamWriter {
 public:
-    Status write(const Value& root) {
-        byte(op::proto);
-        byte(op::version);
+    // Throws TooDeep for values nested deeper than max_nesting.
+    void write(const Value& root) {
+        p_ = end_ = frame_ = out_.data();
+        grow(op::frame_target);
+        *p_++ = static_cast<char>(op::proto);
+        *p_++ = static_cast<char>(op::version);
         open_frame();
-        if (Status s = value(root, 0); !s) return s;
-        byte(op::stop);
+        value(root, 0);
+        room(1);
+        *p_++ = static_cast<char>(op::stop);
         close_frame();
-        return {};
     }
 
     std::string take() {
-        out_.resize(pos_);
+        out_.resize(static_cast<std::size_t>(p_ - out_.data()));
         return std::move(out_);
     }
 
 private:
+    // Every value may write this much before it asks for room again; only texts and
+    // the closing codes of containers write more, and they ask for it themselves.
+    static constexpr std::size_t value_room = 64;
+    static constexpr std::size_t frame_header = 9;
+
+    // ---- the buffer: out_ grows ahead of p_, which marks the end of what is written
+    [[gnu::always_inline]] void room(std::size_t n) {
+        if (static_cast<std::size_t>(end_ - p_) < n) [[unlikely]]
+            grow(n);
+    }
+
+    [[gnu::noinline]] void grow(std::size_t n) {
+        const auto used = static_cast<std::size_t>(p_ - out_.data());
+        const auto frame_at = static_cast<std::size_t>(frame_ - out_.data());
+        out_.resize(std::max(out_.size() * 2, used + n + op::frame_target));
+        p_ = out_.data() + used;
+        frame_ = out_.data() + frame_at;
+        end_ = out_.data() + out_.size();
+    }
+
+    // Bytes are written through a local copy of the cursor: stores of char may alias
+    // any member, so the compiler would reload p_ after each one.
+    void two(std::uint8_t a, std::uint8_t b) {
+        char* q = p_;
+        q[0] = static_cast<char>(a);
+        q[1] = static_cast<char>(b);
+        p_ = q + 2;
+    }
+
+    void put(std::uint8_t code) {
+        room(1);
+        *p_++ = static_cast<char>(code);
+    }
+
     // ---- frames: a 9-byte header slot is reserved at the frame's start and filled
     // on close, or dropped when the content is too short to be worth a frame.
     void open_frame() {
-        frame_start_ = pos_;
-        room(9);
-        pos_ += 9;
+        room(frame_header);
+        frame_ = p_;
+        p_ += frame_header;
     }
 
     void close_frame() {
-        const std::size_t length = pos_ - frame_start_ - 9;
+        const auto length = static_cast<std::size_t>(p_ - frame_ - frame_header);
         if (length < 4) {
-            std::memmove(out_.data() + frame_start_, out_.data() + frame_start_ + 9, length);
-            pos_ -= 9;
+            std::memmove(frame_, frame_ + frame_header, length);
+            p_ -= frame_header;
             return;
         }
-        out_[frame_start_] = static_cast<char>(op::frame);
-        put_le(frame_start_ + 1, length, 8);
+        frame_[0] = static_cast<char>(op::frame);
+        store_le<std::uint64_t>(frame_ + 1, length);
     }
 
-    void before_value() {
-        if (pos_ - frame_start_ - 9 >= op::frame_target) {
+    [[gnu::always_inline]] void before_value() {
+        if (static_cast<std::size_t>(p_ - frame_) - frame_header >= op::frame_target) [[unlikely]] {
             close_frame();
             open_frame();
         }
+        room(value_room);
     }
 
-    // ---- bytes: out_ grows ahead of pos_, which marks the end of what is written
-    [[gnu::always_inline]] void room(std::size_t n) {
-        if (pos_ + n > out_.size()) out_.resize(std::max(out_.size() * 2, pos_ + n + op::frame_target));
-    }
-    [[gnu::always_inline]] void byte(std::uint8_t b) {
-        room(1);
-        out_[pos_++] = static_cast<char>(b);
-    }
-    void bytes(std::string_view s) {
-        room(s.size());
-        std::memcpy(out_.data() + pos_, s.data(), s.size());
-        pos_ += s.size();
-    }
-
-    void le(std::uint64_t v, int n) {
-        room(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) out_[pos_++] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    }
-
-    void put_le(std::size_t at, std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) out_[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    }
-
-    void memo_store() {
-        byte(op::memoize);
-        ++memo_count_;
-    }
-
+    // ---- memo
     void memo_fetch(std::uint64_t index) {
+        char* q = p_;
         if (index <= 0xFF) {
-            byte(op::binget);
-            byte(static_cast<std::uint8_t>(index));
+            q[0] = static_cast<char>(op::binget);
+            q[1] = static_cast<char>(index);
+            p_ = q + 2;
         } else {
-            byte(op::long_binget);
-            le(index, 4);
+            q[0] = static_cast<char>(op::long_binget);
+            store_le(q + 1, static_cast<std::uint32_t>(index));
+            p_ = q + 5;
         }
     }
 
     // ---- values
-    Status value(const Value& v, std::size_t depth) {
-        if (v.is_container() && depth >= max_nesting) {
-            return Failure{"вложенность значения глубже " + std::to_string(max_nesting) + " уровней"};
-        }
+    void value(const Value& v, std::size_t depth) {
+        if (v.is_container() && depth >= max_nesting) throw TooDeep{};
         before_value();
         switch (v.kind()) {
-        case Value::Kind::null: byte(op::none); return {};
-        case Value::Kind::boolean: byte(v.as_bool() ? op::newtrue : op::newfalse); return {};
-        case Value::Kind::integer: integer(v.as_int()); return {};
-        case Value::Kind::floating: floating(v.as_double()); return {};
-        case Value::Kind::text: text(v.as_text()); return {};
-        case Value::Kind::empty_tuple: byte(op::empty_tuple); return {};
-        case Value::Kind::class_ref: class_ref(v.as_class()); return {};
-        case Value::Kind::list: return list(v.list(), depth);
-        case Value::Kind::mapping: return mapping(v.mapping(), {}, depth);
-        case Value::Kind::set: set(v.set()); return {};
-        case Value::Kind::record: return record(v.record(), depth);
+        case Value::Kind::null: *p_++ = static_cast<char>(op::none); return;
+        case Value::Kind::boolean: *p_++ = static_cast<char>(v.as_bool() ? op::newtrue : op::newfalse); return;
+        case Value::Kind::integer: integer(v.as_int()); return;
+        case Value::Kind::floating: floating(v.as_double()); return;
+        case Value::Kind::text: text(v.as_text()); return;
+        case Value::Kind::empty_tuple: *p_++ = static_cast<char>(op::empty_tuple); return;
+        case Value::Kind::class_ref: class_ref(v.as_class()); return;
+        case Value::Kind::list: list(v.list(), depth); return;
+        case Value::Kind::mapping: mapping(v.mapping(), nullptr, depth); return;
+        case Value::Kind::set: set(v.set()); return;
+        case Value::Kind::record: record(v.record(), depth); return;
         }
-        return {};
     }
 
     void integer(std::int64_t i) {
+        char* q = p_;
         if (i >= 0 && i <= 0xFF) {
-            byte(op::binint1);
-            byte(static_cast<std::uint8_t>(i));
+            q[0] = static_cast<char>(op::binint1);
+            q[1] = static_cast<char>(i);
+            p_ = q + 2;
         } else if (i >= 0 && i <= 0xFFFF) {
-            byte(op::binint2);
-            le(static_cast<std::uint64_t>(i), 2);
+            q[0] = static_cast<char>(op::binint2);
+            store_le(q + 1, static_cast<std::uint16_t>(i));
+            p_ = q + 3;
         } else if (i >= std::numeric_limits<std::int32_t>::min() && i <= std::numeric_limits<std::int32_t>::max()) {
-            byte(op::binint);
-            le(static_cast<std::uint32_t>(static_cast<std::int32_t>(i)), 4);
+            q[0] = static_cast<char>(op::binint);
+            store_le(q + 1, static_cast<std::uint32_t>(static_cast<std::int32_t>(i)));
+            p_ = q + 5;
         } else {
             // Shortest two's complement form: drop top bytes that only repeat the sign.
             const auto u = static_cast<std::uint64_t>(i);
@@ -136,25 +182,27 @@ private:
                 if ((top == 0x00 && next_sign == 0) || (top == 0xFF && next_sign == 1)) --n;
                 else break;
             }
-            byte(op::long1);
-            byte(static_cast<std::uint8_t>(n));
-            le(u, n);
+            q[0] = static_cast<char>(op::long1);
+            q[1] = static_cast<char>(n);
+            store_le(q + 2, u);  // the room taken covers all 8; only n of them count
+            p_ = q + 2 + n;
         }
     }
 
     void floating(double d) {
-        byte(op::binfloat);
+        char* q = p_;
+        q[0] = static_cast<char>(op::binfloat);
         const auto bits = std::bit_cast<std::uint64_t>(d);
-        room(8);
-        for (int i = 7; i >= 0; --i) out_[pos_++] = static_cast<char>((bits >> (8 * i)) & 0xFF);
+        for (int i = 0; i < 8; ++i) q[1 + i] = static_cast<char>((bits >> (8 * (7 - i))) & 0xFF);
+        p_ = q + 9;
     }
 
     // Keys repeat on every node, so they are written once and fetched afterwards.
     // Nodes of a tree carry the same keys in the same places, so the key seen last at
     // this place in a mapping is the first guess.
     void key(const Text& k, std::size_t place) {
-        if (place < recent_.size() && recent_[place].first == k) {
-            memo_fetch(recent_[place].second);
+        if (place < recent_count_ && recent_[place].key == k) {
+            memo_fetch(recent_[place].index);
             return;
         }
         std::optional<std::uint64_t> index = stored_key(k);
@@ -166,34 +214,52 @@ private:
             memo_fetch(*index);
         }
         if (place < recent_limit) {
-            if (recent_.size() <= place) recent_.resize(place + 1);
+            if (recent_count_ <= place) recent_count_ = place + 1;
             recent_[place] = {k, *index};
         }
     }
 
     void text(std::string_view s) {
         const std::size_t n = s.size();
-        if (n <= 0xFF) {
-            byte(op::short_text);
-            byte(static_cast<std::uint8_t>(n));
-            bytes(s);
-        } else if (n < op::frame_target) {
-            byte(op::text);
-            le(n, 4);
-            bytes(s);
-        } else {
-            close_frame();
-            if (n <= std::numeric_limits<std::uint32_t>::max()) {
-                byte(op::text);
-                le(n, 4);
+        if (n < op::frame_target) {
+            room(n + 6);
+            char* q = p_;
+            if (n <= 0xFF) {
+                q[0] = static_cast<char>(op::short_text);
+                q[1] = static_cast<char>(n);
+                q += 2;
             } else {
-                byte(op::long_text);
-                le(n, 8);
+                q[0] = static_cast<char>(op::text);
+                store_le(q + 1, static_cast<std::uint32_t>(n));
+                q += 5;
             }
-            bytes(s);
+            copy_bytes(q, s.data(), n);
+            q[n] = static_cast<char>(op::memoize);
+            p_ = q + n + 1;
+        } else {
+            // Big texts go outside any frame; the memo store opens the next one.
+            close_frame();
+            room(n + 9);
+            if (n <= std::numeric_limits<std::uint32_t>::max()) {
+                *p_ = static_cast<char>(op::text);
+                store_le(p_ + 1, static_cast<std::uint32_t>(n));
+                p_ += 5;
+            } else {
+                *p_ = static_cast<char>(op::long_text);
+                store_le<std::uint64_t>(p_ + 1, n);
+                p_ += 9;
+            }
+            std::memcpy(p_, s.data(), n);
+            p_ += n;
             open_frame();
+            put(op::memoize);
         }
-        memo_store();
+        ++memo_count_;
+    }
+
+    void memo_store() {
+        *p_++ = static_cast<char>(op::memoize);
+        ++memo_count_;
     }
 
     void class_ref(ClassName name) {
@@ -211,93 +277,110 @@ private:
         }
         before_value();
         text(class_name_text(name));
-        byte(op::stack_global);
+        room(2);
+        *p_++ = static_cast<char>(op::stack_global);
         stored = memo_count_;
         memo_store();
     }
 
-    Status list(const List& l, std::size_t depth) {
-        byte(op::empty_list);
-        memo_store();
+    void list(const List& l, std::size_t depth) {
+        two(op::empty_list, op::memoize);
+        ++memo_count_;
         if (l.size() == 1) {
-            if (Status s = value(l[0], depth + 1); !s) return s;
-            byte(op::append);
-            return {};
+            value(l[0], depth + 1);
+            put(op::append);
+            return;
         }
         for (std::size_t i = 0; i < l.size();) {
             const std::size_t end = std::min(l.size(), i + op::batch_size);
-            byte(op::mark);
-            for (; i < end; ++i)
-                if (Status s = value(l[i], depth + 1); !s) return s;
-            byte(op::appends);
+            put(op::mark);
+            for (; i < end; ++i) {
+                prefetch_ahead(l, i);
+                value(l[i], depth + 1);
+            }
+            put(op::appends);
         }
-        return {};
     }
 
-    // A record's state is a mapping whose first entry is "__dict__"; `first` carries it.
-    Status mapping(const Mapping& m, const std::optional<std::pair<std::string_view, const Mapping*>>& first,
-                   std::size_t depth) {
-        byte(op::empty_dict);
-        memo_store();
-        const std::size_t total = m.size() + (first ? 1 : 0);
-        auto entry = [&](std::size_t i) -> Status {
-            before_value();
-            if (first && i == 0) {
-                key(Text(first->first), 0);
-                before_value();
-                return mapping(*first->second, std::nullopt, depth + 1);
+    // Writing is bound by fetching the nodes of a list, each in its own allocations.
+    // While one node is written, later ones are brought in, one level of indirection
+    // per stage: mappings far ahead, their entries nearer, their long texts nearest.
+    // A node takes a fraction of a memory round trip to write, hence the distances.
+    static constexpr std::size_t far = 12, mid = 8, near = 4;
+    [[gnu::always_inline]] static void prefetch_ahead(const List& l, std::size_t i) {
+        if (i + far < l.size() && l[i + far].is_mapping()) __builtin_prefetch(&l[i + far].mapping());
+        if (i + mid < l.size() && l[i + mid].is_mapping()) {
+            const auto& entries = l[i + mid].mapping().entries();
+            const char* at = reinterpret_cast<const char*>(entries.data());
+            const std::size_t bytes = std::min<std::size_t>(entries.size(), 16) * sizeof(Mapping::Entry);
+            for (std::size_t b = 0; b < bytes; b += 64) __builtin_prefetch(at + b);
+        }
+        if (i + near < l.size() && l[i + near].is_mapping()) {
+            const auto& entries = l[i + near].mapping().entries();
+            for (std::size_t e = 0; e < entries.size() && e < 16; ++e) {
+                const Value& v = entries[e].second;
+                if (v.is_text() && v.text().size() > Text::inline_capacity) __builtin_prefetch(v.as_text().data());
             }
-            const auto& [k, v] = m.entries()[i - (first ? 1 : 0)];
+        }
+    }
+
+    // A record's state is a mapping whose first entry is "__dict__" with the fields.
+    void mapping(const Mapping& m, const Mapping* fields, std::size_t depth) {
+        two(op::empty_dict, op::memoize);
+        ++memo_count_;
+        const std::size_t first = fields ? 1 : 0;
+        const std::size_t total = m.size() + first;
+        const auto& entries = m.entries();
+        auto entry = [&](std::size_t i) {
+            before_value();
+            if (i < first) {
+                key(dict_key_, 0);
+                before_value();
+                mapping(*fields, nullptr, depth + 1);
+                return;
+            }
+            const auto& [k, v] = entries[i - first];
             key(k, i);
-            return value(v, depth + 1);
+            value(v, depth + 1);
         };
         if (total == 1) {
-            if (Status s = entry(0); !s) return s;
-            byte(op::setitem);
-            return {};
+            entry(0);
+            put(op::setitem);
+            return;
         }
         for (std::size_t i = 0; i < total;) {
             const std::size_t end = std::min(total, i + op::batch_size);
-            byte(op::mark);
-            for (; i < end; ++i)
-                if (Status s = entry(i); !s) return s;
-            byte(op::setitems);
+            put(op::mark);
+            for (; i < end; ++i) entry(i);
+            put(op::setitems);
         }
-        return {};
     }
 
     void set(const TextSet& s) {
-        byte(op::empty_set);
-        memo_store();
+        two(op::empty_set, op::memoize);
+        ++memo_count_;
         const auto& items = s.items();
         for (std::size_t i = 0; i < items.size();) {
             const std::size_t end = std::min(items.size(), i + op::batch_size);
-            byte(op::mark);
+            put(op::mark);
             for (; i < end; ++i) {
                 before_value();
                 text(items[i]);
             }
-            byte(op::additems);
+            put(op::additems);
         }
     }
 
-    Status record(const Record& r, std::size_t depth) {
+    void record(const Record& r, std::size_t depth) {
         class_ref(r.class_name);
         before_value();
-        byte(op::empty_tuple);
-        byte(op::newobj);
+        two(op::empty_tuple, op::newobj);
         memo_store();
         before_value();
-        if (Status s = mapping(r.extra_state, std::pair{std::string_view("__dict__"), &r.fields}, depth + 1); !s)
-            return s;
-        byte(op::build);
-        return {};
+        mapping(r.extra_state, &r.fields, depth + 1);
+        put(op::build);
     }
 
-    std::string out_;
-    std::size_t pos_ = 0;
-    std::size_t frame_start_ = 0;
-    std::uint64_t memo_count_ = 0;
     // A tree has a dozen distinct keys; a short list finds them faster than hashing.
     // Keys point into the value being written, which stays unchanged meanwhile.
     std::optional<std::uint64_t> stored_key(const Text& key) const {
@@ -311,9 +394,22 @@ private:
         if (few_keys_.size() < few_keys_limit) few_keys_.emplace_back(key, index);
         else key_memo_.emplace(key.view(), index);
     }
+
+    struct RecentKey {
+        Text key;
+        std::uint64_t index = 0;
+    };
     static constexpr std::size_t few_keys_limit = 32;
     static constexpr std::size_t recent_limit = 16;
-    std::vector<std::pair<Text, std::uint64_t>> recent_;
+
+    std::string out_;
+    char* p_ = nullptr;
+    char* end_ = nullptr;
+    char* frame_ = nullptr;  // the open frame's header slot
+    std::uint64_t memo_count_ = 0;
+    const Text dict_key_{"__dict__"};
+    RecentKey recent_[recent_limit];
+    std::size_t recent_count_ = 0;
     std::vector<std::pair<Text, std::uint64_t>> few_keys_;
     std::unordered_map<std::string_view, std::uint64_t> key_memo_;
     std::optional<std::uint64_t> module_memo_;
@@ -324,7 +420,11 @@ private:
 
 Expected<std::string> encode(const Value& value) {
     StreamWriter writer;
-    if (Status s = writer.write(value); !s) return Failure{s.reason()};
+    try {
+        writer.write(value);
+    } catch (const TooDeep&) {
+        return Failure{"вложенность значения глубже " + std::to_string(max_nesting) + " уровней"};
+    }
     return writer.take();
 }
 
