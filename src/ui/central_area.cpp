@@ -42,7 +42,8 @@ void build_central_area(MainPage& ui, toolkit::Element& content) {
     ui.htmlB = &area.add("div").classes("q-ma-none q-pa-none");
 
     ui.htmlPaint = &area.add("div").style("position: absolute; width: 1280px; height: 800px");
-    ui.htmlPaint->add("canvas").props({{"id", "canvas"}, {"width", 1280}, {"height", 800}});
+    // A block: an inline canvas's line box keeps its unscaled 1280 × 800 and makes the page scroll.
+    ui.htmlPaint->add("canvas").props({{"id", "canvas"}, {"width", 1280}, {"height", 800}}).classes("block");
     ui.htmlPaint->visible(false);
     setEraser(ui, "red", "brush", 5);
 

@@ -1,0 +1,345 @@
+// The drawing overlay in the installed program (a copy of build/stage whose product
+// starts on a test page with a button), in a window smaller than 1280 × 800 so the
+// canvas is shown scaled: mouse and touch draw under the pointer, a click alone leaves
+// no mark, a release outside ends the stroke, the eraser over the white background,
+// pass-through to the resource page, the overlay off and on and from resource to
+// resource with its drawing, and off wherever the frame is not shown. Nothing of the
+// drawing reaches the server. Pixels are read from the canvas itself.
+// Usage: node drawing.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { eventually, screenshotter, test } from './harness.mjs';
+import { programRunner, runInBrowser } from './installed_program.mjs';
+
+const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
+const shot = screenshotter(screenshotFolder);
+const { variant, start, cleanUp } = programRunner(stage, catalogueJson);
+
+// The product starts on the test page; the demo's measurements page is next to it.
+const folder = variant((fields) => {
+  fields.tree.unshift(
+    { id: 'd1', label: 'Страница для рисования', url: '/resources/intro/draw-target.html', type: 'lesson', parent: null },
+    { id: 'd2', label: 'Вторая страница', url: '/resources/intro/measurements.html', type: 'lesson', parent: null },
+  );
+});
+// A pale page with a button in its lower right part that counts its clicks.
+fs.writeFileSync(path.join(folder, 'resources', 'intro', 'draw-target.html'), `<!doctype html>
+<html><head><meta charset="utf-8"><style>
+  html, body { margin: 0; width: 1280px; height: 800px; overflow: hidden; background: #fff6d5; font: 40px sans-serif; }
+  #press { position: absolute; left: 900px; top: 500px; width: 300px; height: 200px; font-size: 40px; }
+</style></head><body><p style="margin: 40px">Страница для рисования</p>
+<button id="press">Нажми</button> <output id="count">0</output>
+<script src="../common/resource.js"></script>
+<script>
+  let clicks = 0;
+  document.getElementById('press').addEventListener('click', () => {
+    document.getElementById('count').textContent = String(++clicks);
+  });
+  Resource.announce('appLoaded');
+</script></body></html>`);
+
+const viewport = { width: 1100, height: 720 };
+
+async function openPage(ctx, url) {
+  const context = await ctx.browser.newContext({ viewport, hasTouch: true });
+  const page = await context.newPage();
+  page.problems = [];
+  page.on('pageerror', (error) => page.problems.push(error.message));
+  page.on('console', (message) => {
+    if (message.type() === 'error') page.problems.push(message.text());
+  });
+  // Every WebSocket frame the page sends, to count those of a drag.
+  page.framesSent = 0;
+  page.on('websocket', (socket) => socket.on('framesent', () => page.framesSent++));
+  await page.goto(url);
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  await waitFrame(page, 'd1');
+  page.cdp = await context.newCDPSession(page);
+  return page;
+}
+
+async function waitFrame(page, id) {
+  await eventually(async () => {
+    const loaded = await page.evaluate((node) => {
+      const frame = document.getElementById('center_iframe');
+      const root = frame && frame.contentDocument && frame.contentDocument.documentElement;
+      return Boolean(frame && frame.getAttribute('src').endsWith('#/' + node) && root && root.dataset.loaded);
+    }, id);
+    assert.ok(loaded, `the frame shows ${id}`);
+  });
+}
+
+const paintButton = (page) => page.locator('.q-drawer--right .q-btn').filter({ hasText: 'brush' });
+const panel = (page) => page.locator('.q-page-sticky').filter({ has: page.locator('.q-knob') });
+const panelButton = (page, icon, color) =>
+  panel(page).locator(color ? `.q-btn.text-${color}` : '.q-btn').filter({ hasText: new RegExp(`^${icon}$`) });
+const treeLabel = (page, label) => page.locator('#left_tree .q-tree__node-header-content').getByText(label, { exact: true });
+
+const overlayShown = (page) => page.evaluate(() => document.getElementById('canvas').getClientRects().length > 0);
+
+// Waits for the overlay over the frame, exactly at its place and scale.
+async function waitAligned(page) {
+  await eventually(async () => {
+    const boxes = await page.evaluate(() => {
+      const box = (element) => {
+        const r = element.getBoundingClientRect();
+        return { left: r.left, top: r.top, width: r.width, height: r.height };
+      };
+      return { frame: box(document.getElementById('center_iframe')), canvas: box(document.getElementById('canvas')) };
+    });
+    for (const side of ['left', 'top', 'width', 'height'])
+      assert.ok(Math.abs(boxes.frame[side] - boxes.canvas[side]) < 1, `the canvas lies over the frame: ${JSON.stringify(boxes)}`);
+    assert.ok(boxes.canvas.width < 1280 && boxes.canvas.width > 300, `the canvas is shown scaled: ${boxes.canvas.width}`);
+  });
+}
+
+async function overlayOn(page) {
+  await paintButton(page).click();
+  await eventually(async () => assert.ok(await overlayShown(page)));
+  await waitAligned(page);
+  // The unscaled canvas must not make the page scroll.
+  const scroll = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]);
+  assert.deepEqual(scroll, [viewport.width, viewport.height], 'the page does not scroll');
+}
+
+// A point of the canvas (its own pixels) in window coordinates, on whole pixels as
+// mouse events have them.
+const toClient = (page, [x, y]) => page.evaluate(([cx, cy]) => {
+  const canvas = document.getElementById('canvas');
+  const box = canvas.getBoundingClientRect();
+  return [Math.round(box.left + (cx * box.width) / canvas.width), Math.round(box.top + (cy * box.height) / canvas.height)];
+}, [x, y]);
+// The canvas point where a window point lands.
+const toCanvas = (page, [x, y]) => page.evaluate(([wx, wy]) => {
+  const canvas = document.getElementById('canvas');
+  const box = canvas.getBoundingClientRect();
+  return [((wx - box.left) * canvas.width) / box.width, ((wy - box.top) * canvas.height) / box.height];
+}, [x, y]);
+
+// [r, g, b, a] of a canvas pixel.
+const pixel = (page, [x, y]) => page.evaluate(([px, py]) =>
+  [...document.getElementById('canvas').getContext('2d').getImageData(px, py, 1, 1).data], [x, y]);
+// The alpha of every pixel, summed: how much is drawn.
+const inked = (page) => page.evaluate(() => {
+  const data = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 1280, 800).data;
+  let sum = 0;
+  for (let i = 3; i < data.length; i += 4) sum += data[i];
+  return sum;
+});
+
+const RED = [255, 0, 0];
+const BLUE = [0, 0, 255];
+
+// Mostly covered in that colour; the edges of a line are smoothed.
+async function assertInk(page, point, rgb, message) {
+  const [r, g, b, a] = await pixel(page, point);
+  assert.ok(a >= 128 && [r, g, b].every((value, i) => Math.abs(value - rgb[i]) <= 8),
+    `${message || 'ink'} at ${point}: ${[r, g, b, a]}`);
+}
+async function assertClear(page, point, message) {
+  assert.equal((await pixel(page, point))[3], 0, `${message || 'no ink'} at ${point}`);
+}
+
+// A press at the first point, one move to the second, moves in steps through the
+// others, a release at the last.
+async function mouseStroke(page, points) {
+  const [first, second, ...rest] = points;
+  await page.mouse.move(...(await toClient(page, first)));
+  await page.mouse.down();
+  await page.mouse.move(...(await toClient(page, second)));
+  for (const point of rest) await page.mouse.move(...(await toClient(page, point)), { steps: 4 });
+  await page.mouse.up();
+}
+
+async function touchStroke(page, points) {
+  const at = async (point) => {
+    const [x, y] = await toClient(page, point);
+    return [{ x, y, id: 1 }];
+  };
+  const [first, ...rest] = points;
+  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: await at(first) });
+  for (const point of rest) await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: await at(point) });
+  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+}
+
+// The pen the server sent last has reached the page.
+const waitPen = (page, pen) => eventually(async () =>
+  assert.deepEqual(await page.evaluate(() => window.kestrovaDrawing && window.kestrovaDrawing.settings), pen));
+
+test('mouse and touch draw under the pointer on the scaled canvas, from the first move, with round ends; a click draws nothing', async (ctx) => {
+  const program = await start(folder);
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  assert.ok(await panel(page).isVisible(), 'the colour panel is shown with the overlay');
+  await waitPen(page, { color: 'red', tool: 'brush', width: 5 });
+
+  // Pressed at x = 100, first moved to x = 200: the stroke begins at 200.
+  const sent = page.framesSent;
+  await mouseStroke(page, [[100, 200], [200, 200], [400, 200], [600, 200]]);
+  await assertInk(page, [400, 200], RED);
+  await assertInk(page, [300, 200], RED);
+  await assertClear(page, [150, 200], 'the press alone draws nothing');
+  await assertClear(page, [400, 212], 'the line is 5 px wide, under the pointer');
+
+  // A click without a move.
+  const before = await inked(page);
+  await page.mouse.click(...(await toClient(page, [800, 100])));
+  assert.equal(await inked(page), before, 'a click leaves no mark');
+
+  // A finger, in blue.
+  await panelButton(page, 'circle', 'blue').click();
+  await waitPen(page, { color: 'blue', tool: 'brush', width: 5 });
+  await touchStroke(page, [[200, 400], [300, 450], [400, 400], [600, 400]]);
+  await assertInk(page, [600, 400], BLUE, 'the touch draws under the finger');
+  await assertInk(page, [300, 450], BLUE);
+  await assertClear(page, [200, 400], 'nothing before the first move');
+  assert.equal(page.framesSent, sent + 1, 'the swatch was the one message: drawing sends nothing');
+
+  // The widest pen through the knob's keys: round ends reach past both end points.
+  await page.locator('.q-knob').focus();
+  await page.keyboard.press('PageUp');
+  await waitPen(page, { color: 'blue', tool: 'brush', width: 15 });
+  // Where the first move and the release land, in canvas pixels.
+  const from = Math.ceil((await toCanvas(page, await toClient(page, [300, 600])))[0]);
+  const to = Math.floor((await toCanvas(page, await toClient(page, [500, 600])))[0]);
+  await mouseStroke(page, [[250, 600], [300, 600], [400, 600], [500, 600]]);
+  await assertInk(page, [to + 5, 600], BLUE, 'a round end past the last point');
+  await assertInk(page, [from - 6, 600], BLUE, 'a round end before the first move point');
+  await assertClear(page, [to + 10, 600]);
+  await assertClear(page, [from - 11, 600], 'nothing between the press and the first move');
+  await assertInk(page, [400, 605], BLUE, '15 px wide');
+  await assertClear(page, [400, 611]);
+
+  // Back to the narrowest: only the newest pen draws, no 15 px one left behind.
+  await page.locator('.q-knob').focus();
+  for (const key of ['PageDown', 'ArrowDown', 'ArrowDown', 'ArrowDown']) await page.keyboard.press(key);
+  await waitPen(page, { color: 'blue', tool: 'brush', width: 2 });
+  await mouseStroke(page, [[700, 700], [800, 700], [1000, 700]]);
+  await assertInk(page, [900, 700], BLUE);
+  await assertClear(page, [900, 705], 'one set of handlers, with the newest width');
+  assert.equal(await page.evaluate(() => document.getElementById('canvas').width), 1280);
+
+  // A release outside the canvas ends the stroke: back over it, the pen is up.
+  const [x, y] = await toClient(page, [600, 100]);
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(...(await toClient(page, [700, 100])), { steps: 3 });
+  await page.mouse.move(viewport.width - 20, 40, { steps: 3 });
+  await page.mouse.up();
+  const ended = await inked(page);
+  await page.mouse.move(...(await toClient(page, [700, 300])), { steps: 3 });
+  await page.mouse.move(...(await toClient(page, [900, 300])), { steps: 3 });
+  assert.equal(await inked(page), ended, 'no ink after the release outside');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('the eraser over the white background shows white; without it the resource; clearing leaves a white board', async (ctx) => {
+  const program = await start(folder);
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  await mouseStroke(page, [[200, 300], [300, 300], [900, 300]]);
+  await mouseStroke(page, [[200, 500], [300, 500], [900, 500]]);
+  await assertInk(page, [500, 300], RED);
+
+  // The eraser is 20 px wide whatever the knob shows.
+  await panelButton(page, 'highlight_off').click();
+  await waitPen(page, { color: 'red', tool: 'eraser', width: 20 });
+  await mouseStroke(page, [[500, 250], [500, 280], [500, 350], [500, 550]]);
+  await assertClear(page, [500, 300]);
+  await assertClear(page, [500, 500]);
+  await assertInk(page, [515, 300], RED, 'the eraser is 20 px wide');
+
+  // Without the background the resource page shows through the erased spot.
+  const erased = await toClient(page, [500, 300]);
+  const look = () => page.evaluate(([x, y]) => {
+    const canvas = document.getElementById('canvas');
+    return { top: document.elementFromPoint(x, y) === canvas, background: getComputedStyle(canvas).backgroundColor };
+  }, erased);
+  assert.deepEqual(await look(), { top: true, background: 'rgba(0, 0, 0, 0)' });
+  await shot(page, 'drawing-erased-over-resource');
+
+  await panelButton(page, 'crop_5_4').click();
+  await eventually(async () => assert.deepEqual(await look(), { top: true, background: 'rgb(255, 255, 255)' }));
+  await assertClear(page, [500, 300], 'the background leaves the pixels alone');
+  await assertInk(page, [700, 300], RED);
+  await shot(page, 'drawing-erased-over-white');
+
+  await panelButton(page, 'cancel_presentation').click();
+  await eventually(async () => assert.equal(await inked(page), 0));
+  assert.equal((await look()).background, 'rgb(255, 255, 255)', 'an empty white board');
+  await waitPen(page, { color: 'red', tool: 'eraser', width: 20 });
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('with the pass-through on, clicks reach the resource page and the drawing stays; off, the canvas catches them again', async (ctx) => {
+  const program = await start(folder);
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  await mouseStroke(page, [[100, 100], [200, 150], [500, 150]]);
+  const drawn = await inked(page);
+  const count = () => page.frameLocator('#center_iframe').locator('#count').innerText();
+  const button = await toClient(page, [1050, 600]);
+
+  await page.mouse.click(...button);
+  assert.equal(await count(), '0', 'the canvas catches the click');
+
+  await panelButton(page, 'ads_click').click();
+  await eventually(async () => assert.equal(
+    await page.evaluate(([x, y]) => document.elementFromPoint(x, y).id, button), 'center_iframe'));
+  await page.mouse.click(...button);
+  await eventually(async () => assert.equal(await count(), '1'));
+  await mouseStroke(page, [[300, 400], [400, 400], [600, 400]]);
+  assert.equal(await inked(page), drawn, 'nothing is drawn while the input passes through');
+  assert.ok(await overlayShown(page), 'the drawing stays visible');
+
+  await panelButton(page, 'ads_click').click();
+  await eventually(async () => assert.equal(
+    await page.evaluate(([x, y]) => document.elementFromPoint(x, y).id, button), 'canvas'));
+  await page.mouse.click(...button);
+  assert.equal(await count(), '1');
+  await mouseStroke(page, [[300, 400], [400, 400], [600, 400]]);
+  assert.ok((await inked(page)) > drawn, 'drawing again');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('the drawing stays through the overlay off and on, to another resource, and away to a folder and back', async (ctx) => {
+  const program = await start(folder);
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  await mouseStroke(page, [[150, 150], [250, 200], [500, 300], [900, 250]]);
+  const drawn = await inked(page);
+  assert.ok(drawn > 0);
+
+  await paintButton(page).click();
+  await eventually(async () => assert.equal(await overlayShown(page), false));
+  assert.equal(await panel(page).isVisible(), false, 'the colour panel goes with the overlay');
+  await overlayOn(page);
+  assert.equal(await inked(page), drawn, 'off and on keeps the drawing');
+
+  // Another resource: still on, over the new frame, with the drawing.
+  await treeLabel(page, 'Вторая страница').click();
+  await waitFrame(page, 'd2');
+  await waitAligned(page);
+  assert.ok(await overlayShown(page));
+  assert.equal(await inked(page), drawn, 'moving to another resource keeps the drawing');
+  await shot(page, 'drawing-over-resource');
+
+  // A folder's cards: the overlay and the panel go off, the paint button is disabled.
+  await treeLabel(page, 'Введение. Физика и её методы').click();
+  await eventually(async () => assert.equal(await overlayShown(page), false));
+  assert.equal(await panel(page).isVisible(), false);
+  assert.ok(await paintButton(page).isDisabled());
+  await treeLabel(page, 'Страница для рисования').click();
+  await waitFrame(page, 'd1');
+  assert.equal(await overlayShown(page), false, 'it comes back only with the paint button');
+  await overlayOn(page);
+  assert.equal(await inked(page), drawn, 'the drawing is still there');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+await runInBrowser(cleanUp);
