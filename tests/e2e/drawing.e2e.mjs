@@ -74,6 +74,7 @@ const paintButton = (page) => page.locator('.q-drawer--right .q-btn').filter({ h
 const panel = (page) => page.locator('.q-page-sticky').filter({ has: page.locator('.q-knob') });
 const panelButton = (page, icon, color) =>
   panel(page).locator(color ? `.q-btn.text-${color}` : '.q-btn').filter({ hasText: new RegExp(`^${icon}$`) });
+const colorButtonFill = (page) => panelButton(page, 'colorize').evaluate((button) => getComputedStyle(button).backgroundColor);
 const treeLabel = (page, label) => page.locator('#left_tree .q-tree__node-header-content').getByText(label, { exact: true });
 
 const overlayShown = (page) => page.evaluate(() => document.getElementById('canvas').getClientRects().length > 0);
@@ -190,6 +191,7 @@ test('mouse and touch draw under the pointer on the scaled canvas, from the firs
   // A finger, in blue.
   await panelButton(page, 'circle', 'blue').click();
   await waitPen(page, { color: 'blue', tool: 'brush', width: 5 });
+  await eventually(async () => assert.equal(await colorButtonFill(page), 'rgb(0, 0, 255)', 'the colour button shows the pen'));
   await touchStroke(page, [[200, 400], [300, 450], [400, 400], [600, 400]]);
   await assertInk(page, [600, 400], BLUE, 'the touch draws under the finger');
   await assertInk(page, [300, 450], BLUE);
@@ -239,6 +241,11 @@ test('the eraser over the white background shows white; without it the resource;
   const program = await start(folder);
   const page = await openPage(ctx, program.url);
   await overlayOn(page);
+  const ownRed = await colorButtonFill(page);
+  await panelButton(page, 'circle', 'green').click();
+  await eventually(async () => assert.equal(await colorButtonFill(page), 'rgb(0, 128, 0)'));
+  await panelButton(page, 'circle', 'red').click();
+  await waitPen(page, { color: 'red', tool: 'brush', width: 5 });
   await mouseStroke(page, [[200, 300], [300, 300], [900, 300]]);
   await mouseStroke(page, [[200, 500], [300, 500], [900, 500]]);
   await assertInk(page, [500, 300], RED);
@@ -246,6 +253,7 @@ test('the eraser over the white background shows white; without it the resource;
   // The eraser is 20 px wide whatever the knob shows.
   await panelButton(page, 'highlight_off').click();
   await waitPen(page, { color: 'red', tool: 'eraser', width: 20 });
+  assert.equal(await colorButtonFill(page), ownRed, 'no colour: the button shows its own red');
   await mouseStroke(page, [[500, 250], [500, 280], [500, 350], [500, 550]]);
   await assertClear(page, [500, 300]);
   await assertClear(page, [500, 500]);
