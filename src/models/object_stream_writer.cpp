@@ -25,11 +25,13 @@ inline void store_le(char* at, T v) {
     }
 }
 
-// Most texts are a few dozen bytes; overlapping fixed-size copies beat a call to memcpy.
+// Most texts are a few dozen bytes; fixed-size copies, the last one overlapping,
+// beat a call to memcpy.
 inline void copy_bytes(char* to, const char* from, std::size_t n) {
-    if (n >= 16 && n <= 32) {
-        std::memcpy(to, from, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
+    if (n >= 16 && n <= 128) {
+        const std::size_t last = n - 16;
+        for (std::size_t i = 0; i < last; i += 16) std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + last, from + last, 16);
     } else if (n >= 8 && n < 16) {
         std::memcpy(to, from, 8);
         std::memcpy(to + n - 8, from + n - 8, 8);
@@ -140,8 +142,9 @@ private:
     }
 
     // ---- values
-    void value(const Value& v, std::size_t depth) {
-        if (v.is_container() && depth >= max_nesting) throw TooDeep{};
+    // Scalars are written in place; containers go out of line, so the common case
+    // of a mapping entry holding a text costs no call.
+    [[gnu::always_inline]] void value(const Value& v, std::size_t depth) {
         before_value();
         switch (v.kind()) {
         case Value::Kind::null: *p_++ = static_cast<char>(op::none); return;
@@ -151,10 +154,18 @@ private:
         case Value::Kind::text: text(v.as_text()); return;
         case Value::Kind::empty_tuple: *p_++ = static_cast<char>(op::empty_tuple); return;
         case Value::Kind::class_ref: class_ref(v.as_class()); return;
+        default: container(v, depth); return;
+        }
+    }
+
+    [[gnu::noinline]] void container(const Value& v, std::size_t depth) {
+        if (depth >= max_nesting) throw TooDeep{};
+        switch (v.kind()) {
         case Value::Kind::list: list(v.list(), depth); return;
         case Value::Kind::mapping: mapping(v.mapping(), nullptr, depth); return;
         case Value::Kind::set: set(v.set()); return;
         case Value::Kind::record: record(v.record(), depth); return;
+        default: return;
         }
     }
 
@@ -200,11 +211,15 @@ private:
     // Keys repeat on every node, so they are written once and fetched afterwards.
     // Nodes of a tree carry the same keys in the same places, so the key seen last at
     // this place in a mapping is the first guess.
-    void key(const Text& k, std::size_t place) {
-        if (place < recent_count_ && recent_[place].key == k) {
+    [[gnu::always_inline]] void key(const Text& k, std::size_t place) {
+        if (place < recent_count_ && recent_[place].key == k) [[likely]] {
             memo_fetch(recent_[place].index);
             return;
         }
+        other_key(k, place);
+    }
+
+    [[gnu::noinline]] void other_key(const Text& k, std::size_t place) {
         std::optional<std::uint64_t> index = stored_key(k);
         if (!index) {
             index = memo_count_;
@@ -219,41 +234,47 @@ private:
         }
     }
 
-    void text(std::string_view s) {
+    [[gnu::always_inline]] void text(std::string_view s) {
         const std::size_t n = s.size();
-        if (n < op::frame_target) {
-            room(n + 6);
-            char* q = p_;
-            if (n <= 0xFF) {
-                q[0] = static_cast<char>(op::short_text);
-                q[1] = static_cast<char>(n);
-                q += 2;
-            } else {
-                q[0] = static_cast<char>(op::text);
-                store_le(q + 1, static_cast<std::uint32_t>(n));
-                q += 5;
-            }
-            copy_bytes(q, s.data(), n);
-            q[n] = static_cast<char>(op::memoize);
-            p_ = q + n + 1;
-        } else {
-            // Big texts go outside any frame; the memo store opens the next one.
-            close_frame();
-            room(n + 9);
-            if (n <= std::numeric_limits<std::uint32_t>::max()) {
-                *p_ = static_cast<char>(op::text);
-                store_le(p_ + 1, static_cast<std::uint32_t>(n));
-                p_ += 5;
-            } else {
-                *p_ = static_cast<char>(op::long_text);
-                store_le<std::uint64_t>(p_ + 1, n);
-                p_ += 9;
-            }
-            std::memcpy(p_, s.data(), n);
-            p_ += n;
-            open_frame();
-            put(op::memoize);
+        if (n >= op::frame_target) [[unlikely]] {
+            big_text(s);
+            return;
         }
+        room(n + 6);
+        char* q = p_;
+        if (n <= 0xFF) {
+            q[0] = static_cast<char>(op::short_text);
+            q[1] = static_cast<char>(n);
+            q += 2;
+        } else {
+            q[0] = static_cast<char>(op::text);
+            store_le(q + 1, static_cast<std::uint32_t>(n));
+            q += 5;
+        }
+        copy_bytes(q, s.data(), n);
+        q[n] = static_cast<char>(op::memoize);
+        p_ = q + n + 1;
+        ++memo_count_;
+    }
+
+    // Big texts go outside any frame; the memo store opens the next one.
+    [[gnu::noinline]] void big_text(std::string_view s) {
+        const std::size_t n = s.size();
+        close_frame();
+        room(n + 9);
+        if (n <= std::numeric_limits<std::uint32_t>::max()) {
+            *p_ = static_cast<char>(op::text);
+            store_le(p_ + 1, static_cast<std::uint32_t>(n));
+            p_ += 5;
+        } else {
+            *p_ = static_cast<char>(op::long_text);
+            store_le<std::uint64_t>(p_ + 1, n);
+            p_ += 9;
+        }
+        std::memcpy(p_, s.data(), n);
+        p_ += n;
+        open_frame();
+        put(op::memoize);
         ++memo_count_;
     }
 
@@ -330,30 +351,36 @@ private:
         ++memo_count_;
         const std::size_t first = fields ? 1 : 0;
         const std::size_t total = m.size() + first;
-        const auto& entries = m.entries();
-        auto entry = [&](std::size_t i) {
-            before_value();
-            if (i < first) {
-                key(dict_key_, 0);
-                before_value();
-                mapping(*fields, nullptr, depth + 1);
-                return;
-            }
-            const auto& [k, v] = entries[i - first];
-            key(k, i);
-            value(v, depth + 1);
-        };
+        const Mapping::Entry* entries = m.entries().data();
         if (total == 1) {
-            entry(0);
+            if (fields) dict_entry(*fields, depth);
+            else entry(entries[0], 0, depth);
             put(op::setitem);
             return;
         }
         for (std::size_t i = 0; i < total;) {
             const std::size_t end = std::min(total, i + op::batch_size);
             put(op::mark);
-            for (; i < end; ++i) entry(i);
+            if (i < first) {
+                dict_entry(*fields, depth);
+                ++i;
+            }
+            for (; i < end; ++i) entry(entries[i - first], i, depth);
             put(op::setitems);
         }
+    }
+
+    [[gnu::always_inline]] void entry(const Mapping::Entry& e, std::size_t place, std::size_t depth) {
+        before_value();
+        key(e.first, place);
+        value(e.second, depth + 1);
+    }
+
+    void dict_entry(const Mapping& fields, std::size_t depth) {
+        before_value();
+        key(dict_key_, 0);
+        before_value();
+        mapping(fields, nullptr, depth + 1);
     }
 
     void set(const TextSet& s) {
