@@ -1,0 +1,210 @@
+// Each bookmark operation end to end on a product of about 20,000 nodes, as a button
+// runs it: the operation (mark, both views, catalogue and list written, toast) and
+// the sending of the changed elements to the page. Beside them the bare catalogue
+// write, the largest single step, as the reference. Target: under 50 ms each.
+// Usage: bookmarks_bench [benchmark options]
+#include "app/start_state.hpp"
+#include "http/server.hpp"
+#include "models/object_stream.hpp"
+#include "ui/bookmarks.hpp"
+#include "ui/main_page.hpp"
+#include "ui/toolkit/page.hpp"
+#include "ui/tree_nodes.hpp"
+
+#include "generated_product.hpp"
+
+#include <benchmark/benchmark.h>
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrova;
+
+// The deepest resource of the last topic: every walk goes through the whole tree.
+constexpr const char* resource_id = "t20s10r99";
+
+fs::path scratch(const std::string& name) {
+    std::random_device random;
+    auto folder = fs::temp_directory_path() / ("kestrova-bench-" + name + "-" + std::to_string(random()));
+    fs::create_directories(folder);
+    return folder;
+}
+
+// Takes what the page sends and keeps only its size.
+class CountingSocket : public http::WebSocket {
+public:
+    void send(std::string text) override { bytes += text.size(); }
+    void close() override {}
+    [[nodiscard]] const http::Request& handshake() const override { return request; }
+    std::size_t bytes = 0;
+    http::Request request;
+};
+
+// An installed program with the generated product, and its main page connected.
+struct Program {
+    fs::path folder = scratch("program");
+    fs::path home = scratch("home");
+    std::optional<app::AppState> state;
+    boost::asio::io_context loop;
+    std::shared_ptr<ui::toolkit::Page> page = std::make_shared<ui::toolkit::Page>(loop, "bench");
+    std::shared_ptr<CountingSocket> socket = std::make_shared<CountingSocket>();
+    ui::MainPagePtr ui;
+    std::size_t nodes = 0;
+    std::size_t catalogue_bytes = 0;
+
+    Program() {
+        models::Record colors{models::ClassName::Colors, models::Mapping{{"primary", "#1f6bc1"}}, {}, true};
+        models::Record product;
+        product.built = true;
+        for (const char* field : {"uid", "app_uid", "name", "p_name", "short_name"}) product.fields.set(field, "physics7");
+        product.fields.set("version", "1.0.0");
+        product.fields.set("date_build", "20.05.2024");
+        product.fields.set("tree", models::Value(bench::generated_tree(20, 10, 99)));
+        product.fields.set("color", models::Value(std::move(colors)));
+        fs::create_directories(folder / "_internal");
+        const std::string catalogue = (folder / "_internal" / "app.data").string();
+        if (!models::write_stream_file(catalogue, models::Value(models::List{models::Value(std::move(product))})).ok())
+            throw std::runtime_error("каталог не записан");
+        catalogue_bytes = fs::file_size(catalogue);
+        state = app::prepare_app_state(home.string(), folder.string());
+        if (!state) throw std::runtime_error("каталог не прочитан");
+        state->port = 8123;
+        models::walk_nodes(*state->data_tree.data, [this](const models::Mapping&) { ++nodes; });
+
+        ui = ui::build_main_page(*page, *state);
+        page->render();
+        page->attach(socket);
+        state->data_tree.cur_id = models::Value(resource_id);
+        ui->bookMarkTree->store_user_value("selected", resource_id);
+    }
+    ~Program() {
+        page->close();
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+        fs::remove_all(home, ignored);
+    }
+
+    // As the end of a handler's turn does: the changed elements go out.
+    template <class Operation>
+    void run(Operation operation) {
+        if (!operation(*ui)) throw std::runtime_error("операция с закладкой не выполнена");
+        page->update();
+    }
+};
+
+Program& program() {
+    static Program instance;
+    return instance;
+}
+
+void add_bookmark(benchmark::State& run) {
+    Program& p = program();
+    std::size_t sent = 0;
+    for (auto _ : run) {
+        const std::size_t before = p.socket->bytes;
+        p.run([](ui::MainPage& page) { return ui::add_bookmark(page); });
+        sent += p.socket->bytes - before;
+        run.PauseTiming();
+        p.run([](ui::MainPage& page) { return ui::del_bookmark(page); });
+        run.ResumeTiming();
+    }
+    run.counters["nodes"] = static_cast<double>(p.nodes);
+    run.counters["sent_KiB"] = static_cast<double>(sent) / 1024.0 / static_cast<double>(run.iterations());
+}
+
+void del_bookmark(benchmark::State& run) {
+    Program& p = program();
+    std::size_t sent = 0;
+    for (auto _ : run) {
+        run.PauseTiming();
+        p.run([](ui::MainPage& page) { return ui::add_bookmark(page); });
+        run.ResumeTiming();
+        const std::size_t before = p.socket->bytes;
+        p.run([](ui::MainPage& page) { return ui::del_bookmark(page); });
+        sent += p.socket->bytes - before;
+    }
+    run.counters["nodes"] = static_cast<double>(p.nodes);
+    run.counters["sent_KiB"] = static_cast<double>(sent) / 1024.0 / static_cast<double>(run.iterations());
+}
+
+void clear_bookmarks(benchmark::State& run) {
+    Program& p = program();
+    std::size_t sent = 0;
+    for (auto _ : run) {
+        run.PauseTiming();
+        p.run([](ui::MainPage& page) { return ui::add_bookmark(page); });
+        run.ResumeTiming();
+        const std::size_t before = p.socket->bytes;
+        p.run([](ui::MainPage& page) {
+            ui::clear_bookmarks(page);
+            return page.state.data_bookmark.data->empty();
+        });
+        sent += p.socket->bytes - before;
+    }
+    run.counters["nodes"] = static_cast<double>(p.nodes);
+    run.counters["sent_KiB"] = static_cast<double>(sent) / 1024.0 / static_cast<double>(run.iterations());
+}
+
+// The reference: the catalogue written, nothing else.
+void save_data(benchmark::State& run) {
+    Program& p = program();
+    for (auto _ : run) benchmark::DoNotOptimize(p.state->data_app.save_data());
+    run.counters["file_KiB"] = static_cast<double>(p.catalogue_bytes) / 1024.0;
+}
+
+// Two of the steps on their own: the product view's nodes, and one id map.
+void product_view_json(benchmark::State& run) {
+    Program& p = program();
+    for (auto _ : run) benchmark::DoNotOptimize(ui::tree_view_json(*p.state->data_tree.data));
+}
+
+void one_id_map(benchmark::State& run) {
+    Program& p = program();
+    for (auto _ : run) benchmark::DoNotOptimize(p.state->data_tree.id_url_dict());
+}
+
+BENCHMARK(save_data)->Unit(benchmark::kMillisecond);
+BENCHMARK(add_bookmark)->Unit(benchmark::kMillisecond);
+BENCHMARK(del_bookmark)->Unit(benchmark::kMillisecond);
+BENCHMARK(clear_bookmarks)->Unit(benchmark::kMillisecond);
+BENCHMARK(product_view_json)->Unit(benchmark::kMillisecond);
+BENCHMARK(one_id_map)->Unit(benchmark::kMillisecond);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    spdlog::set_level(spdlog::level::warn);
+    benchmark::Initialize(&argc, argv);
+    std::printf("продукт: %zu узлов, каталог %zu байт\n", program().nodes, program().catalogue_bytes);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    const double reference = reporter.times["save_data"];
+    std::printf("\nзапись каталога (опора): %.2f мс\n", reference);
+    for (const char* operation : {"add_bookmark", "del_bookmark", "clear_bookmarks"}) {
+        const double took = reporter.times[operation];
+        std::printf("%-16s %.2f мс, %.2f записи каталога (цель < 50 мс)\n", operation, took, took / reference);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
