@@ -91,7 +91,12 @@ private:
         return v;
     }
 
-    // ---- stack
+    // ---- stack: each value with the nesting height of what it holds
+    struct Slot {
+        Value value;
+        std::uint32_t height = 0;
+    };
+
     [[nodiscard]] std::size_t floor() const { return marks_.empty() ? 0 : marks_.back(); }
     [[nodiscard]] std::size_t available() const { return stack_.size() - floor(); }
 
@@ -99,16 +104,17 @@ private:
         if (available() < n) damaged(std::string("не хватает значений для кода ") + code);
     }
 
-    void push(Value v, std::uint32_t height = 0) {
-        stack_.push_back(std::move(v));
-        heights_.push_back(height);
+    template <class... Args>
+    void push(Args&&... value) {
+        stack_.push_back(Slot{Value(std::forward<Args>(value)...), 0});
         last_text_at_ = 0;
     }
 
+    void push_container(Value v) { stack_.push_back(Slot{std::move(v), 1}); }
+
     Value pop() {
-        Value v = std::move(stack_.back());
+        Value v = std::move(stack_.back().value);
         stack_.pop_back();
-        heights_.pop_back();
         return v;
     }
 
@@ -135,11 +141,11 @@ private:
     void grow(std::size_t container, std::uint32_t child_height) {
         const std::uint32_t h = child_height + 1;
         if (h > max_nesting) damaged("вложенность глубже " + std::to_string(max_nesting) + " уровней");
-        if (h > heights_[container]) heights_[container] = h;
+        if (h > stack_[container].height) stack_[container].height = h;
     }
 
     Value& expect(std::size_t at, Value::Kind kind, const char* code) {
-        Value& v = stack_[at];
+        Value& v = stack_[at].value;
         if (v.kind() != kind)
             damaged(std::string("код ") + code + " ждёт " + std::string(kind_name(kind)) + ", а нашёл " +
                     std::string(kind_name(v.kind())));
@@ -151,7 +157,7 @@ private:
         std::string_view s(reinterpret_cast<const char*>(b), n);
         if (!is_valid_utf8(s)) damaged("текст не в UTF-8");
         if (n > std::numeric_limits<std::uint32_t>::max()) damaged("текст длиннее 4 ГиБ");
-        push(Value(Text::slice(input_, s.data(), s.size())));
+        push(Text::slice(input_, s.data(), s.size()));
         last_text_ = s;
         last_text_at_ = stack_.size();
     }
@@ -203,9 +209,9 @@ private:
                 push_text(n);
                 break;
             }
-            case op::empty_list: push(Value(List{}), 1); break;
-            case op::empty_dict: push(Value(Mapping{}), 1); break;
-            case op::empty_set: push(Value(TextSet{}), 1); break;
+            case op::empty_list: push_container(Value(List{})); break;
+            case op::empty_dict: push_container(Value(Mapping{})); break;
+            case op::empty_set: push_container(Value(TextSet{})); break;
             case op::empty_tuple: push(Value(EmptyTuple{})); break;
             case op::append: append(); break;
             case op::appends: appends(); break;
@@ -227,13 +233,13 @@ private:
     Value finish() {
         if (!marks_.empty()) damaged("у кода остановки осталась метка");
         if (stack_.size() != 1) damaged("у кода остановки в стеке " + std::to_string(stack_.size()) + " значений вместо одного");
-        check_plain(stack_.back(), "результатом");
+        check_plain(stack_.back().value, "результатом");
         return pop();
     }
 
     void memo_store() {
         need(1, "сохранения в памятку");
-        const Value& top = stack_.back();
+        const Value& top = stack_.back().value;
         MemoEntry entry;
         if (top.is_text()) {
             const std::string_view s = top.as_text();
@@ -260,11 +266,11 @@ private:
         switch (entry.kind()) {
         case MemoEntry::Kind::input_text:
             charge(entry.size);
-            push(Value(Text::slice(input_, input_->data() + entry.where(), entry.size)));
+            push(Text::slice(input_, input_->data() + entry.where(), entry.size));
             break;
         case MemoEntry::Kind::owned_text:
             charge(entry.size);
-            push(Value(std::string_view(owned_texts_[entry.where()])));
+            push(std::string_view(owned_texts_[entry.where()]));
             break;
         case MemoEntry::Kind::product_class: push(Value(ClassName::ProductData)); break;
         case MemoEntry::Kind::colors_class: push(Value(ClassName::Colors)); break;
@@ -278,14 +284,14 @@ private:
         if (n > 8) damaged("длинное целое длиннее 8 байт");
         std::uint64_t u = n == 0 ? 0 : le(n);
         if (n > 0 && n < 8 && (u >> (8 * n - 1)) & 1U) u |= ~0ULL << (8 * n);  // sign-extend
-        push(Value(static_cast<std::int64_t>(u)));
+        push(static_cast<std::int64_t>(u));
     }
 
     void append() {
         need(2, "append");
-        check_plain(stack_.back(), "элементом списка");
+        check_plain(stack_.back().value, "элементом списка");
         Value& list = expect(stack_.size() - 2, Value::Kind::list, "append");
-        grow(stack_.size() - 2, heights_.back());
+        grow(stack_.size() - 2, stack_.back().height);
         Value v = pop();
         list.list().push_back(std::move(v));
     }
@@ -296,24 +302,22 @@ private:
         List& items = list.list();
         items.reserve(items.size() + (stack_.size() - k));
         for (std::size_t i = k; i < stack_.size(); ++i) {
-            check_plain(stack_[i], "элементом списка");
-            grow(k - 1, heights_[i]);
-            items.push_back(std::move(stack_[i]));
+            check_plain(stack_[i].value, "элементом списка");
+            grow(k - 1, stack_[i].height);
+            items.push_back(std::move(stack_[i].value));
         }
         stack_.resize(k);
-        heights_.resize(k);
     }
 
     void setitem() {
         need(3, "setitem");
         const std::size_t at = stack_.size() - 3;
         Value& mapping = expect(at, Value::Kind::mapping, "setitem");
-        if (!stack_[at + 1].is_text()) damaged("ключ словаря должен быть текстом");
-        check_plain(stack_[at + 2], "значением словаря");
-        grow(at, heights_[at + 2]);
-        mapping.mapping().set(stack_[at + 1].take_text(), std::move(stack_[at + 2]));
+        if (!stack_[at + 1].value.is_text()) damaged("ключ словаря должен быть текстом");
+        check_plain(stack_[at + 2].value, "значением словаря");
+        grow(at, stack_[at + 2].height);
+        mapping.mapping().set(stack_[at + 1].value.take_text(), std::move(stack_[at + 2].value));
         stack_.resize(at + 1);
-        heights_.resize(at + 1);
     }
 
     void setitems() {
@@ -323,30 +327,28 @@ private:
         Mapping& m = mapping.mapping();
         m.reserve(m.size() + (stack_.size() - k) / 2);
         for (std::size_t i = k; i < stack_.size(); i += 2) {
-            if (!stack_[i].is_text()) damaged("ключ словаря должен быть текстом");
-            check_plain(stack_[i + 1], "значением словаря");
-            grow(k - 1, heights_[i + 1]);
-            m.set(stack_[i].take_text(), std::move(stack_[i + 1]));
+            if (!stack_[i].value.is_text()) damaged("ключ словаря должен быть текстом");
+            check_plain(stack_[i + 1].value, "значением словаря");
+            grow(k - 1, stack_[i + 1].height);
+            m.set(stack_[i].value.take_text(), std::move(stack_[i + 1].value));
         }
         stack_.resize(k);
-        heights_.resize(k);
     }
 
     void additems() {
         const std::size_t k = pop_mark("additems");
         Value& set = expect(k - 1, Value::Kind::set, "additems");
         for (std::size_t i = k; i < stack_.size(); ++i) {
-            if (!stack_[i].is_text()) damaged("элемент множества должен быть текстом");
-            set.set().add(stack_[i].take_text());
+            if (!stack_[i].value.is_text()) damaged("элемент множества должен быть текстом");
+            set.set().add(stack_[i].value.take_text());
         }
         stack_.resize(k);
-        heights_.resize(k);
     }
 
     void class_reference() {
         need(2, "ссылки на класс");
-        const Value& module = stack_[stack_.size() - 2];
-        const Value& name = stack_.back();
+        const Value& module = stack_[stack_.size() - 2].value;
+        const Value& name = stack_.back().value;
         if (!module.is_text() || !name.is_text()) damaged("ссылке на класс нужны два текста");
         if (module.as_text() != class_module) damaged("недопустимый модуль «" + std::string(module.as_text()) + "»");
         const bool product = name.as_text() == class_name_text(ClassName::ProductData);
@@ -354,17 +356,18 @@ private:
             damaged("недопустимый класс «" + std::string(name.as_text()) + "»");
         pop();
         pop();
-        push(Value(product ? ClassName::ProductData : ClassName::Colors));
+        push(product ? ClassName::ProductData : ClassName::Colors);
     }
 
     void new_object() {
         need(2, "создания объекта");
-        if (stack_.back().kind() != Value::Kind::empty_tuple) damaged("создание объекта ждёт пустой кортеж");
-        if (stack_[stack_.size() - 2].kind() != Value::Kind::class_ref) damaged("создание объекта ждёт ссылку на класс");
+        if (stack_.back().value.kind() != Value::Kind::empty_tuple) damaged("создание объекта ждёт пустой кортеж");
+        if (stack_[stack_.size() - 2].value.kind() != Value::Kind::class_ref)
+            damaged("создание объекта ждёт ссылку на класс");
         pop();
         Record record;
         record.class_name = pop().as_class();
-        push(Value(std::move(record)), 1);
+        push_container(Value(std::move(record)));
     }
 
     void build() {
@@ -383,7 +386,7 @@ private:
             }
         }
         record.built = true;
-        grow(at, heights_[at + 1]);
+        grow(at, stack_[at + 1].height);
         pop();
     }
 
@@ -393,8 +396,7 @@ private:
     const std::uint8_t* end_;
     const std::uint8_t* op_start_ = nullptr;
     std::size_t budget_;
-    std::vector<Value> stack_;
-    std::vector<std::uint32_t> heights_;
+    std::vector<Slot> stack_;
     std::vector<std::size_t> marks_;
     std::vector<MemoEntry> memo_;
     std::deque<std::string> owned_texts_;  // texts stored that do not stand in the input

@@ -51,13 +51,7 @@ void TextBlock::release() noexcept {
 
 // ---- Text
 
-Text::Text(std::string_view s) {
-    if (s.size() <= inline_capacity) {
-        clear_inline();
-        std::memcpy(bytes_, s.data(), s.size());
-        bytes_[tag_at] = static_cast<char>(s.size());
-        return;
-    }
+void Text::set_copy(std::string_view s) {
     TextBlock* block = TextBlock::copy_of(s);
     set_shared(block, block->data(), block->size());
 }
@@ -72,42 +66,6 @@ void Text::set_shared(TextBlock* block, const char* data, std::size_t size) {
     std::memcpy(bytes_ + 8, &data, 8);
     std::memcpy(bytes_ + 16, &size32, 4);
     bytes_[tag_at] = static_cast<char>(shared_tag);
-}
-
-Text Text::slice(TextBlock* block, const char* data, std::size_t size) {
-    if (size <= inline_capacity) return Text(std::string_view(data, size));
-    Text t;
-    block->retain();
-    t.set_shared(block, data, size);
-    return t;
-}
-
-Text::Text(const Text& other) noexcept {
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    if (!is_inline()) shared().block->retain();
-}
-
-Text::Text(Text&& other) noexcept {
-    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    other.clear_inline();
-}
-
-Text& Text::operator=(const Text& other) noexcept {
-    if (this != &other) {
-        if (!other.is_inline()) other.shared().block->retain();
-        drop();
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-    }
-    return *this;
-}
-
-Text& Text::operator=(Text&& other) noexcept {
-    if (this != &other) {
-        drop();
-        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
-        other.clear_inline();
-    }
-    return *this;
 }
 
 // ---- Value: construction, copies, destruction

@@ -50,16 +50,50 @@ private:
 class Text {
 public:
     Text() noexcept { clear_inline(); }
-    Text(std::string_view s);        // NOLINT: texts convert freely
+    Text(std::string_view s) {  // NOLINT: texts convert freely
+        if (s.size() <= inline_capacity) set_inline(s.data(), s.size());
+        else set_copy(s);
+    }
     Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
     Text(const char* s) : Text(std::string_view(s)) {}         // NOLINT
     // A slice of a block; the block gains a reference.
-    static Text slice(TextBlock* block, const char* data, std::size_t size);
+    static Text slice(TextBlock* block, const char* data, std::size_t size) {
+        Text t;
+        if (size <= inline_capacity) {
+            t.set_inline(data, size);
+        } else {
+            block->retain();
+            t.set_shared(block, data, size);
+        }
+        return t;
+    }
 
-    Text(const Text& other) noexcept;
-    Text(Text&& other) noexcept;
-    Text& operator=(const Text& other) noexcept;
-    Text& operator=(Text&& other) noexcept;
+    // Copies and moves are on every path that builds or reads a value, so they stay
+    // in line: three words, and a reference count for shared texts.
+    Text(const Text& other) noexcept {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        if (!is_inline()) shared().block->retain();
+    }
+    Text(Text&& other) noexcept {
+        std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        other.clear_inline();
+    }
+    Text& operator=(const Text& other) noexcept {
+        if (this != &other) {
+            if (!other.is_inline()) other.shared().block->retain();
+            drop();
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+        }
+        return *this;
+    }
+    Text& operator=(Text&& other) noexcept {
+        if (this != &other) {
+            drop();
+            std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+            other.clear_inline();
+        }
+        return *this;
+    }
     ~Text() { drop(); }
 
     [[nodiscard]] std::string_view view() const noexcept {
@@ -106,8 +140,27 @@ private:
         return s;
     }
     void set_shared(TextBlock* block, const char* data, std::size_t size);
+    void set_copy(std::string_view s);
     void clear_inline() noexcept {
         std::memset(bytes_, 0, sizeof bytes_);
+    }
+    // Zero padding, then fixed-size copies that overlap instead of a call to memcpy;
+    // each writes only within the text's n bytes.
+    void set_inline(const char* data, std::size_t n) noexcept {
+        clear_inline();
+        if (n >= 8) {
+            std::memcpy(bytes_, data, 8);
+            if (n > 16) std::memcpy(bytes_ + 8, data + 8, 8);
+            std::memcpy(bytes_ + n - 8, data + n - 8, 8);
+        } else if (n >= 4) {
+            std::memcpy(bytes_, data, 4);
+            std::memcpy(bytes_ + n - 4, data + n - 4, 4);
+        } else if (n > 0) {
+            bytes_[0] = data[0];
+            bytes_[n / 2] = data[n / 2];
+            bytes_[n - 1] = data[n - 1];
+        }
+        bytes_[tag_at] = static_cast<char>(n);
     }
     void drop() noexcept {
         if (!is_inline()) shared().block->release();
@@ -232,7 +285,10 @@ public:
     Value& operator=(const Value& other) noexcept;
     Value& operator=(Value&& other) noexcept;
     // Takes deep trees apart level by level, so no depth can exhaust the call stack.
-    ~Value() { destroy(); }
+    // Scalars and inline texts own nothing and need no call.
+    ~Value() {
+        if (owns_something()) destroy();
+    }
 
     [[nodiscard]] Kind kind() const noexcept {
         const auto tag = static_cast<unsigned char>(text_.bytes_[Text::tag_at]);
@@ -310,6 +366,12 @@ private:
     void adopt(void* box, Kind k) noexcept {
         raw().box = box;
         set_tag(k);
+    }
+    [[nodiscard]] bool owns_something() const noexcept {
+        const auto tag = static_cast<unsigned char>(text_.bytes_[Text::tag_at]);
+        return tag == Text::shared_tag || (tag >= kind_base + static_cast<unsigned char>(Kind::list) &&
+                                           tag != kind_base + static_cast<unsigned char>(Kind::empty_tuple) &&
+                                           tag != kind_base + static_cast<unsigned char>(Kind::class_ref));
     }
     void retain() const noexcept;
     void destroy() noexcept;
