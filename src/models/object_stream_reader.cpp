@@ -92,7 +92,12 @@ private:
     }
 
     // ---- stack: each value with the nesting height of what it holds
+    // Values are made in their slot: a text built elsewhere and copied in at once
+    // would be read back before its bytes have settled.
     struct Slot {
+        template <class... Args>
+        explicit Slot(std::uint32_t h, Args&&... args) : value(std::forward<Args>(args)...), height(h) {}
+        Slot() = default;
         Value value;
         std::uint32_t height = 0;
     };
@@ -106,11 +111,11 @@ private:
 
     template <class... Args>
     void push(Args&&... value) {
-        stack_.push_back(Slot{Value(std::forward<Args>(value)...), 0});
+        stack_.emplace_back(0, std::forward<Args>(value)...);
         last_text_at_ = 0;
     }
 
-    void push_container(Value v) { stack_.push_back(Slot{std::move(v), 1}); }
+    void push_container(Value v) { stack_.emplace_back(1, std::move(v)); }
 
     Value pop() {
         Value v = std::move(stack_.back().value);
@@ -157,7 +162,7 @@ private:
         std::string_view s(reinterpret_cast<const char*>(b), n);
         if (!is_valid_utf8(s)) damaged("текст не в UTF-8");
         if (n > std::numeric_limits<std::uint32_t>::max()) damaged("текст длиннее 4 ГиБ");
-        push(Text::slice(input_, s.data(), s.size()));
+        push(input_, s.data(), s.size());
         last_text_ = s;
         last_text_at_ = stack_.size();
     }
@@ -266,7 +271,7 @@ private:
         switch (entry.kind()) {
         case MemoEntry::Kind::input_text:
             charge(entry.size);
-            push(Text::slice(input_, input_->data() + entry.where(), entry.size));
+            push(input_, input_->data() + entry.where(), std::size_t{entry.size});
             break;
         case MemoEntry::Kind::owned_text:
             charge(entry.size);

@@ -56,16 +56,9 @@ void Text::set_copy(std::string_view s) {
     set_shared(block, block->data(), block->size());
 }
 
-void Text::set_shared(TextBlock* block, const char* data, std::size_t size) {
-    if (size > UINT32_MAX) {
-        block->release();
-        throw std::length_error("текст длиннее 4 ГиБ");
-    }
-    const auto size32 = static_cast<std::uint32_t>(size);
-    std::memcpy(bytes_, &block, 8);
-    std::memcpy(bytes_ + 8, &data, 8);
-    std::memcpy(bytes_ + 16, &size32, 4);
-    bytes_[tag_at] = static_cast<char>(shared_tag);
+void Text::too_long(TextBlock* block) {
+    block->release();
+    throw std::length_error("текст длиннее 4 ГиБ");
 }
 
 // ---- Value: construction, copies, destruction

@@ -7,6 +7,8 @@
 // A value takes 24 bytes. Short texts live inside it; longer ones share a block,
 // usually the stream they were read from, so reading a catalogue copies no text.
 #include <atomic>
+#include <bit>
+#include <climits>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -57,16 +59,7 @@ public:
     Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
     Text(const char* s) : Text(std::string_view(s)) {}         // NOLINT
     // A slice of a block; the block gains a reference.
-    static Text slice(TextBlock* block, const char* data, std::size_t size) {
-        Text t;
-        if (size <= inline_capacity) {
-            t.set_inline(data, size);
-        } else {
-            block->retain();
-            t.set_shared(block, data, size);
-        }
-        return t;
-    }
+    static Text slice(TextBlock* block, const char* data, std::size_t size) { return Text(block, data, size); }
 
     // Copies and moves are on every path that builds or reads a value, so they stay
     // in line: three words, and a reference count for shared texts.
@@ -131,6 +124,15 @@ private:
         std::uint32_t size;
     };
 
+    Text(TextBlock* block, const char* data, std::size_t size) {
+        if (size <= inline_capacity) {
+            set_inline(data, size);
+        } else {
+            block->retain();
+            set_shared(block, data, size);
+        }
+    }
+
     [[nodiscard]] bool is_inline() const noexcept { return static_cast<unsigned char>(bytes_[tag_at]) != shared_tag; }
     [[nodiscard]] Shared shared() const noexcept {
         Shared s{};
@@ -139,7 +141,22 @@ private:
         std::memcpy(&s.size, bytes_ + 16, 4);
         return s;
     }
-    void set_shared(TextBlock* block, const char* data, std::size_t size);
+    void set_shared(TextBlock* block, const char* data, std::size_t size) {
+        if (size > UINT32_MAX) [[unlikely]]
+            too_long(block);
+        std::memcpy(bytes_, &block, 8);
+        std::memcpy(bytes_ + 8, &data, 8);
+        if constexpr (std::endian::native == std::endian::little) {
+            // The length and the shared mark in one store.
+            const std::uint64_t last = size | (std::uint64_t{shared_tag} << 56);
+            std::memcpy(bytes_ + 16, &last, 8);
+        } else {
+            const auto size32 = static_cast<std::uint32_t>(size);
+            std::memcpy(bytes_ + 16, &size32, 4);
+            bytes_[tag_at] = static_cast<char>(shared_tag);
+        }
+    }
+    [[noreturn]] static void too_long(TextBlock* block);
     void set_copy(std::string_view s);
     void clear_inline() noexcept {
         std::memset(bytes_, 0, sizeof bytes_);
@@ -260,6 +277,8 @@ public:
         set_tag(Kind::floating);
     }
     Value(Text t) noexcept { new (&text_) Text(std::move(t)); }                // NOLINT
+    // A text that is a slice of a block, made in place (see Text::slice).
+    Value(TextBlock* block, const char* data, std::size_t size) { new (&text_) Text(block, data, size); }
     Value(std::string_view s) { new (&text_) Text(s); }                        // NOLINT
     Value(const std::string& s) : Value(std::string_view(s)) {}                // NOLINT
     Value(const char* s) : Value(std::string_view(s)) {}                       // NOLINT
