@@ -1,20 +1,50 @@
 #include "models/utf8.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
 namespace kestrova::models {
 
+namespace {
+
+// Eight bytes with the first one lowest, whatever the machine's byte order.
+std::uint64_t load8(const std::uint8_t* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+    return w;
+}
+
+constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
+
+// Four two-byte sequences in a row: each a lead 110xxxxx of at least 0xC2 (no
+// overlong form) followed by a continuation 10xxxxxx.
+bool four_pairs(std::uint64_t w) {
+    if ((w & 0xC0E0C0E0C0E0C0E0ULL) != 0x80C080C080C080C0ULL) return false;
+    const std::uint64_t lead_bits = w & 0x001E001E001E001EULL;  // all zero only for 0xC0, 0xC1
+    const bool some_lane_zero = ((lead_bits - 0x0001000100010001ULL) & ~lead_bits & 0x8000800080008000ULL) != 0;
+    return !some_lane_zero;
+}
+
+}  // namespace
+
 bool is_valid_utf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto* end = p + bytes.size();
     while (p < end) {
-        // Runs of ASCII are the common case; check eight bytes at a time.
+        // Runs of ASCII and runs of two-byte letters (Cyrillic above all) are the
+        // common cases; check eight bytes of them at a time.
         if (end - p >= 8) {
-            std::uint64_t chunk;
-            std::memcpy(&chunk, p, 8);
-            if ((chunk & 0x8080808080808080ULL) == 0) {
+            const std::uint64_t w = load8(p);
+            const std::uint64_t high = w & high_bits;
+            if (high == 0 || four_pairs(w)) {
                 p += 8;
+                continue;
+            }
+            // The ASCII bytes before the first other one.
+            if (const int ascii = std::countr_zero(high) / 8; ascii > 0) {
+                p += ascii;
                 continue;
             }
         }
