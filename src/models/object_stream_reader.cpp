@@ -34,7 +34,7 @@ public:
           end_(begin_ + input->size()),
           budget_(amplification_floor + amplification_factor * input->size()) {
         const std::size_t bytes_size = input->size();
-        memo_.reserve(bytes_size / 32);
+        memo_.reserve(bytes_size / 16);
     }
 
     ~StreamReader() { input_->release(); }
@@ -115,7 +115,16 @@ private:
         last_text_at_ = 0;
     }
 
-    void push_container(Value v) { stack_.emplace_back(1, std::move(v)); }
+    // Containers too are stored as soon as they are made; the memo keeps no trace of
+    // them but their place, since fetching one is refused.
+    void push_container(Value v) {
+        stack_.emplace_back(1, std::move(v));
+        last_text_at_ = 0;
+        if (p_ != end_ && *p_ == op::memoize) {
+            ++p_;
+            memo_.push_back(MemoEntry{});
+        }
+    }
 
     Value pop() {
         Value v = std::move(stack_.back().value);
@@ -163,6 +172,13 @@ private:
         if (!is_valid_utf8(s)) damaged("текст не в UTF-8");
         if (n > std::numeric_limits<std::uint32_t>::max()) damaged("текст длиннее 4 ГиБ");
         push(input_, s.data(), s.size());
+        // Nearly every text is stored at once; doing it here saves a turn of the loop.
+        if (p_ != end_ && *p_ == op::memoize) {
+            ++p_;
+            memo_.push_back(MemoEntry::make(MemoEntry::Kind::input_text,
+                                            static_cast<std::size_t>(b - begin_), s.size()));
+            return;
+        }
         last_text_ = s;
         last_text_at_ = stack_.size();
     }

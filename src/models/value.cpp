@@ -9,7 +9,7 @@
 namespace kestrova::models {
 
 namespace {
-constexpr std::size_t index_threshold = 16;
+constexpr std::size_t set_index_threshold = 16;  // as for mappings
 }
 
 std::string_view class_name_text(ClassName name) {
@@ -251,7 +251,7 @@ Value Mapping::get(std::string_view key) const {
     return v ? *v : Value{};
 }
 
-void Mapping::set(Text key, Value value) {
+void Mapping::set_indexed(Text key, Value value) {
     if (auto i = position(key); i >= 0) {
         entries_[static_cast<std::size_t>(i)].second = std::move(value);
         return;
@@ -306,7 +306,7 @@ bool TextSet::add(Text item) {
     if (contains(item)) return false;
     if (index_) index_->emplace(item.str(), items_.size());
     items_.push_back(std::move(item));
-    if (!index_ && items_.size() > index_threshold) {
+    if (!index_ && items_.size() > set_index_threshold) {
         index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
         for (std::size_t i = 0; i < items_.size(); ++i) index_->emplace(items_[i].str(), i);
     }

@@ -429,7 +429,23 @@ public:
     // The value under key, or null when absent.
     [[nodiscard]] Value get(std::string_view key) const;
 
-    void set(Text key, Value value);
+    // Small mappings, the tree nodes among them, are set in line: a look along the
+    // few entries, then an append.
+    void set(Text key, Value value) {
+        if (!index_) {
+            for (Entry& e : entries_) {
+                if (e.first == key) {
+                    e.second = std::move(value);
+                    return;
+                }
+            }
+            if (entries_.size() < index_threshold) {
+                entries_.emplace_back(std::move(key), std::move(value));
+                return;
+            }
+        }
+        set_indexed(std::move(key), std::move(value));
+    }
     bool erase(std::string_view key);
     void clear();
     void reserve(std::size_t n) { entries_.reserve(n); }
@@ -442,8 +458,12 @@ public:
     friend bool operator==(const Mapping& a, const Mapping& b) { return a.entries_ == b.entries_; }
 
 private:
+    // Mappings larger than this get a hash index.
+    static constexpr std::size_t index_threshold = 16;
+
     [[nodiscard]] std::ptrdiff_t position(std::string_view key) const;
     [[nodiscard]] std::ptrdiff_t position(const Text& key) const;
+    void set_indexed(Text key, Value value);
     void rebuild_index();
 
     std::vector<Entry> entries_;
