@@ -32,6 +32,14 @@ bool four_pairs(std::uint64_t w) {
 bool is_valid_utf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const auto* end = p + bytes.size();
+    // Short ASCII texts (ids, kinds, numbers) in two overlapping loads.
+    if (bytes.size() >= 4 && bytes.size() < 8) {
+        std::uint32_t head;
+        std::uint32_t tail;
+        std::memcpy(&head, p, 4);
+        std::memcpy(&tail, end - 4, 4);
+        if (((head | tail) & 0x80808080U) == 0) return true;
+    }
     while (p < end) {
         // Runs of ASCII and runs of two-byte letters (Cyrillic above all) are the
         // common cases; check eight bytes of them at a time.
@@ -47,6 +55,8 @@ bool is_valid_utf8(std::string_view bytes) {
                 p += ascii;
                 continue;
             }
+        } else if (bytes.size() >= 8 && (load8(end - 8) & high_bits) == 0) {
+            return true;  // the last eight bytes, the rest among them, are ASCII
         }
         const std::uint8_t b = *p;
         if (b < 0x80) {
