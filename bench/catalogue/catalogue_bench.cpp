@@ -1,6 +1,7 @@
 // Reads and writes a catalogue of 100,000 tree nodes as an object stream, and beside
 // it Boost.JSON parses and serialises the same content as JSON text: the nearest
 // well-tuned peer doing the same job. Prints times, ratios and peak heap of each.
+// Writing is timed twice: the catalogue as built in memory, and as read back.
 //   build/bench/catalogue/catalogue_bench [--benchmark_repetitions=N ...]
 #include "allocation_meter.hpp"
 #include "models/json_text.hpp"
@@ -98,6 +99,19 @@ void stream_write(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream_bytes().size()));
 }
 
+// The same content as the program writes it back: decoded from its stream, as the
+// peer serialises the DOM its parser built. The hand-built value above is scattered
+// over many small allocations made in between; this one lies as a reader leaves it.
+// It lives only while this benchmark runs, so the others see the heap as before.
+void stream_write_loaded(benchmark::State& state) {
+    const Value loaded = *decode(stream_bytes());
+    for (auto _ : state) {
+        auto bytes = encode(loaded);
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * stream_bytes().size()));
+}
+
 void json_parse(benchmark::State& state) {
     for (auto _ : state) {
         auto dom = boost::json::parse(json_text());
@@ -117,6 +131,7 @@ void json_serialize(benchmark::State& state) {
 BENCHMARK(stream_read)->Unit(benchmark::kMillisecond);
 BENCHMARK(json_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(stream_write)->Unit(benchmark::kMillisecond);
+BENCHMARK(stream_write_loaded)->Unit(benchmark::kMillisecond);
 BENCHMARK(json_serialize)->Unit(benchmark::kMillisecond);
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -154,6 +169,9 @@ int main(int argc, char** argv) {
     std::printf("\nчтение:  поток %.2f мс, Boost.JSON %.2f мс, быстрее в %.2f раза (цель ≥ 2)\n", read, parse, parse / read);
     std::printf("запись:  поток %.2f мс, Boost.JSON %.2f мс, быстрее в %.2f раза (цель ≥ 2)\n", write, serialize,
                 serialize / write);
+    const double write_loaded = reporter.times["stream_write_loaded"];
+    std::printf("запись прочитанного каталога: поток %.2f мс, быстрее Boost.JSON в %.2f раза\n", write_loaded,
+                serialize / write_loaded);
 
     std::string bytes = stream_bytes();
     const std::size_t read_peak = peak_of([&] { auto v = decode(std::move(bytes)); benchmark::DoNotOptimize(v); });
