@@ -67,24 +67,21 @@
   };
 
   const active = { passive: false };
-  canvas.addEventListener('mousedown', onMouseDown);
-  canvas.addEventListener('mousemove', onMouseMove);
-  canvas.addEventListener('touchstart', onTouchStart, active);
-  canvas.addEventListener('touchmove', onTouchMove, active);
-  window.addEventListener('mouseup', release);
-  window.addEventListener('touchend', release);
-  window.addEventListener('touchcancel', release);
+  const listeners = [
+    [canvas, 'mousedown', onMouseDown],
+    [canvas, 'mousemove', onMouseMove],
+    [canvas, 'touchstart', onTouchStart, active],
+    [canvas, 'touchmove', onTouchMove, active],
+    [window, 'mouseup', release],
+    [window, 'touchend', release],
+    [window, 'touchcancel', release],
+  ];
+  for (const [target, type, handler, options] of listeners) target.addEventListener(type, handler, options);
 
   window.kestrovaDrawing = {
     settings: { color, tool, width },
     detach() {
-      canvas.removeEventListener('mousedown', onMouseDown);
-      canvas.removeEventListener('mousemove', onMouseMove);
-      canvas.removeEventListener('touchstart', onTouchStart, active);
-      canvas.removeEventListener('touchmove', onTouchMove, active);
-      window.removeEventListener('mouseup', release);
-      window.removeEventListener('touchend', release);
-      window.removeEventListener('touchcancel', release);
+      for (const [target, type, handler, options] of listeners) target.removeEventListener(type, handler, options);
     },
   };
 }
