@@ -2,6 +2,7 @@
 
 #include "ui/about_dialog.hpp"
 #include "ui/body_backdrop.hpp"
+#include "ui/bookmarks.hpp"
 #include "ui/content_view.hpp"
 #include "ui/main_page_elements.hpp"
 #include "ui/main_page_regions.hpp"
@@ -39,7 +40,7 @@ Json text_or_null(const models::Value& value) {
 // A file that is absent leaves its tree as it was; a damaged one is reported by the load.
 void reload_user_trees(app::AppState& state) {
     const std::string lessons = state.user_directory + "/my_lesson.m";
-    const std::string bookmarks = state.user_directory + "/my_bookmarks.m";
+    const std::string bookmarks = bookmarks_file(state);
     if (is_file(lessons)) state.data_lessons.load(lessons);
     if (is_file(bookmarks)) state.data_bookmark.load(bookmarks);
 }
