@@ -106,53 +106,41 @@ Program& program() {
     return instance;
 }
 
-void add_bookmark(benchmark::State& run) {
+bool add(ui::MainPage& page) { return ui::add_bookmark(page); }
+bool remove(ui::MainPage& page) { return ui::del_bookmark(page); }
+bool clear(ui::MainPage& page) {
+    ui::clear_bookmarks(page);
+    return page.state.data_bookmark.data->empty();
+}
+
+// Times `measured` with the page's sending; `untimed` puts the bookmark back or takes
+// it away again, so every round starts from the same list.
+template <class Measured, class Untimed>
+void measure(benchmark::State& run, Measured measured, Untimed untimed, bool untimed_first) {
     Program& p = program();
     std::size_t sent = 0;
     for (auto _ : run) {
+        if (untimed_first) {
+            run.PauseTiming();
+            p.run(untimed);
+            run.ResumeTiming();
+        }
         const std::size_t before = p.socket->bytes;
-        p.run([](ui::MainPage& page) { return ui::add_bookmark(page); });
+        p.run(measured);
         sent += p.socket->bytes - before;
-        run.PauseTiming();
-        p.run([](ui::MainPage& page) { return ui::del_bookmark(page); });
-        run.ResumeTiming();
+        if (!untimed_first) {
+            run.PauseTiming();
+            p.run(untimed);
+            run.ResumeTiming();
+        }
     }
     run.counters["nodes"] = static_cast<double>(p.nodes);
     run.counters["sent_KiB"] = static_cast<double>(sent) / 1024.0 / static_cast<double>(run.iterations());
 }
 
-void del_bookmark(benchmark::State& run) {
-    Program& p = program();
-    std::size_t sent = 0;
-    for (auto _ : run) {
-        run.PauseTiming();
-        p.run([](ui::MainPage& page) { return ui::add_bookmark(page); });
-        run.ResumeTiming();
-        const std::size_t before = p.socket->bytes;
-        p.run([](ui::MainPage& page) { return ui::del_bookmark(page); });
-        sent += p.socket->bytes - before;
-    }
-    run.counters["nodes"] = static_cast<double>(p.nodes);
-    run.counters["sent_KiB"] = static_cast<double>(sent) / 1024.0 / static_cast<double>(run.iterations());
-}
-
-void clear_bookmarks(benchmark::State& run) {
-    Program& p = program();
-    std::size_t sent = 0;
-    for (auto _ : run) {
-        run.PauseTiming();
-        p.run([](ui::MainPage& page) { return ui::add_bookmark(page); });
-        run.ResumeTiming();
-        const std::size_t before = p.socket->bytes;
-        p.run([](ui::MainPage& page) {
-            ui::clear_bookmarks(page);
-            return page.state.data_bookmark.data->empty();
-        });
-        sent += p.socket->bytes - before;
-    }
-    run.counters["nodes"] = static_cast<double>(p.nodes);
-    run.counters["sent_KiB"] = static_cast<double>(sent) / 1024.0 / static_cast<double>(run.iterations());
-}
+void add_bookmark(benchmark::State& run) { measure(run, add, remove, false); }
+void del_bookmark(benchmark::State& run) { measure(run, remove, add, true); }
+void clear_bookmarks(benchmark::State& run) { measure(run, clear, add, true); }
 
 // The reference: the catalogue written, nothing else.
 void save_data(benchmark::State& run) {
