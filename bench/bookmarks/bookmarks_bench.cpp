@@ -13,6 +13,8 @@
 
 #include "generated_product.hpp"
 
+#include "../median_times.hpp"
+
 #include <benchmark/benchmark.h>
 #include <spdlog/spdlog.h>
 
@@ -167,24 +169,13 @@ BENCHMARK(clear_bookmarks)->Unit(benchmark::kMillisecond);
 BENCHMARK(product_view_json)->Unit(benchmark::kMillisecond);
 BENCHMARK(one_id_map)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     spdlog::set_level(spdlog::level::warn);
     benchmark::Initialize(&argc, argv);
     std::printf("продукт: %zu узлов, каталог %zu байт\n", program().nodes, program().catalogue_bytes);
-    RatioReporter reporter;
+    kestrova::bench::MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double reference = reporter.times["save_data"];

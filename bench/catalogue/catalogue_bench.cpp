@@ -8,6 +8,8 @@
 #include "models/object_stream.hpp"
 #include "tagged_json.hpp"
 
+#include "../median_times.hpp"
+
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
 
@@ -134,17 +136,6 @@ BENCHMARK(stream_write)->Unit(benchmark::kMillisecond);
 BENCHMARK(stream_write_loaded)->Unit(benchmark::kMillisecond);
 BENCHMARK(json_serialize)->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration || run.aggregate_name == "median")
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    std::map<std::string, double> times;
-};
-
 // Heap growth at the peak of one call, above what was live before it.
 template <class F>
 std::size_t peak_of(F&& f) {
@@ -161,7 +152,7 @@ int main(int argc, char** argv) {
     std::printf("каталог: %d узлов; поток %zu байт, JSON %zu байт\n", node_count, stream_bytes().size(),
                 json_text().size());
     (void)json_dom();
-    RatioReporter reporter;
+    kestrova::bench::MedianTimes reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double read = reporter.times["stream_read"], parse = reporter.times["json_parse"];
