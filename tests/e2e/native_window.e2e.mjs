@@ -1,0 +1,117 @@
+// The installed program with its native window, on a private X display (Xvfb and a
+// window manager): the full-screen button puts that window into full screen and takes
+// it out again. The button is pressed on a second view of the main page, in Chromium:
+// the flags and the window belong to the process, not to one page.
+// Usage: node native_window.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { eventually, screenshotter, test } from './harness.mjs';
+import { runInBrowser } from './installed_program.mjs';
+
+const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
+screenshotter(screenshotFolder);  // makes the folder
+const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
+const children = [];
+const folders = [];
+
+function available(program) {
+  try {
+    execFileSync('sh', ['-c', `command -v ${program}`], { stdio: 'ignore' });
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+// Xvfb picks a free display itself and names it on the descriptor given.
+async function startDisplay() {
+  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
+    { stdio: ['ignore', 'pipe', 'ignore'] });
+  children.push(xvfb);
+  const number = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: xvfb.stdout }).once('line', resolve);
+    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
+  });
+  const display = `:${number.trim()}`;
+  const windowManager = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
+  children.push(windowManager);
+  return display;
+}
+
+const x = (display, program, args) => execFileSync(program, ['-display', display, ...args], { encoding: 'utf8' });
+
+// The program's top-level window, found by its title.
+function programWindow(display) {
+  const tree = x(display, 'xwininfo', ['-root', '-tree']);
+  const line = tree.split('\n').find((l) => l.includes(`"${demo.name}"`));
+  return line ? line.trim().split(/\s+/)[0] : null;
+}
+const windowState = (display, id) => x(display, 'xprop', ['-id', id, '_NET_WM_STATE']);
+
+// Waits until the screen shows a page (many colours, not a blank window) and keeps it.
+async function showsPage(display, file) {
+  await eventually(() => {
+    execFileSync('import', ['-display', display, '-window', 'root', file]);
+    const colours = Number(execFileSync('convert', [file, '-format', '%k', 'info:'], { encoding: 'utf8' }));
+    assert.ok(colours > 200, `the screen shows the page: ${colours} colours`);
+  }, 20000);
+}
+
+async function stopAll() {
+  for (const child of children.reverse()) {
+    if (child.exitCode !== null) continue;
+    const ended = new Promise((resolve) => child.once('exit', resolve));
+    child.kill('SIGTERM');
+    await ended;
+  }
+  for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
+}
+
+test('the full-screen button puts the native window into full screen and back', async (ctx) => {
+  if (!available('Xvfb') || !available('openbox') || !available('xprop')) {
+    console.log('skipped: no Xvfb, openbox or xprop');
+    return;
+  }
+  const display = await startDisplay();
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-e2e-home-'));
+  folders.push(home);
+  const program = spawn(path.join(stage, 'kestrova'), [], {
+    cwd: stage, env: { ...process.env, HOME: home, DISPLAY: display, WAYLAND_DISPLAY: '' }, stdio: 'ignore' });
+  children.push(program);
+
+  // With a window the address is only in the log.
+  const logs = path.join(home, 'kestrova', demo.short_name, 'logs');
+  const url = await eventually(() => {
+    const log = fs.readdirSync(logs).map((name) => fs.readFileSync(path.join(logs, name), 'utf8')).join('');
+    const found = log.match(/Сервер запущен: (http:\/\/localhost:\d+\/)/);
+    assert.ok(found, log);
+    return found[1];
+  }, 20000);
+  const id = await eventually(() => {
+    const found = programWindow(display);
+    assert.ok(found, 'the window is open');
+    return found;
+  }, 20000);
+  // As a user would, the button is pressed once the window shows its page.
+  await showsPage(display, path.join(screenshotFolder, 'native-window.png'));
+  assert.doesNotMatch(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/);
+
+  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
+  await page.goto(url);
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  const fullScreenButton = page.locator('.q-drawer--right .q-btn').filter({ hasText: /^fullscreen$/ });
+
+  await fullScreenButton.click();
+  await eventually(() => assert.match(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/));
+  await showsPage(display, path.join(screenshotFolder, 'native-window-full-screen.png'));
+
+  await fullScreenButton.click();
+  await eventually(() => assert.doesNotMatch(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/));
+  await page.close();
+});
+
+await runInBrowser(stopAll);
