@@ -77,7 +77,7 @@ void build_zoom_row(MainPage& ui, toolkit::Element& content) {
     const MainPagePtr self = ui.shared_from_this();
     ui.zoom_slider->on("update:modelValue", [self](toolkit::EventArgs event) -> boost::asio::awaitable<void> {
         const toolkit::Json value = event.value();
-        if (value.is_number()) zoom_image(*self, value.get<int>());
+        if (value.is_number()) zoom_image(*self, value.get<double>());
         co_return;
     });
 

@@ -5,6 +5,7 @@
 #include "ui/page_scripts.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace kestrova::ui {
@@ -67,10 +68,11 @@ void fullscreen_image(MainPage& ui) {
     flags.is_image_fullscreen = !flags.is_image_fullscreen;
 }
 
-void zoom_image(MainPage& ui, int value) {
-    // The slider's own range; a value from elsewhere cannot make the picture vanish
-    // or grow without bound.
-    const int width = std::clamp(value, 100, 1200);
+void zoom_image(MainPage& ui, double value) {
+    // The slider's own range, whole pixels: a value from elsewhere cannot make the
+    // picture vanish or grow without bound.
+    if (!std::isfinite(value)) return;
+    const auto width = static_cast<int>(std::clamp(value, 100.0, 1200.0));
     ui.imageB->style("width: " + std::to_string(width) + "px");
 }
 

@@ -14,6 +14,6 @@ void hdf(MainPage& ui);
 // The picture's full-screen button.
 void fullscreen_image(MainPage& ui);
 // The zoom slider: the picture is shown value pixels wide from now on.
-void zoom_image(MainPage& ui, int value);
+void zoom_image(MainPage& ui, double value);
 
 }  // namespace kestrova::ui
