@@ -350,4 +350,31 @@ test('the drawing stays through the overlay off and on, to another resource, and
   await page.context().close();
 });
 
+test('a colour from the picker goes on the colour button and on the pen', async (ctx) => {
+  const program = await start(folder);
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  await panelButton(page, 'colorize').click();
+  const spectrum = page.locator('.q-menu .q-color-picker__spectrum');
+  await eventually(async () => assert.ok(await spectrum.isVisible()));
+  // Low in the spectrum, a dark red: far from every dot button's colour.
+  const box = await spectrum.boundingBox();
+  await page.mouse.click(box.x + box.width * 0.8, box.y + box.height * 0.6);
+  const picked = await eventually(async () => {
+    const pen = await page.evaluate(() => window.kestrovaDrawing && window.kestrovaDrawing.settings);
+    assert.match(pen.color, /^#[0-9a-f]{6}$/i);
+    assert.notEqual(pen.color.toLowerCase(), '#ff0000', 'a colour of its own');
+    assert.equal(pen.tool, 'brush');
+    return pen.color;
+  });
+  const rgb = [1, 3, 5].map((at) => parseInt(picked.slice(at, at + 2), 16));
+  await eventually(async () => assert.equal(await colorButtonFill(page), `rgb(${rgb.join(', ')})`));
+  await page.keyboard.press('Escape');
+  await eventually(async () => assert.equal(await spectrum.count(), 0));
+  await mouseStroke(page, [[300, 500], [400, 500], [700, 500]]);
+  await assertInk(page, [550, 500], rgb, 'the picked colour');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
 await runInBrowser(cleanUp);
