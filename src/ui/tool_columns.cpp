@@ -68,15 +68,9 @@ void build_floating_tool_columns(MainPage& ui, toolkit::Element& content) {
     ui.tree_panel = &add_button_column(holder);
     const MainPagePtr self = ui.shared_from_this();
     ui.btn_filter = &with_tooltip(add_tool_button(*ui.tree_panel, "filter_alt"), "Включить/выключить фильтр")
-                         .on("click", [self](toolkit::EventArgs) -> boost::asio::awaitable<void> {
-                             view_filter(*self);
-                             co_return;
-                         });
+                         .on("click", page_action(self, view_filter));
     ui.btn_fold = &with_tooltip(add_tool_button(*ui.tree_panel, "unfold_more"), "Развернуть/свернуть")
-                       .on("click", [self](toolkit::EventArgs) -> boost::asio::awaitable<void> {
-                           exapand_baseTree(*self);
-                           co_return;
-                       });
+                       .on("click", page_action(self, exapand_baseTree));
     add_separator(*ui.tree_panel);
     with_tooltip(add_tool_button(*ui.tree_panel, "turned_in", "green"), "Добавить в закладки")
         .on("click", page_action(self, bookmark_current));
