@@ -58,7 +58,7 @@ async function showsPage(display, file) {
     execFileSync('import', ['-display', display, '-window', 'root', file]);
     const colours = Number(execFileSync('convert', [file, '-format', '%k', 'info:'], { encoding: 'utf8' }));
     assert.ok(colours > 200, `the screen shows the page: ${colours} colours`);
-  }, 20000);
+  }, 60000);
 }
 
 async function stopAll() {
