@@ -6,6 +6,7 @@
 #include "allocation_meter.hpp"
 #include "models/json_text.hpp"
 #include "models/object_stream.hpp"
+#include "models/whole_file.hpp"
 #include "tagged_json.hpp"
 
 #include "../median_times.hpp"
@@ -13,7 +14,11 @@
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <map>
 #include <string>
 
@@ -122,6 +127,17 @@ void json_parse(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json_text().size()));
 }
 
+// What a careful user of Boost.JSON writes: the DOM in one monotonic_resource,
+// released at once.
+void json_parse_arena(benchmark::State& state) {
+    for (auto _ : state) {
+        boost::json::monotonic_resource arena;
+        auto dom = boost::json::parse(json_text(), &arena);
+        benchmark::DoNotOptimize(dom);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * json_text().size()));
+}
+
 void json_serialize(benchmark::State& state) {
     for (auto _ : state) {
         auto text = boost::json::serialize(json_dom());
@@ -131,6 +147,7 @@ void json_serialize(benchmark::State& state) {
 }
 
 BENCHMARK(stream_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(json_parse_arena)->Unit(benchmark::kMillisecond);
 BENCHMARK(json_parse)->Unit(benchmark::kMillisecond);
 BENCHMARK(stream_write)->Unit(benchmark::kMillisecond);
 BENCHMARK(stream_write_loaded)->Unit(benchmark::kMillisecond);
@@ -145,9 +162,68 @@ std::size_t peak_of(F&& f) {
     return kestrova::bench::peak_bytes() - before;
 }
 
+double elapsed_ms(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// The read against both peers, round by round: each round times the three once, in
+// alternating order, and the ratios are taken within the round.
+void paired_reads(int rounds) {
+    std::vector<double> ratio_arena, ratio_heap, times_ours, times_arena, times_heap;
+    for (int r = 0; r < rounds; ++r) {
+        std::string bytes = stream_bytes();  // the file as read, copied outside the clock as before
+        double t_ours = 0, t_arena = 0, t_heap = 0;
+        auto read = [&] { t_ours = elapsed_ms([&] { auto v = decode(std::move(bytes)); benchmark::DoNotOptimize(v); }); };
+        auto arena = [&] {
+            t_arena = elapsed_ms([] {
+                boost::json::monotonic_resource resource;
+                auto dom = boost::json::parse(json_text(), &resource);
+                benchmark::DoNotOptimize(dom);
+            });
+        };
+        auto heap = [&] { t_heap = elapsed_ms([] { auto dom = boost::json::parse(json_text()); benchmark::DoNotOptimize(dom); }); };
+        if (r % 2 == 0) {
+            read(), arena(), heap();
+        } else {
+            heap(), arena(), read();
+        }
+        times_ours.push_back(t_ours);
+        times_arena.push_back(t_arena);
+        times_heap.push_back(t_heap);
+        ratio_arena.push_back(t_arena / t_ours);
+        ratio_heap.push_back(t_heap / t_ours);
+    }
+    std::printf("чтение по раундам (%d): поток %.2f мс, Boost.JSON с monotonic_resource %.2f мс, с кучей %.2f мс (медианы)\n",
+                rounds, median(times_ours), median(times_arena), median(times_heap));
+    std::printf("  быстрее в %.2f раза (цель ≥ 2) и в %.2f раза (медианы отношений в раунде)\n", median(ratio_arena),
+                median(ratio_heap));
+}
+
+// Writes the catalogue as the program reads it and as JSON, for the whole-process
+// comparison (bench/catalogue/whole_process).
+int write_files(const std::string& folder) {
+    if (Status s = write_stream_file(folder + "/app.data", catalogue()); !s) {
+        std::fprintf(stderr, "%s\n", s.reason().c_str());
+        return 1;
+    }
+    if (Status s = write_whole_file(folder + "/catalogue.json", json_text()); !s) {
+        std::fprintf(stderr, "%s\n", s.reason().c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--write-files") return write_files(argv[2]);
     benchmark::Initialize(&argc, argv);
     std::printf("каталог: %d узлов; поток %zu байт, JSON %zu байт\n", node_count, stream_bytes().size(),
                 json_text().size());
@@ -156,22 +232,34 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
     const double read = reporter.times["stream_read"], parse = reporter.times["json_parse"];
+    const double parse_arena = reporter.times["json_parse_arena"];
     const double write = reporter.times["stream_write"], serialize = reporter.times["json_serialize"];
-    std::printf("\nчтение:  поток %.2f мс, Boost.JSON %.2f мс, быстрее в %.2f раза (цель ≥ 2)\n", read, parse, parse / read);
+    std::printf("\nчтение:  поток %.2f мс, Boost.JSON с monotonic_resource %.2f мс, быстрее в %.2f раза (цель ≥ 2)\n", read,
+                parse_arena, parse_arena / read);
+    std::printf("         Boost.JSON с обычной кучей %.2f мс, быстрее в %.2f раза\n", parse, parse / read);
     std::printf("запись:  поток %.2f мс, Boost.JSON %.2f мс, быстрее в %.2f раза (цель ≥ 2)\n", write, serialize,
                 serialize / write);
     const double write_loaded = reporter.times["stream_write_loaded"];
     std::printf("запись прочитанного каталога: поток %.2f мс, быстрее Boost.JSON в %.2f раза\n", write_loaded,
                 serialize / write_loaded);
 
+    paired_reads(31);
+
     std::string bytes = stream_bytes();
     const std::size_t read_peak = peak_of([&] { auto v = decode(std::move(bytes)); benchmark::DoNotOptimize(v); });
     const std::size_t parse_peak = peak_of([] { auto d = boost::json::parse(json_text()); benchmark::DoNotOptimize(d); });
+    const std::size_t parse_arena_peak = peak_of([] {
+        boost::json::monotonic_resource arena;
+        auto d = boost::json::parse(json_text(), &arena);
+        benchmark::DoNotOptimize(d);
+    });
     const std::size_t write_peak = peak_of([] { auto b = encode(catalogue()); benchmark::DoNotOptimize(b); });
     const std::size_t serialize_peak = peak_of([] { auto t = boost::json::serialize(json_dom()); benchmark::DoNotOptimize(t); });
     auto mib = [](std::size_t b) { return static_cast<double>(b) / (1024.0 * 1024.0); };
     std::printf("пик памяти при чтении: поток %.1f МиБ, Boost.JSON (DOM) %.1f МиБ, отношение %.2f (цель ≤ 1)\n",
                 mib(read_peak), mib(parse_peak), static_cast<double>(read_peak) / static_cast<double>(parse_peak));
+    std::printf("                       Boost.JSON с monotonic_resource %.1f МиБ, отношение %.2f\n", mib(parse_arena_peak),
+                static_cast<double>(read_peak) / static_cast<double>(parse_arena_peak));
     std::printf("пик памяти при записи: поток %.1f МиБ, Boost.JSON %.1f МиБ, отношение %.2f (цель ≤ 1)\n",
                 mib(write_peak), mib(serialize_peak), static_cast<double>(write_peak) / static_cast<double>(serialize_peak));
     benchmark::Shutdown();

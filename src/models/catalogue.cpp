@@ -54,6 +54,34 @@ bool is_catalogue(const Value& value) {
     return true;
 }
 
+namespace {
+
+bool is_plain_folder_name(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
+}
+
+// Relative, without a ".." step, so it names something below the folder it is taken from.
+bool stays_inside(std::string_view path) {
+    if (path.starts_with('/') || path.find('\0') != std::string_view::npos) return false;
+    while (!path.empty()) {
+        const std::size_t slash = path.find('/');
+        if (path.substr(0, slash) == "..") return false;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> path_fields_fault(const Record& product) {
+    if (const Value* name = product.fields.find("short_name"); name && name->is_text() && !is_plain_folder_name(name->as_text()))
+        return "short_name «" + std::string(name->as_text()) + "» не простое имя папки";
+    if (const Value* icon = product.fields.find("icon"); icon && icon->is_text() && !stays_inside(icon->as_text()))
+        return "icon «" + std::string(icon->as_text()) + "» ведёт за пределы папки программы";
+    return std::nullopt;
+}
+
 std::optional<List> AppData::load_data() {
     const std::string path = application_path_ + "/_internal/app.data";
     std::error_code ec;
@@ -68,6 +96,13 @@ std::optional<List> AppData::load_data() {
         std::printf("Ошибка %s\n", "каталог должен быть списком записей ProductData");
         std::fflush(stdout);
         return std::nullopt;
+    }
+    for (const Value& record : value->list()) {
+        if (auto fault = path_fields_fault(record.record())) {
+            std::printf("Ошибка %s\n", fault->c_str());
+            std::fflush(stdout);
+            return std::nullopt;
+        }
     }
     data = std::move(value->list());
     return data;

@@ -74,4 +74,10 @@ private:
 // Is this stream value a catalogue: a list whose every element is a product record?
 bool is_catalogue(const Value& value);
 
+// Catalogues come with updates, and two fields become paths: short_name must be one
+// plain folder name and icon a relative path that stays inside the program's folder.
+// The reason a record breaks that, or nothing when it does not (null or absent fields
+// are fine).
+std::optional<std::string> path_fields_fault(const Record& product);
+
 }  // namespace kestrova::models

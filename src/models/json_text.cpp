@@ -4,11 +4,57 @@
 #include <boost/json/serialize.hpp>
 #include <boost/json/value.hpp>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <limits>
+#include <system_error>
 
 namespace kestrova::models {
 
 namespace {
+
+// A JSON number too large or too small for a double (from_chars leaves those alone):
+// infinity or zero with its sign, the nearest doubles. The decimal exponent of its
+// first significant digit says which.
+double out_of_range_value(std::string_view text) {
+    const bool negative = text.starts_with('-');
+    if (negative) text.remove_prefix(1);
+    const std::size_t e = text.find_first_of("eE");
+    const std::string_view digits = text.substr(0, e);
+    const std::size_t point = std::min(digits.find('.'), digits.size());
+    std::int64_t exponent = 0;
+    if (digits.substr(0, point) != "0") {
+        exponent = static_cast<std::int64_t>(point) - 1;
+    } else {
+        const std::size_t first = digits.find_first_not_of('0', point + 1);
+        exponent = -static_cast<std::int64_t>(first - point);
+    }
+    if (e != std::string_view::npos) {
+        std::string_view power = text.substr(e + 1);
+        const bool down = power.starts_with('-');
+        if (power.starts_with('-') || power.starts_with('+')) power.remove_prefix(1);
+        std::int64_t p = 0;
+        for (char c : power) p = std::min<std::int64_t>(p * 10 + (c - '0'), 1'000'000'000);
+        exponent += down ? -p : p;
+    }
+    const double magnitude = exponent >= 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    return negative ? -magnitude : magnitude;
+}
+
+// An integer exactly when it has neither fraction nor exponent and fits in 64 bits;
+// anything else is the double nearest to the text.
+Value number_value(std::string_view text) {
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if (text.find_first_of(".eE") == std::string_view::npos) {
+        std::int64_t i = 0;
+        if (auto [end, ec] = std::from_chars(first, last, i); ec == std::errc{} && end == last) return Value(i);
+    }
+    double d = 0;
+    if (std::from_chars(first, last, d).ec == std::errc::result_out_of_range) d = out_of_range_value(text);
+    return Value(d);
+}
 
 // Builds values straight from the parser's events, without a DOM in between.
 class ValueBuilder {
@@ -41,12 +87,15 @@ public:
         keys_.push_back(std::exchange(part_, {}));
         return true;
     }
-    bool on_number_part(boost::json::string_view, boost::json::error_code&) { return true; }
-    bool on_int64(std::int64_t i, boost::json::string_view, boost::json::error_code&) { return add(Value(i)); }
-    bool on_uint64(std::uint64_t u, boost::json::string_view, boost::json::error_code&) {
-        return add(Value(static_cast<double>(u)));
+    // The parser's own conversion of doubles is not correctly rounded; every number
+    // is taken again from its text.
+    bool on_number_part(boost::json::string_view s, boost::json::error_code&) {
+        number_.append(s.data(), s.size());
+        return true;
     }
-    bool on_double(double d, boost::json::string_view, boost::json::error_code&) { return add(Value(d)); }
+    bool on_int64(std::int64_t, boost::json::string_view s, boost::json::error_code&) { return number(s); }
+    bool on_uint64(std::uint64_t, boost::json::string_view s, boost::json::error_code&) { return number(s); }
+    bool on_double(double, boost::json::string_view s, boost::json::error_code&) { return number(s); }
     bool on_bool(bool b, boost::json::error_code&) { return add(Value(b)); }
     bool on_null(boost::json::error_code&) { return add(Value{}); }
     bool on_comment_part(boost::json::string_view, boost::json::error_code&) { return true; }
@@ -66,6 +115,17 @@ private:
         return add(std::move(done));
     }
 
+    bool number(boost::json::string_view last) {
+        std::string_view text(last.data(), last.size());
+        if (!number_.empty()) {
+            number_.append(text);
+            text = number_;
+        }
+        const bool added = add(number_value(text));
+        number_.clear();
+        return added;
+    }
+
     bool add(Value v) {
         if (open_.empty()) {
             result_ = std::move(v);
@@ -81,6 +141,7 @@ private:
     std::vector<Value> open_;
     std::vector<std::string> keys_;
     std::string part_;
+    std::string number_;  // a number's text, when it comes in parts
     Value result_;
 };
 

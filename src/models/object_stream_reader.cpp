@@ -32,6 +32,7 @@ public:
           begin_(reinterpret_cast<const std::uint8_t*>(input->data())),
           p_(begin_),
           end_(begin_ + input->size()),
+          op_start_(begin_),
           budget_(amplification_floor + amplification_factor * input->size()) {
         const std::size_t bytes_size = input->size();
         memo_.reserve(bytes_size / 16);
@@ -415,7 +416,7 @@ private:
     const std::uint8_t* begin_;
     const std::uint8_t* p_;
     const std::uint8_t* end_;
-    const std::uint8_t* op_start_ = nullptr;
+    const std::uint8_t* op_start_;  // the code being run, or the header before any
     std::size_t budget_;
     std::vector<Slot> stack_;
     std::vector<std::size_t> marks_;

@@ -91,17 +91,21 @@ Expected<std::string> read_whole_file(const std::string& path) {
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Failure{system_reason("не удалось прочитать", path)};
     if (!S_ISREG(st.st_mode)) return Failure{"не обычный файл: " + path};
-    std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    // Room for the size fstat gave; only a file that has grown since makes the text
+    // grow, so a big file is neither copied again nor given twice its memory.
+    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
     std::size_t done = 0;
+    char more[4096];
     while (true) {
-        if (done == bytes.size()) bytes.resize(bytes.size() + 4096);  // the file may have grown
-        const ssize_t n = ::read(fd.get(), bytes.data() + done, bytes.size() - done);
+        const bool full = done == bytes.size();
+        const ssize_t n = full ? ::read(fd.get(), more, sizeof more)
+                               : ::read(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             return Failure{system_reason("не удалось прочитать", path)};
         }
         if (n == 0) break;
+        if (full) bytes.append(more, static_cast<std::size_t>(n));
         done += static_cast<std::size_t>(n);
     }
     bytes.resize(done);

@@ -107,6 +107,10 @@ int check(const std::string& path, std::ostream& out, std::ostream& err) {
     if (is_catalogue(*content)) {
         std::size_t nodes = 0;
         for (const Value& record : content->list()) {
+            if (auto fault = path_fields_fault(record.record())) {
+                err << "Ошибка: " << *fault << "\n";
+                return 1;
+            }
             const Value* tree = record.record().fields.find("tree");
             if (tree && tree->is_list()) nodes += count_nodes(tree->list());
         }

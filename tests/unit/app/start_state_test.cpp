@@ -177,6 +177,10 @@ TEST(StartState, WithoutAProductNothingIsCreatedAndTheCatalogueIsReportedDamaged
         {"empty file", [](const ProgramFolder& p) { ASSERT_TRUE(models::write_whole_file(p.catalogue_file(), "").ok()); }},
         {"list of texts", [](const ProgramFolder& p) { p.write_catalogue({models::Value("ProductData")}); }},
         {"unreadable", [](const ProgramFolder& p) { fs::create_directories(p.catalogue_file()); }},
+        {"short name leading out of the home folder",
+         [](const ProgramFolder& p) { p.write_product({.short_name = "../../../tmp/x"}); }},
+        {"icon outside the program folder",
+         [](const ProgramFolder& p) { p.write_product({.icon = "../../../../etc/passwd"}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

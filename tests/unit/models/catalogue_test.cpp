@@ -128,6 +128,56 @@ TEST(Catalogue, MissingOrDamagedFilesTakeNothing) {
     EXPECT_FALSE(app.product().has_value());
 }
 
+// Two fields become paths: the user's folder under ~/kestrova and the icon file.
+TEST(Catalogue, FieldsThatMakePathsMustStayInTheirFolders) {
+    struct Case {
+        const char* field;
+        Value value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"short_name", "physics7", true},
+        {"short_name", "Физика 7 (2024)", true},
+        {"short_name", "..x", true},
+        {"short_name", nullptr, true},
+        {"short_name", "../../../tmp/x", false},
+        {"short_name", "..", false},
+        {"short_name", ".", false},
+        {"short_name", "", false},
+        {"short_name", "a/b", false},
+        {"short_name", "/tmp", false},
+        {"short_name", "a\\b", false},
+        {"short_name", std::string_view("a\0b", 3), false},
+        {"icon", "_internal/icon.png", true},
+        {"icon", "icons/../icon.png", false},
+        {"icon", "a..b/c..", true},
+        {"icon", "", true},
+        {"icon", nullptr, true},
+        {"icon", "../../../../etc/passwd", false},
+        {"icon", "_internal/..", false},
+        {"icon", "/etc/passwd", false},
+        {"icon", std::string_view("icon.png\0.txt", 13), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " = " + (c.value.is_text() ? std::string(c.value.as_text()) : "null"));
+        Installation inst;
+        Value product = product_record("phys7");
+        product.record().fields.set(c.field, c.value);
+        // The faulty record need not be the first: the whole catalogue is refused.
+        ASSERT_TRUE(write_stream_file(inst.data_file(), Value(List{product_record("first"), product})).ok());
+        AppData app(inst.app_path());
+        testing::internal::CaptureStdout();
+        const bool loaded = app.load_data().has_value();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(loaded, c.accepted) << out;
+        EXPECT_EQ(app.data.size(), c.accepted ? 2u : 0u);
+        if (!c.accepted) {
+            EXPECT_EQ(out.rfind("Ошибка ", 0), 0u) << out;
+            EXPECT_NE(out.find(c.field), std::string::npos) << out;
+        }
+    }
+}
+
 TEST(Catalogue, ReadOnlyProgramFolderLogsAndKeepsTheFile) {
     Installation inst;
     ASSERT_TRUE(write_stream_file(inst.data_file(), Value(List{product_record("phys7")})).ok());

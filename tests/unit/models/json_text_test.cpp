@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <limits>
+
 using namespace kestrova::models;
 
 TEST(JsonText, ReadsAnyFormAlike) {
@@ -68,4 +72,60 @@ TEST(JsonText, WritesCompactOrIndentedAndRefusesOtherKinds) {
     // Control characters and quotes come back from the library's escaping.
     const Value tricky(std::string("a\x01\"\\\n</script>"));
     EXPECT_EQ(*parse_json(*to_json(tricky)), tricky);
+}
+
+// Every number is taken from its own text: integers exactly, all else as the double
+// nearest to the text (the compiler's reading of the same literal is the reference).
+TEST(JsonText, NumbersAreReadExactlyFromTheirText) {
+    struct Case {
+        const char* text;
+        Value expected;
+    };
+    const Case cases[] = {
+        {"0", 0},
+        {"-0", 0},
+        {"9007199254740993", std::int64_t{9007199254740993}},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", 9223372036854775808.0},
+        {"-9223372036854775809", -9223372036854775809.0},
+        {"18446744073709551616", 18446744073709551616.0},
+        {"1.0", 1.0},
+        {"1E2", 100.0},
+        {"-0.0", -0.0},
+        {"-2.5e-300", -2.5e-300},
+        {"-2.5000000000000003e-300", -2.5000000000000003e-300},
+        {"5e-324", 5e-324},
+        {"3e-324", 5e-324},
+        {"2.2250738585072011e-308", 2.2250738585072011e-308},
+        {"2.2250738585072014e-308", 2.2250738585072014e-308},
+        {"1e308", 1e308},
+        {"1.7976931348623157e308", 1.7976931348623157e308},
+        {"0.30000000000000004", 0.30000000000000004},
+        {"9007199254740993.0", 9007199254740993.0},
+        {"2.00000000000000011102230246251565404236316680908203125", 2.00000000000000011102230246251565404236316680908203125},
+        {"1e400", std::numeric_limits<double>::infinity()},
+        {"-1e400", -std::numeric_limits<double>::infinity()},
+        {"1.8e308", std::numeric_limits<double>::infinity()},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"0.0001e-322", 0.0},
+        {"123456e-330", 0.0},
+        {"2e-324", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const std::string& text : {std::string(c.text), "[" + std::string(c.text) + "]"}) {
+            auto v = parse_json(text);
+            ASSERT_TRUE(v.ok()) << v.reason();
+            const Value& n = v->is_list() ? v->list().at(0) : *v;
+            ASSERT_EQ(n.kind(), c.expected.kind());
+            if (n.is_int()) {
+                EXPECT_EQ(n.as_int(), c.expected.as_int());
+            } else {
+                EXPECT_EQ(std::bit_cast<std::uint64_t>(n.as_double()), std::bit_cast<std::uint64_t>(c.expected.as_double()))
+                    << n.as_double();
+            }
+        }
+    }
 }

@@ -334,6 +334,39 @@ TEST(ObjectStreamDamage, Refused) {
     }
 }
 
+// The reason names the byte where the faulty code begins: the header is at 0.
+TEST(ObjectStreamDamage, ReasonGivesTheOffsetOfTheFaultyCode) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t offset;
+    };
+    const std::string big(70000, 'x');
+    const std::string framed_head = StreamBytes().raw({0x95}).le(5, 8).raw({0x5D, 0x94, 0x28, 0x4E}).str();
+    const std::string before_big = StreamBytes().raw({0x5D, 0x94, 0x28}).text("a").raw({0x94}).str();
+    const std::string bad_big = big + "\xC3\x28";
+    const Case cases[] = {
+        {"no header", "\x5D\x2E", 0},
+        {"version 6", StreamBytes(6).raw({0x4E}).stop().str(), 0},
+        {"header cut", "\x80", 0},
+        {"frame past the end", StreamBytes().raw({0x4E, 0x95}).le(100, 8).raw({0x4E}).stop().str(), 3},
+        {"unknown code in a frame", framed_head + "\x63", framed_head.size()},
+        {"append onto a mark in a frame", framed_head + "\x61", framed_head.size()},
+        {"big text not UTF-8",
+         before_big + "\x58" + le_bytes(bad_big.size(), 4) + bad_big + "\x94\x65\x2E", before_big.size()},
+        {"big text cut short",
+         before_big + "\x58" + le_bytes(big.size() + 10, 4) + big, before_big.size()},
+        {"cut before stop after a big text",
+         before_big + "\x58" + le_bytes(big.size(), 4) + big + "\x94\x65", before_big.size() + 5 + big.size() + 2},
+    };
+    for (const auto& c : cases) {
+        auto v = decode(c.bytes);
+        ASSERT_FALSE(v.ok()) << c.name;
+        EXPECT_NE(v.reason().find("(байт " + std::to_string(c.offset) + ")"), std::string::npos)
+            << c.name << ": " << v.reason();
+    }
+}
+
 TEST(ObjectStreamDamage, RecordBuiltFromState) {
     auto s = StreamBytes()
                  .klass("models", "Colors")

@@ -71,3 +71,23 @@ TEST(WholeFile, ReadFailuresHaveReasons) {
     auto no_folder = write_whole_file(dir.file("no/such/folder.m"), "x");
     EXPECT_FALSE(no_folder.ok());
 }
+
+// A read takes the whole file, whatever its size, and also when the size known
+// beforehand is wrong: files of /proc say 0 and have content.
+TEST(WholeFile, ReadsEveryByteWhateverTheSize) {
+    TempDir dir;
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
+                                   std::size_t{4097}, std::size_t{(1 << 20) + 3}}) {
+        SCOPED_TRACE(size);
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        ASSERT_TRUE(write_whole_file(dir.file("f"), bytes).ok());
+        auto read = read_whole_file(dir.file("f"));
+        ASSERT_TRUE(read.ok()) << read.reason();
+        EXPECT_EQ(*read, bytes);
+    }
+    auto status = read_whole_file("/proc/self/status");
+    ASSERT_TRUE(status.ok()) << status.reason();
+    EXPECT_EQ(status->rfind("Name:", 0), 0u);
+    EXPECT_NE(status->find("\nVmRSS:"), std::string::npos) << "the whole text, past the first read";
+}

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
 #include <set>
 #include <sstream>
 
@@ -76,6 +80,53 @@ TEST(CatalogueTool, DumpThenMakeGivesAnEqualValue) {
     EXPECT_TRUE((*again).list()[0].record().fields.get("ratio").is_double()) << "1.0 stays a float";
 }
 
+// Doubles come back bit for bit through dump and make: the hard cases of decimal
+// conversion, and random bit patterns of every exponent (NaN comes back as NaN).
+TEST(CatalogueTool, DumpThenMakeKeepsEveryDouble) {
+    const double hard[] = {
+        5e-324, -5e-324, 1e-323, 2.2250738585072011e-308, 2.2250738585072014e-308, 2.2250738585072009e-308,
+        1e308, -1e308, 1.7976931348623157e308, 0.1 + 0.2, 0.1, 1.0 / 3.0, -2.5e-300, 9007199254740993.0,
+        9007199254740992.0, 1e23, 8.41e21, 5e-310, 4.9406564584124654e-324, 123456789012345680.0, 0.0, -0.0,
+        1.0, 100.0, 1e16, 2.0 / 3.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0),
+        std::nextafter(1e308, 0.0), std::nextafter(0.1, 1.0), std::nextafter(-2.5e-300, 0.0),
+        std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::epsilon(),
+    };
+    List values(std::begin(hard), std::end(hard));
+    const std::size_t hard_count = values.size();
+    std::mt19937_64 random(20240520);
+    for (int i = 0; i < 100000; ++i) values.emplace_back(std::bit_cast<double>(random()));
+    Record product;
+    product.built = true;
+    product.fields.set("numbers", Value(values));
+
+    TempDir dir;
+    ASSERT_TRUE(write_stream_file(dir.file("app.data"), Value(List{Value(std::move(product))})).ok());
+    ToolRun dumped = tool({"dump", dir.file("app.data")});
+    ASSERT_EQ(dumped.status, 0) << dumped.err;
+    ASSERT_TRUE(write_whole_file(dir.file("dump.json"), dumped.out).ok());
+    ToolRun made = tool({"make", dir.file("dump.json"), dir.file("again.data")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    auto again = read_stream_file(dir.file("again.data"));
+    ASSERT_TRUE(again.ok()) << again.reason();
+    const Value numbers = again->list().at(0).record().fields.get("numbers");
+    ASSERT_TRUE(numbers.is_list());
+    ASSERT_EQ(numbers.list().size(), values.size());
+    int wrong = 0;
+    for (std::size_t i = 0; i < values.size() && wrong < 10; ++i) {
+        const double x = values[i].as_double();
+        const Value& y = numbers.list()[i];
+        const bool kept = y.is_double() && (std::isnan(x) ? std::isnan(y.as_double())
+                                                          : std::bit_cast<std::uint64_t>(y.as_double()) ==
+                                                                std::bit_cast<std::uint64_t>(x));
+        if (!kept) {
+            ++wrong;
+            ADD_FAILURE() << (i < hard_count ? "hard case " : "random case ") << i << ": "
+                          << std::hexfloat << x << " came back as " << (y.is_double() ? y.as_double() : 0.0);
+        }
+    }
+}
+
 TEST(CatalogueTool, TreeFilesDumpAsTheirDocument) {
     TempDir dir;
     BaseData doc;
@@ -111,6 +162,11 @@ TEST(CatalogueTool, CheckCountsProductsAndNodes) {
         {"a list of numbers", *encode(Value(List{1, 2}))},
         {"a text that is no tree document", *encode(Value("просто текст"))},
         {"a single record", *encode(every_kind().list()[0])},
+        {"a short name that is a path", [] {
+             Value catalogue = every_kind();
+             catalogue.list()[1].record().fields.set("short_name", "../x");
+             return *encode(catalogue);
+         }()},
     };
     for (const auto& c : refused) {
         ASSERT_TRUE(write_whole_file(dir.file("x"), c.bytes).ok());
