@@ -156,10 +156,13 @@ BENCHMARK(json_serialize)->Unit(benchmark::kMillisecond);
 // Heap growth at the peak of one call, above what was live before it.
 template <class F>
 std::size_t peak_of(F&& f) {
+    kestrova::bench::meter(true);
     const std::size_t before = kestrova::bench::live_bytes();
     kestrova::bench::reset_peak();
     f();
-    return kestrova::bench::peak_bytes() - before;
+    const std::size_t grown = kestrova::bench::peak_bytes() - before;
+    kestrova::bench::meter(false);
+    return grown;
 }
 
 double elapsed_ms(const std::function<void()>& f) {

@@ -1,9 +1,11 @@
 #include "models/whole_file.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -41,6 +43,16 @@ bool write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// A big buffer faulted in 4 KiB pages costs more than filling it; huge pages take
+// a few faults instead of thousands. Only whole huge pages within it are advised.
+void advise_huge_pages(char* data, std::size_t size) {
+    constexpr std::uintptr_t huge_page = 2U << 20;
+    if (size < 2 * huge_page) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge_page - 1) & ~(huge_page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge_page - 1);
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace
@@ -93,7 +105,10 @@ Expected<std::string> read_whole_file(const std::string& path) {
     if (!S_ISREG(st.st_mode)) return Failure{"не обычный файл: " + path};
     // Room for the size fstat gave; only a file that has grown since makes the text
     // grow, so a big file is neither copied again nor given twice its memory.
-    std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    advise_huge_pages(bytes.data(), bytes.capacity());
+    bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
     char more[4096];
     while (true) {

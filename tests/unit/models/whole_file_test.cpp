@@ -72,12 +72,12 @@ TEST(WholeFile, ReadFailuresHaveReasons) {
     EXPECT_FALSE(no_folder.ok());
 }
 
-// A read takes the whole file, whatever its size, and also when the size known
+// A read takes the whole file, whatever its size (big ones go into huge pages), and also when the size known
 // beforehand is wrong: files of /proc say 0 and have content.
 TEST(WholeFile, ReadsEveryByteWhateverTheSize) {
     TempDir dir;
     for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096},
-                                   std::size_t{4097}, std::size_t{(1 << 20) + 3}}) {
+                                   std::size_t{4097}, std::size_t{(1 << 20) + 3}, std::size_t{(5 << 20) + 1}}) {
         SCOPED_TRACE(size);
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
