@@ -317,7 +317,6 @@
     const attrs = attributesOf(record);
     const isComponent = record.tag.startsWith('q-');
     if (!isComponent) {
-      if (typeof record.html === 'string') return h(record.tag, { ...attrs, innerHTML: record.html });
       const content = childNodes(record.children);
       if (record.text) content.unshift(record.text);
       return h(record.tag, attrs, content);

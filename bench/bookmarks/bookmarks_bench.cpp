@@ -30,6 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kestrova;
+using ui::toolkit::PageTransport;
 
 // The deepest resource of the last topic: every walk goes through the whole tree.
 constexpr const char* resource_id = "t20s10r99";
@@ -83,8 +84,8 @@ struct Program {
         models::walk_nodes(*state->data_tree.data, [this](const models::Mapping&) { ++nodes; });
 
         ui = ui::build_main_page(*page, *state);
-        page->render();
-        page->attach(socket);
+        PageTransport::render(*page);
+        PageTransport::attach(*page, socket);
         state->data_tree.cur_id = models::Value(resource_id);
         ui->bookMarkTree->store_user_value("selected", resource_id);
     }

@@ -27,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kestrova;
+using ui::toolkit::PageTransport;
 
 std::string stage_folder = "build/stage";
 
@@ -77,8 +78,8 @@ struct Product {
 std::string page_response(boost::asio::io_context& loop, app::AppState& state, const std::string& html_template) {
     auto page = std::make_shared<ui::toolkit::Page>(loop, "bench");
     ui::build_main_page(*page, state);
-    const ui::toolkit::Json data = page->render();
-    return ui::toolkit::render_page_html(html_template, page->to_text(data), data.value("title", std::string()));
+    const ui::toolkit::Json data = PageTransport::render(*page);
+    return ui::toolkit::render_page_html(html_template, PageTransport::to_text(*page, data), data.value("title", std::string()));
 }
 
 void measure(benchmark::State& run, Product& product) {

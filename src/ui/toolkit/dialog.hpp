@@ -1,13 +1,15 @@
 #pragma once
 // A modal dialog (q-dialog) whose content is its children. A handler opens it and
 // awaits its result: the value given to submit(), or null when it was closed
-// without one (close(), a click beside it, the Escape key, the page going away).
+// without one (close(), a click beside it, the Escape key, the element or the page
+// going away). The q-dialog element owns it: removing the element ends the dialog.
 #include "ui/toolkit/element.hpp"
 #include "ui/toolkit/json.hpp"
 #include "ui/toolkit/signal.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
+#include <memory>
 #include <string>
 
 namespace kestrova::ui::toolkit {
@@ -20,6 +22,7 @@ struct DialogOptions {
 class Dialog {
 public:
     Dialog(Element& element, DialogOptions options);
+    ~Dialog();  // wakes every waiter with null
     Dialog(const Dialog&) = delete;
     Dialog& operator=(const Dialog&) = delete;
 
@@ -29,19 +32,19 @@ public:
     void open();
     void close();                 // result: null
     void submit(Json value);      // closes; result: value
-    [[nodiscard]] bool is_open() const { return open_; }
-    // Waits until the dialog closes; null at once when it is not open.
+    [[nodiscard]] bool is_open() const;
+    // Waits until the dialog closes; null at once when it is not open. Safe to await
+    // while the dialog's element is removed.
     boost::asio::awaitable<Json> result();
 
-    void abandon();  // the page is going away: wake every waiter with null
+    void abandon();  // the page or the element is going away: wake every waiter with null
 
 private:
-    void finish(Json value);
+    // Shared with the waiters and the element's handler, so either may outlive the dialog.
+    struct State;
 
     Element& element_;
-    Signal closed_;
-    Json result_;
-    bool open_ = false;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace kestrova::ui::toolkit

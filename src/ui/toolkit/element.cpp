@@ -1,11 +1,17 @@
 #include "ui/toolkit/element.hpp"
 
 #include "ui/toolkit/component_models.hpp"
+#include "ui/toolkit/dialog.hpp"
 #include "ui/toolkit/page.hpp"
 
 #include <algorithm>
 
 namespace kestrova::ui::toolkit {
+
+boost::asio::awaitable<void> detail::run_plain(std::function<void(EventArgs)> handler, EventArgs event) {
+    handler(std::move(event));
+    co_return;
+}
 
 Element::Element(Page& page, int id, std::string tag, Element* parent)
     : page_(page), id_(id), tag_(std::move(tag)), parent_(parent), models_(default_models(tag_)) {}
@@ -161,12 +167,6 @@ Element& Element::text(std::string text) {
     return *this;
 }
 
-Element& Element::html(std::string html) {
-    html_ = std::move(html);
-    changed();
-    return *this;
-}
-
 Element& Element::visible(bool visible) {
     if (visible_ != visible) {
         visible_ = visible;
@@ -193,7 +193,7 @@ bool Element::is_model(std::string_view prop) const {
     return std::find(models_.begin(), models_.end(), prop_key(prop)) != models_.end();
 }
 
-Element& Element::on(std::string event, EventHandler handler) {
+Element& Element::add_handler(std::string event, EventHandler handler) {
     handlers_.emplace_back(normalize_event_name(event), std::move(handler));
     changed();
     return *this;
@@ -205,6 +205,16 @@ Element& Element::on_upload(UploadHandler handler) {
     if (!props_.contains("autoUpload")) props_["autoUpload"] = true;
     changed();
     return *this;
+}
+
+Element& Element::bind(std::function<Json()> source, std::function<void(const Json&)> apply) {
+    page_.add_binding(*this, std::move(source), std::move(apply));
+    return *this;
+}
+
+Dialog& Element::make_dialog(DialogOptions options) {
+    dialog_ = std::make_unique<Dialog>(*this, std::move(options));
+    return *dialog_;
 }
 
 void Element::call(std::string method, Json args) {
@@ -227,7 +237,6 @@ Json Element::record() const {
     if (!classes_.empty()) record["classes"] = classes_.text();
     if (!style_.empty()) record["style"] = style_.text();
     if (!text_.empty()) record["text"] = text_;
-    if (html_) record["html"] = *html_;
     if (!visible_) record["visible"] = false;
     Json events = Json::array();
     for (const auto& [name, handler] : handlers_)

@@ -11,6 +11,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <concepts>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -22,9 +23,38 @@
 namespace kestrova::ui::toolkit {
 
 class Page;
+class Dialog;
+struct DialogOptions;
 
 using EventHandler = std::function<boost::asio::awaitable<void>(EventArgs)>;
 using UploadHandler = std::function<boost::asio::awaitable<void>(UploadedFile)>;
+
+// An event handler as written at the element: a coroutine or a plain function, with
+// or without the event's arguments.
+template <class F>
+concept EventCallable = std::invocable<F&, EventArgs> || std::invocable<F&>;
+
+namespace detail {
+boost::asio::awaitable<void> run_plain(std::function<void(EventArgs)> handler, EventArgs event);
+
+template <class F>
+EventHandler to_event_handler(F handler) {
+    if constexpr (std::invocable<F&, EventArgs>) {
+        if constexpr (std::same_as<std::invoke_result_t<F&, EventArgs>, boost::asio::awaitable<void>>)
+            return EventHandler(std::move(handler));
+        else
+            return [plain = std::function<void(EventArgs)>(std::move(handler))](EventArgs event) {
+                return run_plain(plain, std::move(event));
+            };
+    } else if constexpr (std::same_as<std::invoke_result_t<F&>, boost::asio::awaitable<void>>) {
+        return [handler = std::move(handler)](EventArgs) mutable { return handler(); };
+    } else {
+        return [plain = std::function<void()>(std::move(handler))](EventArgs event) {
+            return run_plain([plain](EventArgs) { plain(); }, std::move(event));
+        };
+    }
+}
+}  // namespace detail
 
 class Element {
 public:
@@ -70,13 +100,12 @@ public:
     Element& style(std::string_view add);                // merges declarations
     Element& remove_style(std::string_view properties);
     Element& set_style(std::string_view declarations);
-    [[nodiscard]] std::optional<std::string> style(std::string_view property) const { return style_.get(property); }
+    // The value of one declaration ("width" -> "800px"), or none.
+    [[nodiscard]] std::optional<std::string> style_value(std::string_view property) const { return style_.get(property); }
+    [[nodiscard]] std::string style_text() const { return style_.text(); }
 
     Element& text(std::string text);
     [[nodiscard]] const std::string& text() const { return text_; }
-    // Raw HTML content of a plain tag, made by the server (never by the user).
-    Element& html(std::string html);
-    [[nodiscard]] std::string html() const { return html_.value_or(std::string()); }
 
     // A hidden element stays in the page (display: none), so what it holds lives on.
     Element& visible(bool visible);
@@ -92,11 +121,25 @@ public:
 
     // Runs handler for every event of that name. "update:<prop>" handlers see the
     // new value already stored. Key and modifier suffixes as in Vue: "keyup.enter".
-    Element& on(std::string event, EventHandler handler);
+    // The handler is a coroutine (returning boost::asio::awaitable<void>) or a plain
+    // function, taking EventArgs or nothing; it goes with the element.
+    template <EventCallable F>
+    Element& on(std::string event, F handler) {
+        return add_handler(std::move(event), detail::to_event_handler(std::move(handler)));
+    }
     // An upload box (q-uploader): the files are posted to an address of this page
     // and element, and handler runs once per file, in order.
     Element& on_upload(UploadHandler handler);
     [[nodiscard]] const UploadHandler& upload_handler() const { return upload_handler_; }
+
+    // Keeps this element in step with a value it does not own: apply runs now with
+    // the source's value, and again whenever the value differs from the one last
+    // applied (the page reads sources after every event, handler, timer and post).
+    // The binding goes with the element: once it is removed, neither runs again.
+    Element& bind(std::function<Json()> source, std::function<void(const Json&)> apply);
+
+    // The dialog this element is (made by Page::dialog), or null.
+    [[nodiscard]] Dialog* dialog() const { return dialog_.get(); }
 
     // Calls a method of the rendered component ("reset" of q-uploader, ...).
     void call(std::string method, Json args = Json::array());
@@ -111,6 +154,9 @@ public:
     void store_user_value(std::string_view prop, Json value);
 
 private:
+    friend class Page;
+    Element& add_handler(std::string event, EventHandler handler);
+    Dialog& make_dialog(DialogOptions options);
     void changed();
     [[nodiscard]] std::string prop_key(std::string_view name) const;
     void drop_json_prop(const std::string& key);
@@ -130,12 +176,12 @@ private:
     ClassList classes_;
     StyleMap style_;
     std::string text_;
-    std::optional<std::string> html_;
     bool visible_ = true;
     std::string slot_ = "default";
     std::vector<std::string> models_;
     std::vector<std::pair<std::string, EventHandler>> handlers_;
     UploadHandler upload_handler_;
+    std::unique_ptr<Dialog> dialog_;
 };
 
 }  // namespace kestrova::ui::toolkit

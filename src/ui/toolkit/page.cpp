@@ -144,10 +144,21 @@ std::optional<Download> Page::take_download(std::string_view token) {
 void Page::navigate(std::string url) { post_message(protocol::navigate(std::move(url))); }
 
 void Page::timer(double seconds, std::function<boost::asio::awaitable<void>()> handler) {
+    start_timer(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(std::max(0.0, seconds))),
+                std::move(handler));
+}
+
+boost::asio::awaitable<void> Page::run_plain_task(std::function<void()> work) {
+    work();
+    co_return;
+}
+
+void Page::start_timer(std::chrono::steady_clock::duration delay,
+                       std::function<boost::asio::awaitable<void>()> handler) {
     if (link_ == PageLink::closed) return;
     auto timer = std::make_shared<boost::asio::steady_timer>(loop_);
-    timer->expires_after(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-        std::chrono::duration<double>(std::max(0.0, seconds))));
+    timer->expires_after(std::max(delay, std::chrono::steady_clock::duration::zero()));
     async_->timers.push_back(timer);
     timer->async_wait([weak = weak_from_this(), timer, handler = std::move(handler)](boost::system::error_code error) {
         auto self = weak.lock();
@@ -161,8 +172,32 @@ void Page::timer(double seconds, std::function<boost::asio::awaitable<void>()> h
 std::size_t Page::pending_timers() const { return async_->timers.size(); }
 
 Dialog& Page::dialog(Element& parent, DialogOptions options) {
-    auto& element = parent.add("q-dialog");
-    return *dialogs_.emplace_back(std::make_unique<Dialog>(element, std::move(options)));
+    return parent.add("q-dialog").make_dialog(std::move(options));
+}
+
+// ---- work from other threads -----------------------------------------------
+
+void PagePoster::post(std::function<void()> work) const {
+    boost::asio::post(*loop_, [page = page_, work = std::move(work)] {
+        if (auto self = page.lock()) self->run_posted(work);
+    });
+}
+
+PagePoster Page::poster() { return PagePoster(loop_, weak_from_this()); }
+
+void Page::post(std::function<void()> work) {
+    // weak_from_this only reads the page's own weak pointer, so any thread may.
+    PagePoster(loop_, weak_from_this()).post(std::move(work));
+}
+
+void Page::run_posted(const std::function<void()>& work) {
+    if (link_ == PageLink::closed) return;
+    try {
+        work();
+    } catch (...) {
+        log_failure("в работе, переданной странице", id_, std::current_exception());
+    }
+    schedule_end_of_turn();
 }
 
 void Page::call_method(Element& element, std::string method, Json args) {
@@ -234,9 +269,13 @@ std::string Page::put_json_texts(const std::string& text) const {
 }
 
 void Page::bind(std::function<Json()> source, std::function<void(const Json&)> apply) {
+    root_->bind(std::move(source), std::move(apply));
+}
+
+void Page::add_binding(Element& owner, std::function<Json()> source, std::function<void(const Json&)> apply) {
     Json value = source();
     apply(value);
-    bindings_.push_back({std::move(source), std::move(apply), std::move(value)});
+    bindings_.push_back({owner.id(), std::move(source), std::move(apply), std::move(value)});
 }
 
 void Page::run_bindings() {
@@ -244,7 +283,9 @@ void Page::run_bindings() {
     if (running_bindings_) return;
     running_bindings_ = true;
     // By index: an apply may add bindings.
+    // An apply may remove elements: their bindings are emptied here and go after the loop.
     for (std::size_t i = 0; i < bindings_.size(); ++i) {
+        if (!bindings_[i].source) continue;
         Json value = bindings_[i].source();
         if (value == bindings_[i].applied) continue;
         bindings_[i].applied = value;
@@ -252,6 +293,10 @@ void Page::run_bindings() {
         apply(value);
     }
     running_bindings_ = false;
+    if (bindings_dropped_) {
+        bindings_dropped_ = false;
+        std::erase_if(bindings_, [](const Binding& binding) { return !binding.source; });
+    }
 }
 
 // ---- the element tree ----------------------------------------------------
@@ -262,13 +307,27 @@ void Page::adopt(Element& element) {
 }
 
 void Page::release(std::unique_ptr<Element> subtree) {
+    std::unordered_set<int> gone;
     std::vector<const Element*> pending{subtree.get()};
     while (!pending.empty()) {
         const Element* element = pending.back();
         pending.pop_back();
         elements_.erase(element->id());
         removed_.push_back(element->id());
+        gone.insert(element->id());
+        if (Dialog* dialog = element->dialog()) dialog->abandon();
         for (const Element* child : element->children()) pending.push_back(child);
+    }
+    // What goes with the removed elements never runs again.
+    for (auto& binding : bindings_) {
+        if (!gone.contains(binding.owner)) continue;
+        binding.source = nullptr;
+        binding.apply = nullptr;
+        bindings_dropped_ = true;
+    }
+    if (bindings_dropped_ && !running_bindings_) {
+        bindings_dropped_ = false;
+        std::erase_if(bindings_, [](const Binding& binding) { return !binding.source; });
     }
     // A handler of the removed element may still be on the stack; it goes at the
     // end of this loop turn.
@@ -417,7 +476,8 @@ void Page::close() {
         pending->result = JsResult(models::Failure{"страница закрыта"});
         pending->answered.notify_all();
     }
-    for (auto& dialog : dialogs_) dialog->abandon();
+    for (const auto& [id, element] : elements_)
+        if (Dialog* dialog = element->dialog()) dialog->abandon();
 }
 
 void Page::set_link(PageLink link) {

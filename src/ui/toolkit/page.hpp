@@ -13,6 +13,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <concepts>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,23 @@ enum class PageLink { building, waiting, connected, disconnected, closed };
 struct Download {
     std::filesystem::path file;
     std::string filename;
+};
+
+class Page;
+
+// Hands work to a page's loop from any thread (a worker packing an archive, a
+// download): the work runs on the loop, after which the page sends what changed.
+// It is dropped when the page is gone or closed by then. Copy it freely; make it on
+// the loop (Page::poster) and give it to the worker.
+class PagePoster {
+public:
+    void post(std::function<void()> work) const;
+
+private:
+    friend class Page;
+    PagePoster(boost::asio::io_context& loop, std::weak_ptr<Page> page) : loop_(&loop), page_(std::move(page)) {}
+    boost::asio::io_context* loop_;
+    std::weak_ptr<Page> page_;
 };
 
 class Page : public std::enable_shared_from_this<Page> {
@@ -71,36 +89,72 @@ public:
     // use await and return a value).
     void run_js(std::string code);
     boost::asio::awaitable<JsResult> eval_js(std::string code, std::chrono::milliseconds limit);
+    // Calls a script function with arguments, each written as a JSON literal:
+    // call_js("(text, size) => show(text, size)", text, 12). Nothing that an
+    // argument holds can end its literal.
+    template <class... Args>
+    void call_js(std::string_view function, const Args&... args) {
+        run_js(js_call(function, args...));
+    }
     // A toast; type "positive" or "negative" (or another Quasar type); may hold line breaks.
     void notify(std::string text, std::string type = "positive");
     // Offers a file to the user through a one-time address.
     void download(std::filesystem::path file, std::string filename);
     void navigate(std::string url);
-    // Runs handler once, seconds from now, unless the page goes away first.
+    // Runs handler (a coroutine or a plain function, without arguments) once, after
+    // the delay, unless the page goes away first.
+    template <class F>
+        requires std::invocable<F&>
+    void timer(std::chrono::milliseconds delay, F handler) {
+        start_timer(delay, to_task(std::move(handler)));
+    }
+    // The same with the delay in seconds, as a number.
     void timer(double seconds, std::function<boost::asio::awaitable<void>()> handler);
+    // A dialog as a new child of parent; the q-dialog element owns it (Dialog).
     Dialog& dialog(Element& parent, DialogOptions options = {});
-    // Keeps the page in step with a value it does not own: apply runs now with the
-    // source's value, and again whenever the value differs from the one last applied.
-    // Sources are read before every sending of updates, which follows every event,
-    // handler and timer, so a change made anywhere on the loop shows.
+    // A binding of the page's root (Element::bind): it lives as long as the page.
     void bind(std::function<Json()> source, std::function<void(const Json&)> apply);
     // Sends the changed elements now.
     void update();
 
-    // The transport's side.
-    Json render();                 // the initial data of the HTML; building -> waiting
-    // The text of the initial data or of a message, with the JSON text of every
-    // prop_json in its place.
-    std::string to_text(const Json& message);
-    void attach(std::shared_ptr<http::WebSocket> socket);
-    void detach(const std::shared_ptr<http::WebSocket>& socket);
-    void receive(std::string_view text);
+    // Runs work on the loop. Unlike everything else here, callable from any thread
+    // for as long as this page exists; a worker that may outlive it holds a poster().
+    void post(std::function<void()> work);
+    [[nodiscard]] PagePoster poster();
+
     void close();                  // cancels timers and waits; nothing is sent afterwards
     [[nodiscard]] PageLink link() const { return link_; }
     void on_link_change(std::function<void(PageLink)> listener) { link_listener_ = std::move(listener); }
-    [[nodiscard]] std::optional<Download> take_download(std::string_view token);
     [[nodiscard]] std::size_t queued() const { return queue_.size(); }
     [[nodiscard]] std::size_t pending_timers() const;
+    [[nodiscard]] std::size_t binding_count() const { return bindings_.size(); }
+
+private:
+    friend class Element;
+    friend class PageTransport;
+    friend class PagePoster;
+    struct Async;
+
+    template <class F>
+    static std::function<boost::asio::awaitable<void>()> to_task(F handler) {
+        if constexpr (std::same_as<std::invoke_result_t<F&>, boost::asio::awaitable<void>>)
+            return handler;
+        else
+            return [plain = std::function<void()>(std::move(handler))] { return run_plain_task(plain); };
+    }
+    static boost::asio::awaitable<void> run_plain_task(std::function<void()> work);
+
+    template <class... Args>
+    static std::string js_call(std::string_view function, const Args&... args) {
+        std::string code = "(";
+        code += function;
+        code += ")(";
+        bool first = true;
+        ((code += (first ? "" : ", "), code += js_literal(Json(args)), first = false), ...);
+        (void)first;
+        code += ")";
+        return code;
+    }
 
     // Used by Element.
     int next_element_id() { return next_element_id_++; }
@@ -108,11 +162,20 @@ public:
     void release(std::unique_ptr<Element> subtree);
     void mark_dirty(Element& element);
     void call_method(Element& element, std::string method, Json args);
+    void add_binding(Element& owner, std::function<Json()> source, std::function<void(const Json&)> apply);
     // What stands for an element's JSON text prop in a message until to_text.
     std::string json_mark(int element_id, std::string_view prop);
 
-private:
-    struct Async;
+    // Used by the transport (PageTransport).
+    Json render();                 // the initial data of the HTML; building -> waiting
+    // The text of the initial data or of a message, with the JSON text of every
+    // prop_json in its place.
+    std::string to_text(const Json& message);
+    void attach(std::shared_ptr<http::WebSocket> socket);
+    void detach(const std::shared_ptr<http::WebSocket>& socket);
+    void receive(std::string_view text);
+    [[nodiscard]] std::optional<Download> take_download(std::string_view token);
+
     void set_link(PageLink link);
     void post_message(Json message);   // after the pending updates, keeping order
     void enqueue(const Json& message);
@@ -122,10 +185,13 @@ private:
     void page_changed(Json fields);
     void dispatch(int element_id, std::string name, Json args);
     void spawn(std::function<boost::asio::awaitable<void>()> task, std::string what);
+    void start_timer(std::chrono::steady_clock::duration delay, std::function<boost::asio::awaitable<void>()> handler);
+    void run_posted(const std::function<void()>& work);
     void run_bindings();
     std::string put_json_texts(const std::string& text) const;
 
     struct Binding {
+        int owner;                 // the element it goes with
         std::function<Json()> source;
         std::function<void(const Json&)> apply;
         Json applied;
@@ -144,6 +210,7 @@ private:
     bool turn_scheduled_ = false;
     std::vector<Binding> bindings_;
     bool running_bindings_ = false;
+    bool bindings_dropped_ = false;  // while running: some owners went, compact afterwards
     std::string json_mark_token_;   // unguessable, so no text can pass for a mark
     std::size_t json_marks_ = 0;    // made since the last to_text
 
@@ -153,12 +220,24 @@ private:
     ClassList body_classes_;
     StyleMap body_style_;
 
-    std::vector<std::unique_ptr<Dialog>> dialogs_;
     std::map<std::string, Download, std::less<>> downloads_;
     std::deque<std::string> queue_;
     std::shared_ptr<http::WebSocket> socket_;
     PageLink link_ = PageLink::building;
     std::function<void(PageLink)> link_listener_;
+};
+
+// The transport's side of a page: the initial data, the socket, the client's
+// messages, the downloads offered. Only the page server (and tests standing in
+// for it) use it.
+class PageTransport {
+public:
+    static Json render(Page& page) { return page.render(); }
+    static std::string to_text(Page& page, const Json& message) { return page.to_text(message); }
+    static void attach(Page& page, std::shared_ptr<http::WebSocket> socket) { page.attach(std::move(socket)); }
+    static void detach(Page& page, const std::shared_ptr<http::WebSocket>& socket) { page.detach(socket); }
+    static void receive(Page& page, std::string_view text) { page.receive(text); }
+    static std::optional<Download> take_download(Page& page, std::string_view token) { return page.take_download(token); }
 };
 
 }  // namespace kestrova::ui::toolkit

@@ -82,19 +82,19 @@ struct PageHost::Impl {
             return;
         }
         sockets[socket.get()] = page;
-        page->attach(socket);
+        PageTransport::attach(*page, socket);
     }
 
     void socket_message(const std::shared_ptr<http::WebSocket>& socket, std::string text) {
         const auto found = sockets.find(socket.get());
         if (found == sockets.end()) return;
-        if (auto page = found->second.lock()) page->receive(text);
+        if (auto page = found->second.lock()) PageTransport::receive(*page, text);
     }
 
     void socket_closed(const std::shared_ptr<http::WebSocket>& socket) {
         const auto found = sockets.find(socket.get());
         if (found == sockets.end()) return;
-        if (auto page = found->second.lock()) page->detach(socket);
+        if (auto page = found->second.lock()) PageTransport::detach(*page, socket);
         sockets.erase(found);
     }
 
@@ -138,7 +138,7 @@ struct PageHost::Impl {
     http::Response download(const http::Request& request) {
         const auto parts = two_parts(request.path, "/_download/");
         auto page = parts ? pages.find(parts->first) : nullptr;
-        auto offer = page ? page->take_download(parts->second) : std::nullopt;
+        auto offer = page ? PageTransport::take_download(*page, parts->second) : std::nullopt;
         if (!offer) return text_response(404, "Ссылка на файл недействительна");
         std::error_code error;
         if (!std::filesystem::is_regular_file(offer->file, error)) {
@@ -196,9 +196,9 @@ boost::asio::awaitable<http::Response> PageHost::respond(const http::Request&, P
     response.set_header("Content-Type", "text/html; charset=utf-8");
     response.set_header("Cache-Control", "no-store");
     try {
-        const Json data = page->render();
+        const Json data = PageTransport::render(*page);
         const auto title = data.value("title", std::string());
-        response.body = render_page_html(impl_->html_template(), page->to_text(data), title);
+        response.body = render_page_html(impl_->html_template(), PageTransport::to_text(*page, data), title);
     } catch (...) {
         pages.drop(page->id());
         throw;

@@ -26,6 +26,7 @@ namespace kestrova::ui::testing {
 
 using toolkit::Element;
 using toolkit::Json;
+using toolkit::PageTransport;
 
 inline models::Value parsed(std::string_view json) {
     auto value = models::parse_json(json);
@@ -64,8 +65,8 @@ public:
 
     void build() { ui = build_main_page(*page, state); }
     void connect() {
-        page->render();
-        page->attach(socket);
+        PageTransport::render(*page);
+        PageTransport::attach(*page, socket);
     }
     void build_and_connect() {
         build();
@@ -73,7 +74,7 @@ public:
         socket->sent.clear();
     }
     void event(const Element& element, const std::string& name, Json args = Json::array()) {
-        page->receive(Json({{"type", "event"}, {"id", element.id()}, {"name", name}, {"args", std::move(args)}}).dump());
+        PageTransport::receive(*page, Json({{"type", "event"}, {"id", element.id()}, {"name", name}, {"args", std::move(args)}}).dump());
     }
     // Runs a change as a handler does (here in a timer's), then the rest of the turn.
     template <class Change>

@@ -106,9 +106,9 @@ private:
         for (; answered_ < requests.size(); ++answered_) {
             const Json& request = requests[answered_]["request"];
             if (answers == PageAnswers::with_state)
-                page->receive(Json({{"type", "js_result"}, {"request", request}, {"value", answer}}).dump());
+                PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", request}, {"value", answer}}).dump());
             else if (answers == PageAnswers::with_failure)
-                page->receive(Json({{"type", "js_result"}, {"request", request}, {"error", failure}}).dump());
+                PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", request}, {"error", failure}}).dump());
         }
     }
 

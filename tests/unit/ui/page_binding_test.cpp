@@ -1,6 +1,6 @@
 #include "ui/toolkit/page.hpp"
 
-#include "recording_socket.hpp"
+#include "page_fixture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -13,28 +13,7 @@ namespace {
 using testing::RecordingSocket;
 using testing::settle;
 
-class PageBindingTest : public ::testing::Test {
-protected:
-    void connect() {
-        page->render();
-        page->attach(socket);
-    }
-    void event(const Element& element, const std::string& name, Json args) {
-        page->receive(Json({{"type", "event"}, {"id", element.id()}, {"name", name}, {"args", std::move(args)}}).dump());
-    }
-    // The texts that updates carried for one element, in order.
-    std::vector<std::string> texts_sent(const Element& element) const {
-        std::vector<std::string> out;
-        for (const auto& message : socket->of_type("update"))
-            for (const auto& record : message["elements"])
-                if (record["id"] == element.id()) out.push_back(record.value("text", ""));
-        return out;
-    }
-
-    boost::asio::io_context loop;
-    std::shared_ptr<Page> page = std::make_shared<Page>(loop, "p1");
-    std::shared_ptr<RecordingSocket> socket = std::make_shared<RecordingSocket>();
-};
+class PageBindingTest : public testing::PageFixture {};
 
 TEST_F(PageBindingTest, AppliesAtOnceAndTheInitialDataCarriesTheValue) {
     std::string counter = "1 | 4";
@@ -43,7 +22,7 @@ TEST_F(PageBindingTest, AppliesAtOnceAndTheInitialDataCarriesTheValue) {
     EXPECT_EQ(label.text(), "1 | 4");
 
     counter = "2 | 4";  // changed while building: render reads it again
-    const Json data = page->render();
+    const Json data = PageTransport::render(*page);
     bool found = false;
     for (const auto& record : data["elements"])
         if (record["id"] == label.id()) found = record["text"] == "2 | 4";

@@ -31,8 +31,8 @@ TEST_F(PageJsonTextTest, TheInitialDataCarriesTheTextAsJsonAndTheHtmlStaysSafe) 
     auto& tree = page->add("q-tree").props({{"node-key", "id"}, {"nodes", Json::array()}});
     tree.prop_json("nodes", nodes_text);
     page->title("Дерево");
-    const Json data = page->render();
-    const std::string text = page->to_text(data);
+    const Json data = PageTransport::render(*page);
+    const std::string text = PageTransport::to_text(*page, data);
 
     const Json parsed = Json::parse(text);
     const Json record = record_of(parsed["elements"], tree);
@@ -47,8 +47,8 @@ TEST_F(PageJsonTextTest, TheInitialDataCarriesTheTextAsJsonAndTheHtmlStaysSafe) 
 TEST_F(PageJsonTextTest, AnUpdateCarriesTheTextToo) {
     auto& tree = page->add("q-tree");
     tree.prop_json("nodes", "[]");
-    page->render();
-    page->attach(socket);
+    PageTransport::render(*page);
+    PageTransport::attach(*page, socket);
 
     tree.prop_json("nodes", nodes_text);
     tree.prop("selected", "b");
@@ -63,9 +63,9 @@ TEST_F(PageJsonTextTest, AnUpdateCarriesTheTextToo) {
 TEST_F(PageJsonTextTest, ATextGoesOutOnceAndLaterRecordsSayToKeepIt) {
     auto& tree = page->add("q-tree");
     tree.prop_json("nodes", nodes_text);
-    const Json initial = Json::parse(page->to_text(page->render()));
+    const Json initial = Json::parse(PageTransport::to_text(*page, PageTransport::render(*page)));
     EXPECT_EQ(record_of(initial["elements"], tree)["props"]["nodes"], Json::parse(nodes_text));
-    page->attach(socket);
+    PageTransport::attach(*page, socket);
 
     tree.prop("selected", "b");
     settle(loop);
@@ -92,7 +92,7 @@ TEST_F(PageJsonTextTest, SettingThePropOtherwiseReplacesTheText) {
     EXPECT_EQ(tree.prop("nodes"), Json());
     tree.remove_prop("nodes");
     EXPECT_EQ(tree.prop_json("nodes"), nullptr);
-    const Json parsed = Json::parse(page->to_text(page->render()));
+    const Json parsed = Json::parse(PageTransport::to_text(*page, PageTransport::render(*page)));
     EXPECT_FALSE(record_of(parsed["elements"], tree)["props"].contains("nodes"));
 }
 
@@ -100,7 +100,7 @@ TEST_F(PageJsonTextTest, ATextThatLooksLikeAMarkButLacksThePagesTokenStaysText) 
     auto& tree = page->add("q-tree");
     tree.prop_json("nodes", nodes_text);
     auto& label = page->add("div").text("\x1f" "00000000000000000000000000000000|" + std::to_string(tree.id()) + "|nodes\x1f");
-    const Json parsed = Json::parse(page->to_text(page->render()));
+    const Json parsed = Json::parse(PageTransport::to_text(*page, PageTransport::render(*page)));
     EXPECT_EQ(record_of(parsed["elements"], label)["text"], label.text());
     EXPECT_EQ(record_of(parsed["elements"], tree)["props"]["nodes"], Json::parse(nodes_text));
 }

@@ -24,7 +24,7 @@ TEST_F(PageRegistryTest, ManyPagesWhoseClientsNeverCameAreAllDropped) {
         auto& column = page->add("div");
         for (int j = 0; j < 20; ++j) column.add("q-btn").prop("label", std::to_string(j));
         page->run_js("setup()");
-        page->render();
+        PageTransport::render(*page);
         made.push_back(page);
     }
     EXPECT_EQ(pages.size(), 1000u);
@@ -36,35 +36,35 @@ TEST_F(PageRegistryTest, ManyPagesWhoseClientsNeverCameAreAllDropped) {
 TEST_F(PageRegistryTest, APageStaysWhileConnectedAndWhileItReconnectsInTime) {
     auto page = pages.create();
     const auto id = page->id();
-    page->render();
+    PageTransport::render(*page);
     auto socket = std::make_shared<RecordingSocket>();
-    page->attach(socket);
+    PageTransport::attach(*page, socket);
 
     // Connected: well past both limits, still there.
     auto other = pages.create();
-    other->render();
+    PageTransport::render(*other);
     ASSERT_TRUE(run_until(loop, [&] { return pages.size() == 1; }));
     EXPECT_EQ(pages.find(id), page);
 
     // A short drop and a quick return keep it.
-    page->detach(socket);
-    page->attach(std::make_shared<RecordingSocket>());
+    PageTransport::detach(*page, socket);
+    PageTransport::attach(*page, std::make_shared<RecordingSocket>());
     auto probe = pages.create();
-    probe->render();
+    PageTransport::render(*probe);
     ASSERT_TRUE(run_until(loop, [&] { return pages.size() == 1; }));
     EXPECT_EQ(pages.find(id), page);
 
     // A drop without return ends it.
-    page->detach(page == nullptr ? nullptr : socket);  // the old socket: ignored
+    PageTransport::detach(*page, page == nullptr ? nullptr : socket);  // the old socket: ignored
     EXPECT_EQ(page->link(), PageLink::connected);
 }
 
 TEST_F(PageRegistryTest, ASocketThatClosesForGoodEndsThePage) {
     auto page = pages.create();
-    page->render();
+    PageTransport::render(*page);
     auto socket = std::make_shared<RecordingSocket>();
-    page->attach(socket);
-    page->detach(socket);
+    PageTransport::attach(*page, socket);
+    PageTransport::detach(*page, socket);
     std::weak_ptr<Page> weak = page;
     page.reset();
     ASSERT_TRUE(run_until(loop, [&] { return pages.size() == 0; }));
@@ -74,7 +74,7 @@ TEST_F(PageRegistryTest, ASocketThatClosesForGoodEndsThePage) {
 TEST_F(PageRegistryTest, APageStillBeingBuiltIsNotDropped) {
     auto page = pages.create();
     auto ready = pages.create();
-    ready->render();
+    PageTransport::render(*ready);
     ASSERT_TRUE(run_until(loop, [&] { return pages.size() == 1; }));
     EXPECT_EQ(pages.find(page->id()), page);
 }
@@ -83,10 +83,10 @@ TEST_F(PageRegistryTest, APageDroppedWhileItsBuilderRanStaysClosed) {
     auto page = pages.create();
     pages.drop(page->id());
     page->add("div").text("built on after the drop");
-    page->render();
+    PageTransport::render(*page);
     EXPECT_EQ(page->link(), PageLink::closed);
     auto socket = std::make_shared<RecordingSocket>();
-    page->attach(socket);
+    PageTransport::attach(*page, socket);
     EXPECT_TRUE(socket->closed);
 }
 

@@ -1,7 +1,7 @@
 #include "ui/toolkit/page.hpp"
 #include "ui/toolkit/tree_view.hpp"
 
-#include "recording_socket.hpp"
+#include "page_fixture.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -15,25 +15,7 @@ using testing::run_until;
 using testing::settle;
 using namespace std::chrono_literals;
 
-class PageTest : public ::testing::Test {
-protected:
-    // The page as the transport leaves it: HTML sent, client connected.
-    void connect() {
-        page->render();
-        page->attach(socket);
-    }
-    void event(const Element& element, const std::string& name, Json args) {
-        page->receive(Json({{"type", "event"}, {"id", element.id()}, {"name", name}, {"args", std::move(args)}}).dump());
-    }
-    template <class F>
-    void spawn(F f) {
-        boost::asio::co_spawn(loop, std::move(f), boost::asio::detached);
-    }
-
-    boost::asio::io_context loop;
-    std::shared_ptr<Page> page = std::make_shared<Page>(loop, "p1");
-    std::shared_ptr<RecordingSocket> socket = std::make_shared<RecordingSocket>();
-};
+class PageTest : public testing::PageFixture {};
 
 TEST_F(PageTest, ChangedElementIsSentWholeOnceAtTheEndOfTheTurn) {
     auto& button = page->add("q-btn").props({{"icon", "brush"}, {"color", "red"}}).text("Старт");
@@ -78,7 +60,7 @@ TEST_F(PageTest, MessagesMadeBeforeTheClientConnectsGoOutOnConnectInOrder) {
     label.text("b");  // while building: the initial data carries it
     page->notify("Готово");
     page->run_js("second()");
-    const Json data = page->render();
+    const Json data = PageTransport::render(*page);
     for (const auto& record : data["elements"]) {
         if (record["id"] == label.id()) {
             EXPECT_EQ(record["text"], "b");
@@ -90,7 +72,7 @@ TEST_F(PageTest, MessagesMadeBeforeTheClientConnectsGoOutOnConnectInOrder) {
     settle(loop);
     EXPECT_EQ(page->queued(), 5u);
 
-    page->attach(socket);
+    PageTransport::attach(*page, socket);
     ASSERT_EQ(socket->types(), (std::vector<std::string>{"js", "notify", "js", "update", "js"}));
     EXPECT_EQ(socket->sent[0]["code"], "first()");
     EXPECT_EQ(socket->sent[2]["code"], "second()");
@@ -226,8 +208,8 @@ TEST_F(PageTest, EvalJsReturnsTheAnswerTheErrorOrATimeout) {
     const auto requests = socket->of_type("js");
     std::map<std::string, long long> id_of;
     for (const auto& m : requests) id_of[m["code"].get<std::string>()] = m["request"].get<long long>();
-    page->receive(Json({{"type", "js_result"}, {"request", id_of["1 + 1"]}, {"value", 2}}).dump());
-    page->receive(Json({{"type", "js_result"}, {"request", id_of["nope()"]}, {"error", "nope is not defined"}}).dump());
+    PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", id_of["1 + 1"]}, {"value", 2}}).dump());
+    PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", id_of["nope()"]}, {"error", "nope is not defined"}}).dump());
 
     const auto started = std::chrono::steady_clock::now();
     ASSERT_TRUE(run_until(loop, [&] { return answered && failed && silent; }));
@@ -239,19 +221,19 @@ TEST_F(PageTest, EvalJsReturnsTheAnswerTheErrorOrATimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
 
     // An answer after the time limit changes nothing.
-    page->receive(Json({{"type", "js_result"}, {"request", id_of["forever()"]}, {"value", 1}}).dump());
+    PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", id_of["forever()"]}, {"value", 1}}).dump());
     settle(loop);
 }
 
 TEST_F(PageTest, EvalJsWaitsForAClientThatConnectsLater) {
-    page->render();
+    PageTransport::render(*page);
     std::optional<JsResult> result;
     spawn([&]() -> boost::asio::awaitable<void> { result = co_await page->eval_js("document.title", 5s); });
     settle(loop);
     EXPECT_EQ(page->queued(), 1u);
-    page->attach(socket);
+    PageTransport::attach(*page, socket);
     const auto request = socket->of_type("js").at(0)["request"];
-    page->receive(Json({{"type", "js_result"}, {"request", request}, {"value", "Заголовок"}}).dump());
+    PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", request}, {"value", "Заголовок"}}).dump());
     ASSERT_TRUE(run_until(loop, [&] { return result.has_value(); }));
     EXPECT_EQ(result->value(), "Заголовок");
 }
@@ -347,22 +329,22 @@ TEST_F(PageTest, DownloadIsOfferedByAOneTimeAddress) {
     const auto token = url.substr(prefix.size());
     EXPECT_EQ(token.size(), 32u);
 
-    const auto first = page->take_download(token);
+    const auto first = PageTransport::take_download(*page, token);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->file, "/tmp/archive.zip");
-    EXPECT_FALSE(page->take_download(token).has_value());
-    EXPECT_FALSE(page->take_download("0123").has_value());
+    EXPECT_FALSE(PageTransport::take_download(*page, token).has_value());
+    EXPECT_FALSE(PageTransport::take_download(*page, "0123").has_value());
 }
 
 TEST_F(PageTest, PageLevelChangesAfterRenderAreSent) {
     page->colors({{"primary", "#112233"}});
     page->body_style("padding-left: 40px; padding-right: 40px");
     page->add_css(".q-editor p { padding-bottom: 10px }");
-    const Json data = page->render();
+    const Json data = PageTransport::render(*page);
     EXPECT_EQ(data["colors"]["primary"], "#112233");
     EXPECT_EQ(data["body"]["style"], "padding-left: 40px; padding-right: 40px");
     EXPECT_EQ(data["css"].size(), 1u);
-    page->attach(socket);
+    PageTransport::attach(*page, socket);
     EXPECT_TRUE(socket->sent.empty());
 
     page->remove_body_style("padding-left; padding-right");
@@ -374,15 +356,15 @@ TEST_F(PageTest, PageLevelChangesAfterRenderAreSent) {
 
 TEST_F(PageTest, ANewSocketTakesOverAndMissedMessagesFollow) {
     connect();
-    page->detach(socket);
+    PageTransport::detach(*page, socket);
     page->notify("Пока вас не было");
     auto second = std::make_shared<RecordingSocket>();
-    page->attach(second);
+    PageTransport::attach(*page, second);
     EXPECT_EQ(second->types(), std::vector<std::string>{"notify"});
     auto third = std::make_shared<RecordingSocket>();
-    page->attach(third);
+    PageTransport::attach(*page, third);
     EXPECT_TRUE(second->closed);
-    page->detach(second);  // the old socket's close does not count
+    PageTransport::detach(*page, second);  // the old socket's close does not count
     EXPECT_EQ(page->link(), PageLink::connected);
 }
 

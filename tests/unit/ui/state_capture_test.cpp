@@ -16,6 +16,7 @@ namespace {
 using testing::NavigationFixture;
 using testing::PageAnswers;
 using toolkit::Json;
+using toolkit::PageTransport;
 
 struct StateCaptureTest : ::testing::Test, NavigationFixture {
     StateCaptureTest() { build_and_connect(); }
@@ -160,7 +161,7 @@ TEST_F(StateCaptureTest, TheEntryGoesUnderTheNodeCurrentWhenTheCaptureBegan) {
     ASSERT_TRUE(drive([this] { return captures_asked() == 1; }));
     state.data_tree.cur_id = models::Value("r102");   // another handler moved on meanwhile
     const Json request = sent_scripts(scripts::capture_state_js).back()["request"];
-    page->receive(Json({{"type", "js_result"}, {"request", request}, {"value", "первый"}}).dump());
+    PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", request}, {"value", "первый"}}).dump());
     ASSERT_TRUE(drive([&] { return finished; }));
     EXPECT_EQ(state.data_ui.resources_state.at(key("r101")), "первый");
     EXPECT_EQ(state.data_ui.resources_state.count(key("r102")), 0u);
