@@ -6,12 +6,8 @@ add_custom_target(stage ALL)
 add_custom_command(TARGET stage POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E make_directory ${KESTROVA_STAGE}/_internal ${KESTROVA_STAGE}/resources
   COMMAND ${CMAKE_COMMAND} -E copy_directory ${PROJECT_SOURCE_DIR}/sample/resources ${KESTROVA_STAGE}/resources
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/sample/icon.ico ${KESTROVA_STAGE}/_internal/icon.ico
   VERBATIM)
-if(EXISTS ${PROJECT_SOURCE_DIR}/sample/icon.ico)
-  add_custom_command(TARGET stage POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/sample/icon.ico ${KESTROVA_STAGE}/_internal/icon.ico
-    VERBATIM)
-endif()
 
 # Programs.
 foreach(program kestrova kestrova-catalogue)
@@ -35,6 +31,4 @@ if(TARGET kestrova-catalogue)
 endif()
 
 # The page client and the front-end packages it needs.
-if(EXISTS ${PROJECT_SOURCE_DIR}/cmake/stage_web.cmake)
-  include(cmake/stage_web.cmake)
-endif()
+include(cmake/stage_web.cmake)
