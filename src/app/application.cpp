@@ -10,7 +10,7 @@
 #include "app/shutdown.hpp"
 #include "app/start_state.hpp"
 #include "app/window_settings.hpp"
-#include "http/error_pages.hpp"
+#include "ui/error_pages/error_pages.hpp"
 #include "http/server.hpp"
 #include "ui/main_page.hpp"
 #include "ui/toolkit/page_server.hpp"
@@ -41,7 +41,7 @@ int run_application(LaunchMode mode) {
     ui::toolkit::PageHost pages(loop, server, {.web_folder = application_path + "/_internal/web", .timeouts = {}});
     RunControl control(loop, server);
 
-    http::install_error_pages(server, pages);
+    ui::install_error_pages(server, pages);
     // The window's own options (resizable, maximised, closing without confirmation,
     // downloads allowed) are the defaults of its settings.
     server.static_route("/resources", std::filesystem::current_path() / "resources");

@@ -7,7 +7,7 @@
 #include "app/home_folder.hpp"
 #include "app/icon_route.hpp"
 #include "app/start_state.hpp"
-#include "http/error_pages.hpp"
+#include "ui/error_pages/error_pages.hpp"
 #include "http/server.hpp"
 #include "ui/main_page.hpp"
 #include "ui/toolkit/page_server.hpp"
@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     boost::asio::io_context loop;
     http::Server server(loop, {});
     ui::toolkit::PageHost host(loop, server, {.web_folder = stage + "/_internal/web", .timeouts = {}});
-    http::install_error_pages(server, host);
+    ui::install_error_pages(server, host);
     server.static_route("/resources", stage + "/resources");
     app::register_icon_route(server, state->icon_path);
     serve_page(host, "/", [&state](ui::toolkit::Page& page) -> awaitable<void> {

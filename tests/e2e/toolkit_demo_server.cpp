@@ -1,7 +1,7 @@
 // A small program that serves a demo page made with the page toolkit, and the
 // error pages, for the browser tests. Usage: toolkit_demo_server WEB_FOLDER
 // Prints "http://localhost:PORT/" as its first line and runs until SIGTERM/SIGINT.
-#include "http/error_pages.hpp"
+#include "ui/error_pages/error_pages.hpp"
 #include "http/server.hpp"
 #include "ui/toolkit/page.hpp"
 #include "ui/toolkit/page_server.hpp"
@@ -233,7 +233,7 @@ int main(int argc, char** argv) {
     boost::asio::io_context loop;
     kestrova::http::Server server(loop, {});
     PageHost host(loop, server, ToolkitOptions{argv[1], PageTimeouts{}});
-    kestrova::http::install_error_pages(server, host);
+    kestrova::ui::install_error_pages(server, host);
 
     const auto download_file = std::filesystem::temp_directory_path() / ("toolkit-demo-" + std::to_string(::getpid()) + ".txt");
     std::ofstream(download_file) << "содержимое для скачивания\n";

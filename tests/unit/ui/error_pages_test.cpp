@@ -1,6 +1,6 @@
-#include "http/error_pages.hpp"
+#include "ui/error_pages/error_pages.hpp"
 
-#include "http/support_settings.hpp"
+#include "ui/error_pages/support_settings.hpp"
 #include "live_server.hpp"
 
 #include <gtest/gtest.h>
@@ -37,7 +37,7 @@ std::vector<Line> lines_of(const Json& data) {
 class ErrorPagesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        http::install_error_pages(live.server(), live.host());
+        ui::install_error_pages(live.server(), live.host());
         live.server().static_route("/resources", KESTROVA_SOURCE_DIR "/tests/unit/ui");
         live.server().route("/fails", [](const http::Request&) -> boost::asio::awaitable<http::Response> {
             throw std::runtime_error("сбой");
@@ -49,7 +49,7 @@ protected:
 };
 
 TEST_F(ErrorPagesTest, NotFoundPageSaysWhatIsMissingAndHowToGetHelp) {
-    const std::string support(http::support_email);
+    const std::string support(ui::support_email);
     const std::vector<Line> full_tail = {
         {"div", "text-h5", "Попробуйте переустановить приложение или обратитесь к нам:"},
         {"a", "", support},
@@ -96,7 +96,7 @@ TEST_F(ErrorPagesTest, LayoutLinkAndButton) {
             column_style = record["style"];
         }
         if (record["tag"] == "a") {
-            EXPECT_EQ(record["props"]["href"], "mailto:" + std::string(http::support_email));
+            EXPECT_EQ(record["props"]["href"], "mailto:" + std::string(ui::support_email));
             EXPECT_EQ(record["style"], "margin: 0.75rem");
         }
         if (record["tag"] == "q-btn") {
@@ -125,7 +125,7 @@ TEST_F(ErrorPagesTest, FailedRequestGetsTheErrorPage) {
     EXPECT_EQ(lines[0].text, "Извините возникла проблема.");
     EXPECT_EQ(lines[1].classes, "text-h5");
     EXPECT_EQ(lines[1].text, "Попробуйте переустановить приложение или обратитесь к нам:");
-    EXPECT_EQ(lines[2].text, std::string(http::support_email));
+    EXPECT_EQ(lines[2].text, std::string(ui::support_email));
     EXPECT_EQ(data.dump().find("bg-white"), std::string::npos);  // no background of its own
 }
 

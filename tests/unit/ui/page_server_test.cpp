@@ -1,4 +1,4 @@
-#include "http/error_pages.hpp"
+#include "ui/error_pages/error_pages.hpp"
 #include "ui/toolkit/page_server.hpp"
 
 #include "live_server.hpp"
@@ -38,7 +38,7 @@ const Json* record_of(const Json& elements, const std::string& tag) {
 class PageServerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        http::install_error_pages(live.server(), live.host());
+        ui::install_error_pages(live.server(), live.host());
         serve_page(live.host(), "/", [this](Page& page) -> boost::asio::awaitable<void> {
             auto& button = page.add("q-btn").prop("label", "Нажми");
             button.on("click", [&page, &button](EventArgs) -> boost::asio::awaitable<void> {

@@ -1,13 +1,14 @@
-#include "http/error_pages.hpp"
+#include "ui/error_pages/error_pages.hpp"
 
-#include "http/support_settings.hpp"
+#include "ui/error_pages/support_settings.hpp"
 
-namespace kestrova::http {
+namespace kestrova::ui {
 namespace {
 
-using ui::toolkit::Element;
-using ui::toolkit::EventArgs;
-using ui::toolkit::Page;
+using http::Request;
+using http::Response;
+using toolkit::Element;
+using toolkit::Page;
 
 Element& page_column(Page& page) {
     return page.add("div")
@@ -43,10 +44,7 @@ void build_not_found_page(Page& page, std::string_view path, std::string_view su
     column.add("q-btn")
         .props({{"color", "primary"}, {"label", "Понятно"}})
         .style("margin: 2rem")
-        .on("click", [&page](EventArgs) -> boost::asio::awaitable<void> {
-            page.navigate("/");
-            co_return;
-        });
+        .on("click", [&page] { page.navigate("/"); });
 }
 
 void build_error_page(Page& page, std::string_view support) {
@@ -58,8 +56,8 @@ void build_error_page(Page& page, std::string_view support) {
 
 // The builders are made apart from the co_await: GCC 12 destroys a temporary
 // argument of a coroutine call twice when it sits in the co_await expression.
-boost::asio::awaitable<Response> exception_handler_404(ui::toolkit::PageHost& host, const Request& request) {
-    ui::toolkit::PageBuilder builder = [path = request.path](Page& page) -> boost::asio::awaitable<void> {
+boost::asio::awaitable<Response> exception_handler_404(toolkit::PageHost& host, const Request& request) {
+    toolkit::PageBuilder builder = [path = request.path](Page& page) -> boost::asio::awaitable<void> {
         build_not_found_page(page, path, support_email);
         co_return;
     };
@@ -67,8 +65,8 @@ boost::asio::awaitable<Response> exception_handler_404(ui::toolkit::PageHost& ho
     co_return co_await std::move(answer);
 }
 
-boost::asio::awaitable<Response> exception_handler_500(ui::toolkit::PageHost& host, const Request& request) {
-    ui::toolkit::PageBuilder builder = [](Page& page) -> boost::asio::awaitable<void> {
+boost::asio::awaitable<Response> exception_handler_500(toolkit::PageHost& host, const Request& request) {
+    toolkit::PageBuilder builder = [](Page& page) -> boost::asio::awaitable<void> {
         build_error_page(page, support_email);
         co_return;
     };
@@ -76,9 +74,9 @@ boost::asio::awaitable<Response> exception_handler_500(ui::toolkit::PageHost& ho
     co_return co_await std::move(answer);
 }
 
-void install_error_pages(Server& server, ui::toolkit::PageHost& host) {
+void install_error_pages(http::Server& server, toolkit::PageHost& host) {
     server.on_not_found([&host](const Request& request) { return exception_handler_404(host, request); });
     server.on_error([&host](const Request& request, const std::string&) { return exception_handler_500(host, request); });
 }
 
-}  // namespace kestrova::http
+}  // namespace kestrova::ui
