@@ -30,8 +30,8 @@ std::string ascii_fallback(std::string_view name) {
 }  // namespace
 
 std::string attachment_disposition(std::string_view utf8_name) {
-    return "attachment; filename=\"" + ascii_fallback(utf8_name) +
-           "\"; filename*=UTF-8''" + boost::urls::encode(utf8_name, attr_chars);
+    return "attachment; filename=\"" + ascii_fallback(utf8_name) + "\"; filename*=UTF-8''" +
+           boost::urls::encode(utf8_name, attr_chars);
 }
 
 }  // namespace kestrova::http

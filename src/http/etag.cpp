@@ -28,9 +28,7 @@ ParsedTag parse_tag(std::string_view s) {
 
 }  // namespace
 
-std::string ETag::text() const {
-    return (weak ? "W/\"" : "\"") + opaque + "\"";
-}
+std::string ETag::text() const { return (weak ? "W/\"" : "\"") + opaque + "\""; }
 
 ETag ETag::for_file(std::uint64_t size, std::int64_t mtime_ns) {
     char buffer[48];

@@ -8,10 +8,10 @@
 namespace kestrova::http {
 
 struct ETag {
-    std::string opaque;   // without quotes
+    std::string opaque;  // without quotes
     bool weak = false;
 
-    [[nodiscard]] std::string text() const;   // as sent: "…" or W/"…"
+    [[nodiscard]] std::string text() const;  // as sent: "…" or W/"…"
     static ETag for_file(std::uint64_t size, std::int64_t mtime_ns);
 };
 

@@ -78,13 +78,13 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
                     break;
                 }
                 registration.release();
-                co_await run_websocket_session(state, std::move(stream), std::move(beast_request),
-                                               std::move(*request), *handler);
+                co_await run_websocket_session(state, std::move(stream), std::move(beast_request), std::move(*request),
+                                               *handler);
                 co_return;
             }
         }
         auto reply = co_await dispatch_request(*state, *request);
-        if (state->stopping) break;   // stop() closed this connection meanwhile
+        if (state->stopping) break;  // stop() closed this connection meanwhile
         if (!co_await send_reply(stream, std::move(reply), beast_request.version(), beast_request.keep_alive(),
                                  head_only))
             break;

@@ -20,8 +20,7 @@ constexpr int bind_attempts = 20;
 }  // namespace
 
 bool address_missing(const beast::error_code& ec) {
-    return ec == boost::system::errc::address_not_available ||
-           ec == boost::system::errc::address_family_not_supported;
+    return ec == boost::system::errc::address_not_available || ec == boost::system::errc::address_family_not_supported;
 }
 
 std::vector<asio::ip::address> loopback_addresses(std::string_view host) {

@@ -57,10 +57,11 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 40> types{{
 std::string_view mime_type_for(std::string_view file_name) {
     const auto dot = file_name.rfind('.');
     const auto slash = file_name.rfind('/');
-    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return "application/octet-stream";
+    if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash))
+        return "application/octet-stream";
     const auto ext = file_name.substr(dot + 1);
-    const auto it = std::find_if(types.begin(), types.end(),
-                                 [&](const auto& t) { return same_text_ignoring_case(ext, t.first); });
+    const auto it =
+        std::find_if(types.begin(), types.end(), [&](const auto& t) { return same_text_ignoring_case(ext, t.first); });
     return it == types.end() ? std::string_view{"application/octet-stream"} : it->second;
 }
 

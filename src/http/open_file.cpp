@@ -17,7 +17,7 @@ constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 std::optional<OpenedFile> adopt(int fd) {
     if (fd < 0) return std::nullopt;
     OpenedFile opened;
-    opened.body.file.native_handle(fd);   // owns and closes it from here on
+    opened.body.file.native_handle(fd);  // owns and closes it from here on
     struct stat facts {};
     if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
     opened.size = static_cast<std::uint64_t>(facts.st_size);

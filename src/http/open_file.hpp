@@ -11,7 +11,7 @@
 namespace kestrova::http {
 
 struct OpenedFile {
-    file_range_body::value_type body;   // the whole file; narrow first/length for a range
+    file_range_body::value_type body;  // the whole file; narrow first/length for a range
     std::uint64_t size = 0;
     std::int64_t mtime_ns = 0;
 };

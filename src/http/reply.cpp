@@ -66,9 +66,9 @@ bhttp::message_generator finish_reply(Reply&& reply, unsigned version, bool keep
         return finished(bhttp::response<bhttp::empty_body>(std::move(head)), keep_alive, length);
     if (auto* text = std::get_if<std::string>(&reply.body))
         return finished(bhttp::response<bhttp::string_body>(std::move(head), std::move(*text)), keep_alive, length);
-    return finished(bhttp::response<file_range_body>(std::move(head),
-                                                     std::move(std::get<file_range_body::value_type>(reply.body))),
-                    keep_alive, length);
+    return finished(
+        bhttp::response<file_range_body>(std::move(head), std::move(std::get<file_range_body::value_type>(reply.body))),
+        keep_alive, length);
 }
 
 }  // namespace kestrova::http

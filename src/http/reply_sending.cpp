@@ -57,7 +57,7 @@ asio::awaitable<FileSent> sendfile_range(tcp::socket& socket, const file_range_b
             if (remaining > 0) co_await asio::post(socket.get_executor(), asio::use_awaitable);
             continue;
         }
-        if (sent == 0) co_return FileSent::failed;   // the file shrank under us
+        if (sent == 0) co_return FileSent::failed;  // the file shrank under us
         const int error = errno;
         if (error == EINTR) continue;
         if (error != EAGAIN) {
@@ -65,8 +65,9 @@ asio::awaitable<FileSent> sendfile_range(tcp::socket& socket, const file_range_b
             co_return no_sendfile ? FileSent::unsupported : FileSent::failed;
         }
         limit.expires_after(ServerState::write_timeout);
-        const auto woken = co_await (socket.async_wait(tcp::socket::wait_write, use_tuple) || limit.async_wait(use_tuple));
-        if (woken.index() == 1 || std::get<0>(std::get<0>(woken))) co_return FileSent::failed;   // timed out or closed
+        const auto woken =
+            co_await (socket.async_wait(tcp::socket::wait_write, use_tuple) || limit.async_wait(use_tuple));
+        if (woken.index() == 1 || std::get<0>(std::get<0>(woken))) co_return FileSent::failed;  // timed out or closed
     }
     co_return FileSent::done;
 }
@@ -98,8 +99,9 @@ asio::awaitable<bool> send_reply(beast::tcp_stream& stream, Reply&& reply, unsig
     const bool large_file = file && !head_only && file->length > file_range_body::max_chunk &&
                             reply.head.result() != bhttp::status::not_modified;
     if (!large_file) {
-        const bool sent = co_await write_message(stream, finish_reply(std::move(reply), version, keep_alive, head_only));
-        co_return sent && keep_alive;
+        const bool sent =
+            co_await write_message(stream, finish_reply(std::move(reply), version, keep_alive, head_only));
+        co_return (sent && keep_alive);
     }
     // The header as for HEAD (the reply keeps only the body's size), then the
     // body straight from the file.

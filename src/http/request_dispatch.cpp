@@ -10,9 +10,7 @@
 namespace kestrova::http {
 namespace {
 
-bool is_safe_method(std::string_view method) {
-    return method == "GET" || method == "HEAD" || method == "OPTIONS";
-}
+bool is_safe_method(std::string_view method) { return method == "GET" || method == "HEAD" || method == "OPTIONS"; }
 
 std::string failure_text(const std::exception_ptr& failure) {
     try {

@@ -22,7 +22,8 @@ bool is_own_host(std::string_view host, std::uint16_t port) {
 
 bool is_own_origin(std::string_view origin, std::uint16_t port) {
     constexpr std::string_view scheme = "http://";
-    if (origin.size() <= scheme.size() || !same_text_ignoring_case(origin.substr(0, scheme.size()), scheme)) return false;
+    if (origin.size() <= scheme.size() || !same_text_ignoring_case(origin.substr(0, scheme.size()), scheme))
+        return false;
     return is_own_host(origin.substr(scheme.size()), port);
 }
 

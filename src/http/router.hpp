@@ -15,7 +15,7 @@ namespace kestrova::http {
 class FolderHandle;
 
 struct StaticFolder {
-    std::string url_prefix;          // "/resources", without a trailing '/' ("" for the whole site)
+    std::string url_prefix;  // "/resources", without a trailing '/' ("" for the whole site)
     std::filesystem::path folder;
     // Opened at registration when the folder exists then; else on each request.
     std::shared_ptr<const FolderHandle> opened;

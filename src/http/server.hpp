@@ -17,27 +17,27 @@
 namespace kestrova::http {
 
 struct Header {
-    std::string name;   // as sent; look-ups ignore case
+    std::string name;  // as sent; look-ups ignore case
     std::string value;
 };
 
 struct Request {
-    std::string method;                // "GET", "POST", …
-    std::string target;                // raw request target, e.g. "/resources/a%20b.html?x=1"
-    std::string path;                  // percent-decoded path, e.g. "/resources/a b.html"
-    std::string query;                 // raw query without '?'
+    std::string method;  // "GET", "POST", …
+    std::string target;  // raw request target, e.g. "/resources/a%20b.html?x=1"
+    std::string path;    // percent-decoded path, e.g. "/resources/a b.html"
+    std::string query;   // raw query without '?'
     std::vector<Header> headers;
-    std::string body;                  // request body (uploads); bounded by the server's limit
+    std::string body;  // request body (uploads); bounded by the server's limit
 
     [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
 };
 
 struct Response {
     int status = 200;
-    std::vector<Header> headers;       // Content-Type among them
-    std::string body;                  // used when file is empty
+    std::vector<Header> headers;                // Content-Type among them
+    std::string body;                           // used when file is empty
     std::optional<std::filesystem::path> file;  // streamed from disk, never read whole
-    std::string download_name;         // non-empty: sent as an attachment with this name
+    std::string download_name;                  // non-empty: sent as an attachment with this name
 
     void set_header(std::string name, std::string value);
 };
@@ -48,7 +48,7 @@ using Handler = std::function<boost::asio::awaitable<Response>(const Request&)>;
 class WebSocket {
 public:
     virtual ~WebSocket() = default;
-    virtual void send(std::string text) = 0;   // queued; sent in order
+    virtual void send(std::string text) = 0;  // queued; sent in order
     virtual void close() = 0;
     [[nodiscard]] virtual const Request& handshake() const = 0;
 };
@@ -61,8 +61,8 @@ struct WebSocketHandler {
 
 struct ServerOptions {
     std::string host = "localhost";
-    std::uint16_t port = 0;            // 0: an ephemeral port, see Server::port()
-    std::uint64_t body_limit = 512ull * 1024 * 1024;  // larger request bodies get 413
+    std::uint16_t port = 0;                             // 0: an ephemeral port, see Server::port()
+    std::uint64_t body_limit = 512ull * 1024 * 1024;    // larger request bodies get 413
     std::chrono::milliseconds request_timeout{30'000};  // to receive one whole request
 };
 
@@ -84,8 +84,8 @@ public:
     // Runs on the loop once the listener has closed.
     void on_shutdown(std::function<void()> handler);
 
-    void start();                       // binds and listens on loopback
-    void stop();                        // closes the listener and every session
+    void start();  // binds and listens on loopback
+    void stop();   // closes the listener and every session
     [[nodiscard]] std::uint16_t port() const;
 
 private:

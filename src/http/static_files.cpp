@@ -23,7 +23,8 @@ struct FileFacts {
 };
 
 FileFacts facts_of(const OpenedFile& file) {
-    return {file.size, static_cast<std::time_t>(file.mtime_ns / 1'000'000'000), ETag::for_file(file.size, file.mtime_ns)};
+    return {file.size, static_cast<std::time_t>(file.mtime_ns / 1'000'000'000),
+            ETag::for_file(file.size, file.mtime_ns)};
 }
 
 // The path below the folder, from the request's own decoded segments: the
@@ -36,7 +37,7 @@ std::optional<std::string> relative_path(const StaticFolder& folder, std::string
     auto it = wanted.begin();
     std::string_view prefix = folder.url_prefix;
     while (!prefix.empty()) {
-        prefix.remove_prefix(1);   // the '/'
+        prefix.remove_prefix(1);  // the '/'
         const auto segment = prefix.substr(0, prefix.find('/'));
         if (it == wanted.end() || *it != segment) return std::nullopt;
         prefix.remove_prefix(segment.size());
@@ -118,8 +119,8 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
         case RangeChoice::Kind::partial:
             reply.head.result(bhttp::status::partial_content);
             reply.head.set(bhttp::field::content_range, "bytes " + std::to_string(choice.range.first) + "-" +
-                                                             std::to_string(choice.range.last()) + "/" +
-                                                             std::to_string(facts.size));
+                                                            std::to_string(choice.range.last()) + "/" +
+                                                            std::to_string(facts.size));
             body.first = choice.range.first;
             body.length = choice.range.length;
             break;

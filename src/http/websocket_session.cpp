@@ -30,10 +30,7 @@ void call_safely(const Callback& callback, const char* what, Args&&... args) {
 
 WebSocketSession::WebSocketSession(ServerState& state, beast::tcp_stream&& stream, Request handshake,
                                    WebSocketHandler handler)
-    : state_(state),
-      socket_(std::move(stream)),
-      close_guard_(socket_.get_executor()),
-      handshake_(std::move(handshake)),
+    : state_(state), socket_(std::move(stream)), close_guard_(socket_.get_executor()), handshake_(std::move(handshake)),
       handler_(std::move(handler)) {
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = std::chrono::seconds(5);
@@ -74,15 +71,17 @@ void WebSocketSession::send(std::string text) {
     queue_.push_back(std::move(text));
     if (writing_) return;
     writing_ = true;
-    asio::co_spawn(socket_.get_executor(), [self = shared_from_this()] { return self->write_queued(); },
-                   asio::detached);
+    asio::co_spawn(
+        socket_.get_executor(), [self = shared_from_this()] { return self->write_queued(); }, asio::detached);
 }
 
 void WebSocketSession::close() {
     if (!open_ || closing_) return;
     closing_ = true;
     const auto self = shared_from_this();
-    if (!writing_) asio::co_spawn(socket_.get_executor(), [self] { return self->close_handshake(); }, asio::detached);
+    if (!writing_)
+        asio::co_spawn(
+            socket_.get_executor(), [self] { return self->close_handshake(); }, asio::detached);
     // A peer that never answers the close frame (or never reads) is cut off.
     close_guard_.expires_after(std::chrono::seconds(2));
     close_guard_.async_wait([self](const beast::error_code& ec) {
@@ -122,10 +121,8 @@ void WebSocketSession::finish() {
 }
 
 asio::awaitable<void> run_websocket_session(std::shared_ptr<ServerState> state, beast::tcp_stream stream,
-                                            BeastRequest upgrade, Request handshake,
-                                            const WebSocketHandler& handler) {
-    const auto session =
-        std::make_shared<WebSocketSession>(*state, std::move(stream), std::move(handshake), handler);
+                                            BeastRequest upgrade, Request handshake, const WebSocketHandler& handler) {
+    const auto session = std::make_shared<WebSocketSession>(*state, std::move(stream), std::move(handshake), handler);
     co_await session->run(std::move(upgrade));
 }
 

@@ -39,7 +39,6 @@ private:
 };
 
 asio::awaitable<void> run_websocket_session(std::shared_ptr<ServerState> state, beast::tcp_stream stream,
-                                            BeastRequest upgrade, Request handshake,
-                                            const WebSocketHandler& handler);
+                                            BeastRequest upgrade, Request handshake, const WebSocketHandler& handler);
 
 }  // namespace kestrova::http

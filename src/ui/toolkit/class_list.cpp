@@ -27,9 +27,7 @@ void ClassList::add(std::string_view names) {
 }
 
 void ClassList::remove(std::string_view names) {
-    for_each_name(names, [this](std::string_view name) {
-        std::erase(names_, name);
-    });
+    for_each_name(names, [this](std::string_view name) { std::erase(names_, name); });
 }
 
 void ClassList::assign(std::string_view names) {

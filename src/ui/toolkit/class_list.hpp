@@ -8,7 +8,7 @@ namespace kestrova::ui::toolkit {
 
 class ClassList {
 public:
-    void add(std::string_view names);       // blank-separated
+    void add(std::string_view names);  // blank-separated
     void remove(std::string_view names);
     void assign(std::string_view names);
     [[nodiscard]] bool contains(std::string_view name) const;

@@ -8,10 +8,10 @@ namespace {
 
 // Tooltips and menus are left out on purpose: they would report every hover.
 constexpr std::array<std::string_view, 22> value_models = {
-    "q-tabs", "q-tab-panels", "q-editor", "q-knob", "q-slider", "q-range", "q-color",
-    "q-input", "q-select", "q-toggle", "q-checkbox", "q-radio", "q-option-group",
-    "q-btn-toggle", "q-drawer", "q-dialog", "q-expansion-item", "q-rating", "q-splitter",
-    "q-date", "q-time", "q-file",
+    "q-tabs",         "q-tab-panels", "q-editor", "q-knob",   "q-slider",         "q-range",
+    "q-color",        "q-input",      "q-select", "q-toggle", "q-checkbox",       "q-radio",
+    "q-option-group", "q-btn-toggle", "q-drawer", "q-dialog", "q-expansion-item", "q-rating",
+    "q-splitter",     "q-date",       "q-time",   "q-file",
 };
 
 }  // namespace
@@ -42,8 +42,7 @@ std::string camelize(std::string_view name) {
 
 std::string normalize_event_name(std::string_view name) {
     constexpr std::string_view update = "update:";
-    if (name.substr(0, update.size()) == update)
-        return std::string(update) + camelize(name.substr(update.size()));
+    if (name.substr(0, update.size()) == update) return std::string(update) + camelize(name.substr(update.size()));
     return std::string(name);
 }
 

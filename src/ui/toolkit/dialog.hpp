@@ -15,8 +15,8 @@
 namespace kestrova::ui::toolkit {
 
 struct DialogOptions {
-    bool persistent = false;                   // a click beside it or Escape does not close it
-    std::string backdrop_filter = "blur(4px)"; // empty: the plain dimmed backdrop
+    bool persistent = false;                    // a click beside it or Escape does not close it
+    std::string backdrop_filter = "blur(4px)";  // empty: the plain dimmed backdrop
 };
 
 class Dialog {
@@ -30,8 +30,8 @@ public:
     Element& add(std::string tag) { return element_.add(std::move(tag)); }
 
     void open();
-    void close();                 // result: null
-    void submit(Json value);      // closes; result: value
+    void close();             // result: null
+    void submit(Json value);  // closes; result: value
     [[nodiscard]] bool is_open() const;
     // Waits until the dialog closes; null at once when it is not open. Safe to await
     // while the dialog's element is removed.

@@ -28,7 +28,8 @@ Element::~Element() {
 }
 
 Element& Element::add(std::string tag) {
-    auto& child = children_.emplace_back(std::make_unique<Element>(page_, page_.next_element_id(), std::move(tag), this));
+    auto& child =
+        children_.emplace_back(std::make_unique<Element>(page_, page_.next_element_id(), std::move(tag), this));
     page_.adopt(*child);
     changed();
     return *child;
@@ -102,7 +103,8 @@ Element& Element::prop_json(std::string_view name, std::string json_text) {
     auto key = prop_key(name);
     props_.erase(key);
     auto text = std::make_shared<const std::string>(std::move(json_text));
-    const auto found = std::find_if(json_props_.begin(), json_props_.end(), [&](const auto& p) { return p.name == key; });
+    const auto found =
+        std::find_if(json_props_.begin(), json_props_.end(), [&](const auto& p) { return p.name == key; });
     if (found != json_props_.end()) *found = JsonProp{std::move(key), std::move(text)};
     else json_props_.push_back(JsonProp{std::move(key), std::move(text)});
     changed();
@@ -217,9 +219,7 @@ Dialog& Element::make_dialog(DialogOptions options) {
     return *dialog_;
 }
 
-void Element::call(std::string method, Json args) {
-    page_.call_method(*this, std::move(method), std::move(args));
-}
+void Element::call(std::string method, Json args) { page_.call_method(*this, std::move(method), std::move(args)); }
 
 void Element::update() { page_.update(); }
 
@@ -262,9 +262,7 @@ std::vector<EventHandler> Element::handlers_for(std::string_view event) const {
     return out;
 }
 
-void Element::store_user_value(std::string_view prop, Json value) {
-    props_[prop_key(prop)] = std::move(value);
-}
+void Element::store_user_value(std::string_view prop, Json value) { props_[prop_key(prop)] = std::move(value); }
 
 void Element::changed() { page_.mark_dirty(*this); }
 

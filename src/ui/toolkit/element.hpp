@@ -83,7 +83,7 @@ public:
     Element& props(const Json& object);
     Element& prop(std::string_view name, Json value);
     Element& remove_prop(std::string_view name);
-    [[nodiscard]] Json prop(std::string_view name) const;   // null when absent
+    [[nodiscard]] Json prop(std::string_view name) const;  // null when absent
     [[nodiscard]] const Json& props() const { return props_; }
     // A prop whose value is JSON text made elsewhere, such as a large node list: kept
     // and sent as that text, so it is neither copied nor serialised again, and sent
@@ -97,11 +97,13 @@ public:
     Element& set_classes(std::string_view classes);
     [[nodiscard]] bool has_class(std::string_view name) const { return classes_.contains(name); }
 
-    Element& style(std::string_view add);                // merges declarations
+    Element& style(std::string_view add);  // merges declarations
     Element& remove_style(std::string_view properties);
     Element& set_style(std::string_view declarations);
     // The value of one declaration ("width" -> "800px"), or none.
-    [[nodiscard]] std::optional<std::string> style_value(std::string_view property) const { return style_.get(property); }
+    [[nodiscard]] std::optional<std::string> style_value(std::string_view property) const {
+        return style_.get(property);
+    }
     [[nodiscard]] std::string style_text() const { return style_.text(); }
 
     Element& text(std::string text);

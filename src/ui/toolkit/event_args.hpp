@@ -10,8 +10,8 @@
 namespace kestrova::ui::toolkit {
 
 struct EventArgs {
-    std::string name;             // "click", "update:selected", "keyup.enter"
-    Json args = Json::array();    // the values the component emitted, in order
+    std::string name;           // "click", "update:selected", "keyup.enter"
+    Json args = Json::array();  // the values the component emitted, in order
 
     // The emitted value at index (the first is the new value of an "update:"
     // event), or null.

@@ -14,7 +14,8 @@ std::optional<double> number_of(const Json& value) {
 
 std::optional<std::int64_t> integer_of(const Json& value) {
     if (value.is_number_integer()) {
-        if (value.is_number_unsigned() && value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        if (value.is_number_unsigned() &&
+            value.get<std::uint64_t>() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
             return std::nullopt;
         return value.get<std::int64_t>();
     }

@@ -37,7 +37,8 @@ std::optional<std::string> header_parameter(std::string_view value, std::string_
             at = value.find(';', close);
         } else {
             const auto end = value.find(';', start);
-            parameter = std::string(trim(value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+            parameter = std::string(
+                trim(value.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
             at = end;
         }
         if (same_name(name, wanted)) return parameter;
@@ -51,9 +52,21 @@ std::string decode_form_name(std::string_view sent) {
     for (std::size_t i = 0; i < sent.size(); ++i) {
         if (sent[i] == '%' && i + 2 < sent.size()) {
             const auto code = sent.substr(i + 1, 2);
-            if (code == "22") { out += '"'; i += 2; continue; }
-            if (code == "0A" || code == "0a") { out += '\n'; i += 2; continue; }
-            if (code == "0D" || code == "0d") { out += '\r'; i += 2; continue; }
+            if (code == "22") {
+                out += '"';
+                i += 2;
+                continue;
+            }
+            if (code == "0A" || code == "0a") {
+                out += '\n';
+                i += 2;
+                continue;
+            }
+            if (code == "0D" || code == "0d") {
+                out += '\r';
+                i += 2;
+                continue;
+            }
         }
         out += sent[i];
     }

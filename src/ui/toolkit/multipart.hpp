@@ -13,7 +13,7 @@ struct FormPart {
     std::string name;                     // the form field
     std::optional<std::string> filename;  // as sent, for file parts
     std::string content_type;
-    std::string_view content;             // a view into the body it was parsed from
+    std::string_view content;  // a view into the body it was parsed from
 };
 
 // The boundary parameter of a multipart/form-data content type.

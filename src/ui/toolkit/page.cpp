@@ -240,7 +240,8 @@ std::string Page::put_json_texts(const std::string& text) const {
     static const std::string null_text = "null";
     std::vector<Splice> splices;
     std::size_t size = text.size();
-    for (std::size_t found = text.find(start); found != std::string::npos; found = text.find(start, splices.back().to)) {
+    for (std::size_t found = text.find(start); found != std::string::npos;
+         found = text.find(start, splices.back().to)) {
         const std::size_t end = text.find(mark_end, found + start.size());
         if (end == std::string::npos) break;
         // "<element>|<prop>"

@@ -104,10 +104,8 @@ public:
     // Runs handler (a coroutine or a plain function, without arguments) once, after
     // the delay, unless the page goes away first.
     template <class F>
-        requires std::invocable<F&>
-    void timer(std::chrono::milliseconds delay, F handler) {
-        start_timer(delay, to_task(std::move(handler)));
-    }
+    requires std::invocable<F&>
+    void timer(std::chrono::milliseconds delay, F handler) { start_timer(delay, to_task(std::move(handler))); }
     // The same with the delay in seconds, as a number.
     void timer(double seconds, std::function<boost::asio::awaitable<void>()> handler);
     // A dialog as a new child of parent; the q-dialog element owns it (Dialog).
@@ -122,7 +120,7 @@ public:
     void post(std::function<void()> work);
     [[nodiscard]] PagePoster poster();
 
-    void close();                  // cancels timers and waits; nothing is sent afterwards
+    void close();  // cancels timers and waits; nothing is sent afterwards
     [[nodiscard]] PageLink link() const { return link_; }
     void on_link_change(std::function<void(PageLink)> listener) { link_listener_ = std::move(listener); }
     [[nodiscard]] std::size_t queued() const { return queue_.size(); }
@@ -137,10 +135,8 @@ private:
 
     template <class F>
     static std::function<boost::asio::awaitable<void>()> to_task(F handler) {
-        if constexpr (std::same_as<std::invoke_result_t<F&>, boost::asio::awaitable<void>>)
-            return handler;
-        else
-            return [plain = std::function<void()>(std::move(handler))] { return run_plain_task(plain); };
+        if constexpr (std::same_as<std::invoke_result_t<F&>, boost::asio::awaitable<void>>) return handler;
+        else return [plain = std::function<void()>(std::move(handler))] { return run_plain_task(plain); };
     }
     static boost::asio::awaitable<void> run_plain_task(std::function<void()> work);
 
@@ -167,7 +163,7 @@ private:
     std::string json_mark(int element_id, std::string_view prop);
 
     // Used by the transport (PageTransport).
-    Json render();                 // the initial data of the HTML; building -> waiting
+    Json render();  // the initial data of the HTML; building -> waiting
     // The text of the initial data or of a message, with the JSON text of every
     // prop_json in its place.
     std::string to_text(const Json& message);
@@ -177,7 +173,7 @@ private:
     [[nodiscard]] std::optional<Download> take_download(std::string_view token);
 
     void set_link(PageLink link);
-    void post_message(Json message);   // after the pending updates, keeping order
+    void post_message(Json message);  // after the pending updates, keeping order
     void enqueue(const Json& message);
     void flush_updates();
     void schedule_end_of_turn();
@@ -191,7 +187,7 @@ private:
     std::string put_json_texts(const std::string& text) const;
 
     struct Binding {
-        int owner;                 // the element it goes with
+        int owner;  // the element it goes with
         std::function<Json()> source;
         std::function<void(const Json&)> apply;
         Json applied;
@@ -203,7 +199,7 @@ private:
     std::unique_ptr<Element> root_;
     int next_element_id_ = 1;
     std::unordered_map<int, Element*> elements_;
-    std::vector<int> dirty_;                 // in the order first changed
+    std::vector<int> dirty_;  // in the order first changed
     std::unordered_set<int> dirty_set_;
     std::vector<int> removed_;
     std::vector<std::unique_ptr<Element>> graveyard_;
@@ -211,8 +207,8 @@ private:
     std::vector<Binding> bindings_;
     bool running_bindings_ = false;
     bool bindings_dropped_ = false;  // while running: some owners went, compact afterwards
-    std::string json_mark_token_;   // unguessable, so no text can pass for a mark
-    std::size_t json_marks_ = 0;    // made since the last to_text
+    std::string json_mark_token_;    // unguessable, so no text can pass for a mark
+    std::size_t json_marks_ = 0;     // made since the last to_text
 
     std::string title_;
     std::vector<std::string> css_;
@@ -237,7 +233,9 @@ public:
     static void attach(Page& page, std::shared_ptr<http::WebSocket> socket) { page.attach(std::move(socket)); }
     static void detach(Page& page, const std::shared_ptr<http::WebSocket>& socket) { page.detach(socket); }
     static void receive(Page& page, std::string_view text) { page.receive(text); }
-    static std::optional<Download> take_download(Page& page, std::string_view token) { return page.take_download(token); }
+    static std::optional<Download> take_download(Page& page, std::string_view token) {
+        return page.take_download(token);
+    }
 };
 
 }  // namespace kestrova::ui::toolkit

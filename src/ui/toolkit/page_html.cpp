@@ -48,19 +48,31 @@ std::string html_escape(std::string_view text) {
     out.reserve(text.size());
     for (const char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
 }
 
 std::string render_page_html(std::string_view html_template, const Json& data) {
-    const auto title = data.contains("title") && data["title"].is_string() ? data["title"].get<std::string>() : std::string();
+    const auto title =
+        data.contains("title") && data["title"].is_string() ? data["title"].get<std::string>() : std::string();
     return render_page_html(html_template, data.dump(-1, ' ', false, Json::error_handler_t::replace), title);
 }
 

@@ -13,8 +13,7 @@ struct PageRegistry::Entry {
     boost::asio::steady_timer deadline;
 };
 
-PageRegistry::PageRegistry(boost::asio::io_context& loop, PageTimeouts timeouts)
-    : loop_(loop), timeouts_(timeouts) {}
+PageRegistry::PageRegistry(boost::asio::io_context& loop, PageTimeouts timeouts) : loop_(loop), timeouts_(timeouts) {}
 
 PageRegistry::~PageRegistry() {
     auto pages = std::move(pages_);

@@ -102,11 +102,14 @@ struct PageHost::Impl {
         if (request.method != "POST") co_return text_response(405, "Только POST");
         const auto parts = two_parts(request.path, "/_upload/");
         int element_id = 0;
-        if (!parts || std::from_chars(parts->second.data(), parts->second.data() + parts->second.size(), element_id).ec != std::errc())
+        if (!parts ||
+            std::from_chars(parts->second.data(), parts->second.data() + parts->second.size(), element_id).ec !=
+                std::errc())
             co_return text_response(404, "Нет такого адреса загрузки");
         auto page = pages.find(parts->first);
         Element* element = page ? page->find(element_id) : nullptr;
-        if (element == nullptr || !element->upload_handler()) co_return text_response(404, "Нет такого адреса загрузки");
+        if (element == nullptr || !element->upload_handler())
+            co_return text_response(404, "Нет такого адреса загрузки");
         const UploadHandler handler = element->upload_handler();
 
         const auto form = parse_multipart(request.header("Content-Type").value_or(""), request.body);
@@ -157,11 +160,14 @@ PageHost::PageHost(boost::asio::io_context& loop, http::Server& server, ToolkitO
     : impl_(std::make_unique<Impl>(loop, server, std::move(options))) {
     Impl* impl = impl_.get();
     server.static_route("/_internal/web", impl->options.web_folder);
-    server.websocket("/_ws", {
-        [impl](std::shared_ptr<http::WebSocket> socket) { impl->socket_opened(socket); },
-        [impl](const std::shared_ptr<http::WebSocket>& socket, std::string text) { impl->socket_message(socket, std::move(text)); },
-        [impl](const std::shared_ptr<http::WebSocket>& socket) { impl->socket_closed(socket); },
-    });
+    server.websocket("/_ws",
+                     {
+                         [impl](std::shared_ptr<http::WebSocket> socket) { impl->socket_opened(socket); },
+                         [impl](const std::shared_ptr<http::WebSocket>& socket, std::string text) {
+                             impl->socket_message(socket, std::move(text));
+                         },
+                         [impl](const std::shared_ptr<http::WebSocket>& socket) { impl->socket_closed(socket); },
+                     });
     server.route("/_upload/", [impl](const http::Request& request) { return impl->upload(request); });
     server.route("/_download/", [impl](const http::Request& request) -> boost::asio::awaitable<http::Response> {
         co_return impl->download(request);

@@ -22,7 +22,7 @@ namespace kestrova::ui::toolkit {
 using PageBuilder = std::function<boost::asio::awaitable<void>(Page&)>;
 
 struct ToolkitOptions {
-    std::filesystem::path web_folder;   // holds page.html, client.js and the packages
+    std::filesystem::path web_folder;  // holds page.html, client.js and the packages
     PageTimeouts timeouts;
 };
 

@@ -39,9 +39,7 @@ Json page(Json fields) {
 
 Json reload() { return {{"type", "reload"}}; }
 
-std::string to_text(const Json& message) {
-    return message.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
+std::string to_text(const Json& message) { return message.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 std::size_t depth_of(const Json& value) {
     std::size_t deepest = 0;

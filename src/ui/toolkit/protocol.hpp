@@ -35,7 +35,7 @@ struct ClientEvent {
 struct ClientJsResult {
     long long request = 0;
     std::optional<Json> value;
-    std::string error;   // non-empty when the script failed
+    std::string error;  // non-empty when the script failed
 };
 
 struct Malformed {

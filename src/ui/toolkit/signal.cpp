@@ -40,9 +40,7 @@ Signal::~Signal() {
     for (auto& waiter : state_->waiters) waiter->timer.cancel();
 }
 
-boost::asio::awaitable<bool> Signal::wait() {
-    return wait_on(state_, std::chrono::steady_clock::time_point::max());
-}
+boost::asio::awaitable<bool> Signal::wait() { return wait_on(state_, std::chrono::steady_clock::time_point::max()); }
 
 boost::asio::awaitable<bool> Signal::wait(std::chrono::steady_clock::duration limit) {
     return wait_on(state_, std::chrono::steady_clock::now() + limit);

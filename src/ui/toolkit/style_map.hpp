@@ -11,12 +11,12 @@ namespace kestrova::ui::toolkit {
 
 class StyleMap {
 public:
-    void add(std::string_view declarations);    // "color: red; margin: 2rem"
-    void remove(std::string_view properties);   // "color; margin"
+    void add(std::string_view declarations);   // "color: red; margin: 2rem"
+    void remove(std::string_view properties);  // "color; margin"
     void assign(std::string_view declarations);
     [[nodiscard]] std::optional<std::string> get(std::string_view property) const;
     [[nodiscard]] bool empty() const { return declarations_.empty(); }
-    [[nodiscard]] std::string text() const;     // "color: red; margin: 2rem"
+    [[nodiscard]] std::string text() const;  // "color: red; margin: 2rem"
 
 private:
     std::vector<std::pair<std::string, std::string>> declarations_;

@@ -16,9 +16,8 @@ Element& add_tree(Element& parent, Json nodes, const TreeOptions& options) {
         {"filter", ""},
     });
     // Labels are matched as text, whatever the case, in any alphabet.
-    tree.prop(":filter-method",
-              "(node, filter) => String(node[" + Json(options.label_key).dump() +
-                  "] ?? '').toLocaleLowerCase().includes(String(filter).toLocaleLowerCase())");
+    tree.prop(":filter-method", "(node, filter) => String(node[" + Json(options.label_key).dump() +
+                                    "] ?? '').toLocaleLowerCase().includes(String(filter).toLocaleLowerCase())");
     if (options.accordion) tree.prop("accordion", true);
     if (!options.selected_color.empty()) tree.prop("selected-color", options.selected_color);
     if (!options.no_nodes_label.empty()) tree.prop("no-nodes-label", options.no_nodes_label);

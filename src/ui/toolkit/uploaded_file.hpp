@@ -5,9 +5,9 @@
 namespace kestrova::ui::toolkit {
 
 struct UploadedFile {
-    std::string name;           // the file's own name, without any folder part
-    std::string content_type;   // as the browser sent it; may be empty
-    std::string content;        // the bytes
+    std::string name;          // the file's own name, without any folder part
+    std::string content_type;  // as the browser sent it; may be empty
+    std::string content;       // the bytes
 };
 
 }  // namespace kestrova::ui::toolkit
