@@ -130,9 +130,9 @@ inline Element* find_labelled(Element& root, std::string_view tag, std::string_v
     return nullptr;
 }
 
-// A style property of an element (the non-const style() adds declarations).
+// A style property of an element.
 inline std::optional<std::string> style_of(const Element& element, std::string_view property) {
-    return element.style(property);
+    return element.style_value(property);
 }
 
 inline std::string joined_text(Element& root) {
