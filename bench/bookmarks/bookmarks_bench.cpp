@@ -6,10 +6,9 @@
 #include "app/start_state.hpp"
 #include "http/server.hpp"
 #include "models/object_stream.hpp"
-#include "ui/bookmarks.hpp"
-#include "ui/main_page.hpp"
+#include "ui/main_page/main_page.hpp"
 #include "ui/toolkit/page.hpp"
-#include "ui/tree_nodes.hpp"
+#include "ui/navigation/tree_nodes.hpp"
 
 #include "generated_product.hpp"
 
@@ -56,11 +55,11 @@ public:
 struct Program {
     fs::path folder = scratch("program");
     fs::path home = scratch("home");
-    std::optional<app::AppState> state;
+    std::optional<state::ProgramState> state;
     boost::asio::io_context loop;
     std::shared_ptr<ui::toolkit::Page> page = std::make_shared<ui::toolkit::Page>(loop, "bench");
     std::shared_ptr<CountingSocket> socket = std::make_shared<CountingSocket>();
-    ui::MainPagePtr ui;
+    ui::std::shared_ptr<MainPage> ui;
     std::size_t nodes = 0;
     std::size_t catalogue_bytes = 0;
 
@@ -80,14 +79,14 @@ struct Program {
         catalogue_bytes = fs::file_size(catalogue);
         state = app::prepare_app_state(home.string(), folder.string());
         if (!state) throw std::runtime_error("каталог не прочитан");
-        state->port = 8123;
-        models::walk_nodes(*state->data_tree.data, [this](const models::Mapping&) { ++nodes; });
+        state->run.port = 8123;
+        models::walk_tree(*state->documents.product_tree.data, [this](const models::Mapping&) { ++nodes; });
 
         ui = ui::build_main_page(*page, *state);
         PageTransport::render(*page);
         PageTransport::attach(*page, socket);
-        state->data_tree.cur_id = models::Value(resource_id);
-        ui->bookMarkTree->store_user_value("selected", resource_id);
+        state->documents.product_tree.cur_id = models::Value(resource_id);
+        ui->tree_tabs.bookmark_tree.store_user_value("selected", resource_id);
     }
     ~Program() {
         page->close();
@@ -113,7 +112,7 @@ bool add(ui::MainPage& page) { return ui::add_bookmark(page); }
 bool remove(ui::MainPage& page) { return ui::del_bookmark(page); }
 bool clear(ui::MainPage& page) {
     ui::clear_bookmarks(page);
-    return page.state.data_bookmark.data->empty();
+    return page.state.documents.bookmarks.data->empty();
 }
 
 // Times `measured` with the page's sending; `untimed` puts the bookmark back or takes
@@ -148,19 +147,19 @@ void clear_bookmarks(benchmark::State& run) { measure(run, clear, add, true); }
 // The reference: the catalogue written, nothing else.
 void save_data(benchmark::State& run) {
     Program& p = program();
-    for (auto _ : run) benchmark::DoNotOptimize(p.state->data_app.save_data());
+    for (auto _ : run) benchmark::DoNotOptimize(p.state->documents.catalogue.save_data());
     run.counters["file_KiB"] = static_cast<double>(p.catalogue_bytes) / 1024.0;
 }
 
 // Two of the steps on their own: the product view's nodes, and one id map.
 void product_view_json(benchmark::State& run) {
     Program& p = program();
-    for (auto _ : run) benchmark::DoNotOptimize(ui::tree_view_json(*p.state->data_tree.data));
+    for (auto _ : run) benchmark::DoNotOptimize(ui::tree_view_json(*p.state->documents.product_tree.data));
 }
 
 void one_id_map(benchmark::State& run) {
     Program& p = program();
-    for (auto _ : run) benchmark::DoNotOptimize(p.state->data_tree.id_url_dict());
+    for (auto _ : run) benchmark::DoNotOptimize(p.state->documents.product_tree.id_url_dict());
 }
 
 BENCHMARK(save_data)->Unit(benchmark::kMillisecond);

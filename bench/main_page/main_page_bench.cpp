@@ -5,7 +5,7 @@
 // Usage: main_page_bench [STAGE_FOLDER=build/stage] [benchmark options]
 #include "app/start_state.hpp"
 #include "models/object_stream.hpp"
-#include "ui/main_page.hpp"
+#include "ui/main_page/main_page.hpp"
 #include "ui/toolkit/page.hpp"
 #include "ui/toolkit/page_html.hpp"
 
@@ -64,18 +64,18 @@ fs::path generated_program(std::size_t topics, std::size_t sections, std::size_t
 struct Product {
     fs::path program;
     fs::path home = scratch("home");
-    std::optional<app::AppState> state;
+    std::optional<state::ProgramState> state;
     std::string html_template = read_text(fs::path(stage_folder) / "_internal" / "web" / "page.html");
 
     explicit Product(fs::path folder) : program(std::move(folder)) {
         state = app::prepare_app_state(home.string(), program.string());
         if (!state) throw std::runtime_error("каталог не прочитан: " + program.string());
-        state->port = 8123;
+        state->run.port = 8123;
     }
 };
 
 // What the page route does for one GET of "/".
-std::string page_response(boost::asio::io_context& loop, app::AppState& state, const std::string& html_template) {
+std::string page_response(boost::asio::io_context& loop, state::ProgramState& state, const std::string& html_template) {
     auto page = std::make_shared<ui::toolkit::Page>(loop, "bench");
     ui::build_main_page(*page, state);
     const ui::toolkit::Json data = PageTransport::render(*page);
@@ -91,7 +91,7 @@ void measure(benchmark::State& run, Product& product) {
         benchmark::DoNotOptimize(html);
     }
     std::size_t nodes = 0;
-    models::walk_nodes(*product.state->data_tree.data, [&nodes](const models::Mapping&) { ++nodes; });
+    models::walk_tree(*product.state->documents.product_tree.data, [&nodes](const models::Mapping&) { ++nodes; });
     run.counters["nodes"] = static_cast<double>(nodes);
     run.counters["page_bytes"] = static_cast<double>(bytes);
     run.counters["page_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);

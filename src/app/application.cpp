@@ -12,7 +12,7 @@
 #include "app/window_settings.hpp"
 #include "ui/error_pages/error_pages.hpp"
 #include "http/server.hpp"
-#include "ui/main_page.hpp"
+#include "ui/main_page/main_page.hpp"
 #include "ui/toolkit/page_server.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -46,18 +46,18 @@ int run_application(LaunchMode mode) {
     // downloads allowed) are the defaults of its settings.
     server.static_route("/resources", std::filesystem::current_path() / "resources");
 
-    std::optional<AppState> prepared = prepare_app_state(home_dir, application_path);
+    std::optional<state::ProgramState> prepared = prepare_app_state(home_dir, application_path);
     if (!prepared) return 0;
-    AppState& state = *prepared;
-    state.port = port;
-    state.set_window_full_screen = control.window_full_screen();
+    state::ProgramState& state = *prepared;
+    state.run.port = port;
+    state.run.set_window_full_screen = control.window_full_screen();
 
     // Every answer passes through the response filter: the server applies it itself.
     serve_page(pages, "/", [&state](ui::toolkit::Page& page) { return ui::start_ui(page, state); });
-    register_icon_route(server, state.icon_path);
+    register_icon_route(server, state.run.icon_path);
     server.on_shutdown(control.shutdown_handler([&state] { shutdown(state); }));
 
-    log_to_file(state.logs_directory);
+    log_to_file(state.run.logs_directory);
 
     return control.serve(mode, application_path, main_window_options(state));
 }

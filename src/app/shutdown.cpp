@@ -6,11 +6,11 @@
 
 namespace kestrova::app {
 
-void shutdown(const AppState& state) {
+void shutdown(const state::ProgramState& state) {
     try {
         spdlog::info("Выключение");
         // A failed save logs itself; the old file then stays as it was.
-        state.data_lessons.save(state.user_directory + "/my_lesson.m");
+        state.documents.lesson.save(state.run.lesson_file());
     } catch (...) {
         try {
             log_current_failure("Ошибка при выключении");

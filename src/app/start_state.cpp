@@ -28,7 +28,7 @@ std::string product_icon_path(const models::ProductData& product, const std::str
 
 }  // namespace
 
-std::optional<AppState> prepare_app_state(const std::string& home_dir, const std::string& application_path) {
+std::optional<state::ProgramState> prepare_app_state(const std::string& home_dir, const std::string& application_path) {
     models::AppData data_app(application_path);
     data_app.load_data();
     std::optional<models::ProductData> first = data_app.product();
@@ -37,23 +37,24 @@ std::optional<AppState> prepare_app_state(const std::string& home_dir, const std
         return std::nullopt;
     }
 
-    AppState state(std::move(data_app), *first);
-    state.home_dir = home_dir;
-    state.application_path = application_path;
-    models::ProductData& product = state.product;
+    state::ProgramState state(std::move(data_app), *first);
+    state::RunSettings& run = state.run;
+    run.home_dir = home_dir;
+    run.application_path = application_path;
+    models::ProductData& product = state.documents.product;
 
     if (auto date = product.date_build(); !date || date->empty()) product.set_date_build(default_date_build);
-    state.icon_path = product_icon_path(product, application_path);
-    state.main_title = product.name().value_or("");
-    state.full_name = product.p_name().value_or("");
-    if (models::ListPtr tree = product.tree(); !tree->empty()) state.data_tree.data = tree;
+    run.icon_path = product_icon_path(product, application_path);
+    run.main_title = product.name().value_or("");
+    run.full_name = product.p_name().value_or("");
+    if (models::ListPtr tree = product.tree(); !tree->empty()) state.documents.product_tree.data = tree;
 
-    state.program_directory = home_dir + "/" + product.short_name().value_or("");
-    state.user_directory = state.program_directory + "/my_lesson";
-    state.logs_directory = state.program_directory + "/logs";
-    make_folder(state.user_directory);
+    run.program_directory = home_dir + "/" + product.short_name().value_or("");
+    run.user_directory = run.program_directory + "/my_lesson";
+    run.logs_directory = run.program_directory + "/logs";
+    make_folder(run.user_directory);
 
-    state.data_lessons.data->push_back(lesson::my_lesson());
+    state.documents.lesson.data->push_back(lesson::my_lesson());
     remove_stale_update_folder(home_dir);
     return state;
 }

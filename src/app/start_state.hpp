@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide values taken from the catalogue, and the user's folders made for
 // them. The server, logging and the window come after, in the start sequence.
-#include "app/app_state.hpp"
+#include "state/program_state.hpp"
 
 #include <optional>
 #include <string>
@@ -14,6 +14,6 @@ inline constexpr const char* default_date_build = "20.05.2024";
 // product; makes user_directory and removes the stale update folder. home_dir must
 // exist already. Nothing, and "Данные приложения повреждены" logged, when the
 // catalogue holds no product: then nothing has been created.
-std::optional<AppState> prepare_app_state(const std::string& home_dir, const std::string& application_path);
+std::optional<state::ProgramState> prepare_app_state(const std::string& home_dir, const std::string& application_path);
 
 }  // namespace kestrova::app

@@ -9,7 +9,7 @@ namespace kestrova::models {
 
 IdMap build_id_feald_dict(const List& nodes, std::string_view key) {
     IdMap map;
-    walk_nodes(nodes, [&](const Mapping& node) {
+    walk_tree(nodes, [&](const Mapping& node) {
         const Value* id = node.find("id");
         const Value* value = node.find(key);
         if (id && value && id->is_text()) map.put(id->as_text(), *value);
@@ -21,7 +21,7 @@ IdMap build_id_type_dict(const List& nodes) { return build_id_feald_dict(nodes, 
 
 IdChildrenMap build_id_childs_dict(const List& nodes) {
     IdChildrenMap map;
-    walk_nodes(nodes, [&](const Mapping& node) {
+    walk_tree(nodes, [&](const Mapping& node) {
         const Value* id = node.find("id");
         const Value* children = node.find("children");
         if (!id || !id->is_text() || !children || !children->is_list()) return;

@@ -1,6 +1,7 @@
 #pragma once
 // A tree document: a forest of tree nodes (ordered mappings nesting through
 // "children"), the current node and the look-up maps derived from the forest.
+#include "models/tree_walk.hpp"
 #include "models/value.hpp"
 
 #include <memory>
@@ -50,23 +51,5 @@ struct BaseData {
     [[nodiscard]] IdMap id_type_dict() const { return build_id_type_dict(*data); }
     [[nodiscard]] IdChildrenMap id_childs_dict() const { return build_id_childs_dict(*data); }
 };
-
-// Visits every node depth first, a node before its children, without recursion.
-template <class Visit>
-void walk_nodes(const List& nodes, Visit&& visit) {
-    std::vector<std::pair<const List*, std::size_t>> stack{{&nodes, 0}};
-    while (!stack.empty()) {
-        auto& [list, i] = stack.back();
-        if (i == list->size()) {
-            stack.pop_back();
-            continue;
-        }
-        const Value& node = (*list)[i++];
-        if (!node.is_mapping()) continue;
-        visit(node.mapping());
-        const Value* children = node.mapping().find("children");
-        if (children && children->is_list()) stack.emplace_back(&children->list(), 0);
-    }
-}
 
 }  // namespace kestrova::models

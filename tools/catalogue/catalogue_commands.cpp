@@ -37,7 +37,7 @@ bool is_tree_document_source(const Value& json) {
 
 std::size_t count_nodes(const List& nodes) {
     std::size_t n = 0;
-    walk_nodes(nodes, [&](const Mapping&) { ++n; });
+    walk_tree(nodes, [&](const Mapping&) { ++n; });
     return n;
 }
 

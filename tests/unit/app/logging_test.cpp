@@ -196,10 +196,10 @@ TEST_F(LogFile, FirstStartMakesTheLogFolderOnlyWithTheLogFile) {
     program.write_product({.short_name = "physics7"});
     auto state = app::prepare_app_state(home.home_dir(), program.path());
     ASSERT_TRUE(state);
-    EXPECT_TRUE(fs::is_directory(state->user_directory));
-    EXPECT_FALSE(fs::exists(state->logs_directory));
+    EXPECT_TRUE(fs::is_directory(state->run.user_directory));
+    EXPECT_FALSE(fs::exists(state->run.logs_directory));
 
-    auto path = app::log_to_file(state->logs_directory, local_time(2024, 5, 20, 14, 3, 12));
+    auto path = app::log_to_file(state->run.logs_directory, local_time(2024, 5, 20, 14, 3, 12));
     ASSERT_TRUE(path);
     std::vector<std::string> entries;
     for (const auto& entry : fs::recursive_directory_iterator(home.home_dir()))

@@ -17,13 +17,13 @@ namespace {
 struct Started {
     test::HomeFolder home;
     test::ProgramFolder program;
-    std::optional<app::AppState> state;
+    std::optional<state::ProgramState> state;
     Started() {
         program.write_product({});
         state = app::prepare_app_state(home.home_dir(), program.path());
         if (!state) throw std::runtime_error("состояние не подготовлено");
     }
-    [[nodiscard]] std::string lesson_file() const { return state->user_directory + "/my_lesson.m"; }
+    [[nodiscard]] std::string lesson_file() const { return state->run.user_directory + "/my_lesson.m"; }
 };
 
 }  // namespace
@@ -42,14 +42,14 @@ TEST(Shutdown, SavesTheLessonTreeAlsoWhenUnchanged) {
 
 TEST(Shutdown, SavesWhatTheUserBuilt) {
     Started started;
-    auto& root = started.state->data_lessons.data->front().mapping();
+    auto& root = started.state->documents.lesson.data->front().mapping();
     root.find("children")->list().push_back(test::tree_node("kabuv1seda", "Новая папка"));
-    started.state->data_lessons.cur_id = "kabuv1seda";
+    started.state->documents.lesson.cur_id = "kabuv1seda";
     app::shutdown(*started.state);
 
     models::BaseData reloaded;
     ASSERT_TRUE(reloaded.load(started.lesson_file()));
-    EXPECT_EQ(*reloaded.data, *started.state->data_lessons.data);
+    EXPECT_EQ(*reloaded.data, *started.state->documents.lesson.data);
     EXPECT_EQ(reloaded.cur_id, models::Value("kabuv1seda"));
 }
 
@@ -59,7 +59,7 @@ TEST(Shutdown, AFailedSaveIsLoggedAndLeavesTheOldFile) {
     const std::string saved = started.lesson_file();
     const auto before = fs::last_write_time(saved);
     // A folder where the temporary file would go: the save cannot finish.
-    started.state->user_directory += "/missing";
+    started.state->run.user_directory += "/missing";
 
     test::LogCapture log;
     EXPECT_NO_THROW(app::shutdown(*started.state));

@@ -41,16 +41,16 @@ TEST(StartState, TakesTheFirstOfSeveralProducts) {
 
     auto state = app::prepare_app_state(home.home_dir(), program.path());
     ASSERT_TRUE(state);
-    EXPECT_EQ(state->main_title, "Физика. 7 класс");
-    EXPECT_EQ(state->full_name, "Ресурсы «Физика. 7 класс»");
-    EXPECT_EQ(state->program_directory, home.home_dir() + "/physics7");
-    EXPECT_EQ(state->user_directory, home.home_dir() + "/physics7/my_lesson");
-    EXPECT_EQ(state->logs_directory, home.home_dir() + "/physics7/logs");
-    EXPECT_EQ(state->application_path, program.path());
+    EXPECT_EQ(state->run.main_title, "Физика. 7 класс");
+    EXPECT_EQ(state->run.full_name, "Ресурсы «Физика. 7 класс»");
+    EXPECT_EQ(state->run.program_directory, home.home_dir() + "/physics7");
+    EXPECT_EQ(state->run.user_directory, home.home_dir() + "/physics7/my_lesson");
+    EXPECT_EQ(state->run.logs_directory, home.home_dir() + "/physics7/logs");
+    EXPECT_EQ(state->run.application_path, program.path());
     EXPECT_EQ(tree_of(home.home_dir()), (std::vector<std::string>{"physics7", "physics7/my_lesson"}));
     // The catalogue keeps both records; only the first is the product.
-    EXPECT_EQ(state->data_app.data.size(), 2u);
-    EXPECT_EQ(&state->product.record(), &state->data_app.data.front().record());
+    EXPECT_EQ(state->documents.catalogue.data.size(), 2u);
+    EXPECT_EQ(&state->documents.product.record(), &state->documents.catalogue.data.front().record());
 }
 
 TEST(StartState, EmptyOrMissingBuildDateBecomesTheDefault) {
@@ -66,8 +66,8 @@ TEST(StartState, EmptyOrMissingBuildDateBecomesTheDefault) {
         program.write_product({.date_build = given});
         auto state = app::prepare_app_state(home.home_dir(), program.path());
         ASSERT_TRUE(state);
-        EXPECT_EQ(state->product.date_build(), expected);
-        EXPECT_EQ(state->data_app.data.front().record().fields.get("date_build"), models::Value(expected));
+        EXPECT_EQ(state->documents.product.date_build(), expected);
+        EXPECT_EQ(state->documents.catalogue.data.front().record().fields.get("date_build"), models::Value(expected));
     }
 }
 
@@ -95,8 +95,8 @@ TEST(StartState, IconFallsBackToTheInstalledOneUnlessTheProductsFileExists) {
         }
         auto state = app::prepare_app_state(home.home_dir(), program.path());
         ASSERT_TRUE(state);
-        EXPECT_EQ(state->icon_path, program.path() + c.expected);
-        EXPECT_EQ(app::main_window_options(*state).icon_path, state->icon_path);
+        EXPECT_EQ(state->run.icon_path, program.path() + c.expected);
+        EXPECT_EQ(app::main_window_options(*state).icon_path, state->run.icon_path);
     }
 }
 
@@ -109,7 +109,7 @@ TEST(StartState, DeveloperToolsExactlyForADevelopmentProduct) {
         program.write_product({.dev = dev});
         auto state = app::prepare_app_state(home.home_dir(), program.path());
         ASSERT_TRUE(state);
-        state->port = 4711;
+        state->run.port = 4711;
         const auto window = app::main_window_options(*state);
         EXPECT_EQ(window.developer_tools, expected);
         EXPECT_EQ(window.url, "http://localhost:4711/");
@@ -128,15 +128,15 @@ TEST(StartState, ProductTreeIsTheCataloguesOwnList) {
     program.write_product({.tree = {test::tree_node("t1", "Механика"), test::tree_node("t2", "Оптика")}});
     auto state = app::prepare_app_state(home.home_dir(), program.path());
     ASSERT_TRUE(state);
-    ASSERT_EQ(state->data_tree.data->size(), 2u);
+    ASSERT_EQ(state->documents.product_tree.data->size(), 2u);
 
     // A mark set through the tree document is a mark in the catalogue record.
-    state->data_tree.data->front().mapping().set("icon", "bookmark");
-    state->data_tree.data->push_back(test::tree_node("t3", "Звук"));
-    const models::Value& tree = *state->data_app.data.front().record().fields.find("tree");
+    state->documents.product_tree.data->front().mapping().set("icon", "bookmark");
+    state->documents.product_tree.data->push_back(test::tree_node("t3", "Звук"));
+    const models::Value& tree = *state->documents.catalogue.data.front().record().fields.find("tree");
     ASSERT_EQ(tree.list().size(), 3u);
     EXPECT_EQ(tree.list().front().mapping().get("icon"), models::Value("bookmark"));
-    EXPECT_EQ(state->data_tree.id_name_dict().get("t3"), models::Value("Звук"));
+    EXPECT_EQ(state->documents.product_tree.id_name_dict().get("t3"), models::Value("Звук"));
 }
 
 TEST(StartState, EmptyProductTreeLeavesTheDocumentItsOwnEmptyList) {
@@ -145,8 +145,8 @@ TEST(StartState, EmptyProductTreeLeavesTheDocumentItsOwnEmptyList) {
     program.write_product({});
     auto state = app::prepare_app_state(home.home_dir(), program.path());
     ASSERT_TRUE(state);
-    EXPECT_TRUE(state->data_tree.data->empty());
-    EXPECT_TRUE(state->data_tree.cur_id.is_null());
+    EXPECT_TRUE(state->documents.product_tree.data->empty());
+    EXPECT_TRUE(state->documents.product_tree.cur_id.is_null());
 }
 
 TEST(StartState, LessonTreeHoldsOneFreshRoot) {

@@ -222,7 +222,7 @@ TEST(CatalogueTool, TheDemoCatalogueLoadsAsAProduct) {
     EXPECT_EQ(product->short_name(), "physics7");
     EXPECT_FALSE(product->tree()->empty());
     std::set<std::string> types;
-    walk_nodes(*product->tree(), [&](const Mapping& node) {
+    walk_tree(*product->tree(), [&](const Mapping& node) {
         if (const Value* t = node.find("type"); t && t->is_text()) types.emplace(t->as_text());
     });
     for (const char* type : {"lesson", "table", "model", "obj3d", "compendium", "folder", "hiden", "build"})

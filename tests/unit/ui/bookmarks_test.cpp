@@ -1,7 +1,7 @@
-#include "ui/bookmarks.hpp"
-#include "ui/content_view.hpp"
-#include "ui/tree_lookup.hpp"
+#include "models/tree_lookup.hpp"
 
+#include "models/tree_lookup.hpp"
+#include "models/tree_marks.hpp"
 #include "log_capture.hpp"
 #include "models/read_only_folder.hpp"
 #include "navigation_fixture.hpp"
@@ -62,9 +62,9 @@ TEST_P(MarkTest, ChangesExactlyTheIconsTheWalkReaches) {
     const MarkCase& c = GetParam();
     models::Value nodes = parsed(c.nodes);
     switch (c.marking) {
-        case Marking::set: itmtree_set_icon(nodes.list(), models::Value(c.id), "bookmark"); break;
-        case Marking::remove: itmtree_set_icon(nodes.list(), models::Value(c.id), "bookmark", false); break;
-        case Marking::clear: clear_icon(nodes.list(), "bookmark"); break;
+        case Marking::set: models::mark_node(nodes.list(), models::Value(c.id), "bookmark"); break;
+        case Marking::remove: models::mark_node(nodes.list(), models::Value(c.id), "bookmark", false); break;
+        case Marking::clear: models::clear_marks(nodes.list(), "bookmark"); break;
     }
     EXPECT_EQ(json_text(nodes), json_text(parsed(c.expected)));
 }
@@ -113,11 +113,11 @@ TEST(BookmarkMarks, AChainFarDeeperThanAnyCatalogueIsWalkedWithoutRecursion) {
         level = &level->back().mapping().find("children")->list();
     }
     const std::string deepest = "n" + std::to_string(depth - 1);
-    itmtree_set_icon(root.list(), models::Value(deepest), "bookmark");
-    ASSERT_NE(find_node(root.list(), deepest), nullptr);
-    EXPECT_EQ(node_text(*find_node(root.list(), deepest), "icon"), "bookmark");
-    clear_icon(root.list(), "bookmark");
-    EXPECT_FALSE(find_node(root.list(), deepest)->contains("icon"));
+    models::mark_node(root.list(), models::Value(deepest), "bookmark");
+    ASSERT_NE(models::find_node(root.list(), deepest), nullptr);
+    EXPECT_EQ(models::node_text(*models::find_node(root.list(), deepest), "icon"), "bookmark");
+    models::clear_marks(root.list(), "bookmark");
+    EXPECT_FALSE(models::find_node(root.list(), deepest)->contains("icon"));
 }
 
 // ---- the operations on a built page
@@ -139,20 +139,20 @@ struct BookmarksTest : ::testing::Test, NavigationFixture {
     // Shows a product node as a click in a tree would; the bookmark view's selection
     // follows it.
     void show(const std::string& id) {
-        in_handler([this, id] { loadUrl(*ui, models::Value(id)); });
+        in_handler([this, id] { ui->navigator.show_product_node(models::Value(id)); });
     }
     bool add() {
         bool added = false;
-        in_handler([this, &added] { added = add_bookmark(*ui); });
+        in_handler([this, &added] { added = ui->bookmarks.add(); });
         return added;
     }
     bool remove() {
         bool removed = false;
-        in_handler([this, &removed] { removed = del_bookmark(*ui); });
+        in_handler([this, &removed] { removed = ui->bookmarks.remove_selected(); });
         return removed;
     }
     void clear() {
-        in_handler([this] { clear_bookmarks(*ui); });
+        in_handler([this] { ui->bookmarks.clear(); });
     }
 
     [[nodiscard]] std::vector<Toast> toasts() const {
@@ -163,7 +163,7 @@ struct BookmarksTest : ::testing::Test, NavigationFixture {
     }
 
     models::Mapping& product_node(std::string_view id) {
-        return const_cast<models::Mapping&>(*find_node(*state.data_tree.data, id));  // NOLINT: the tree is ours
+        return const_cast<models::Mapping&>(*models::find_node(*state.documents.product_tree.data, id));  // NOLINT: the tree is ours
     }
 
     [[nodiscard]] std::string catalogue_file() const { return folder.file("_internal/app.data"); }
@@ -176,12 +176,12 @@ struct BookmarksTest : ::testing::Test, NavigationFixture {
     }
     [[nodiscard]] std::string saved_bookmarks() const {
         models::BaseData saved;
-        if (!saved.load(bookmarks_file(state))) return "(no bookmark file)";
+        if (!saved.load(state.run.bookmarks_file())) return "(no bookmark file)";
         return json_text(models::Value(saved.data));
     }
 
-    [[nodiscard]] std::string product_tree() const { return json_text(models::Value(state.data_tree.data)); }
-    [[nodiscard]] std::string bookmarks() const { return json_text(models::Value(state.data_bookmark.data)); }
+    [[nodiscard]] std::string product_tree() const { return json_text(models::Value(state.documents.product_tree.data)); }
+    [[nodiscard]] std::string bookmarks() const { return json_text(models::Value(state.documents.bookmarks.data)); }
 
     static Json nodes_of(const toolkit::Element& tree) {
         const std::string* text = tree.prop_json("nodes");
@@ -209,8 +209,8 @@ struct BookmarksTest : ::testing::Test, NavigationFixture {
         bool operator==(const Snapshot&) const = default;
     };
     [[nodiscard]] Snapshot snapshot() const {
-        return {product_tree(), bookmarks(), file_bytes(catalogue_file()), file_bytes(bookmarks_file(state)),
-                nodes_of(*ui->baseTree), nodes_of(*ui->bookMarkTree)};
+        return {product_tree(), bookmarks(), file_bytes(catalogue_file()), file_bytes(state.run.bookmarks_file()),
+                nodes_of(ui->tree_tabs.product_tree), nodes_of(ui->tree_tabs.bookmark_tree)};
     }
 };
 
@@ -220,8 +220,8 @@ TEST_F(BookmarksTest, AddingBookmarksTheShownResourceAndWritesTheCatalogueAndThe
     show("r3");  // a top-level resource: its bookmark has no parent
     ASSERT_TRUE(add());
 
-    ASSERT_EQ(state.data_bookmark.data->size(), 2u);
-    for (const auto& bookmark : *state.data_bookmark.data)
+    ASSERT_EQ(state.documents.bookmarks.data->size(), 2u);
+    for (const auto& bookmark : *state.documents.bookmarks.data)
         EXPECT_EQ(keys_of(bookmark.mapping()), (std::vector<std::string>{"id", "label", "url", "type", "parent"}));
     EXPECT_EQ(bookmarks(), json_text(parsed(R"([
         {"id": "r102", "label": "Измерения", "url": "/resources/intro/measure.html", "type": null, "parent": "t1"},
@@ -231,11 +231,11 @@ TEST_F(BookmarksTest, AddingBookmarksTheShownResourceAndWritesTheCatalogueAndThe
     EXPECT_EQ(json_text(models::Value(product_node("r102"))),
               json_text(parsed(R"({"id": "r102", "label": "Измерения", "url": "/resources/intro/measure.html",
                                    "type": "lesson", "parent": "t1", "icon": "bookmark"})")));
-    EXPECT_EQ(node_text(product_node("r3"), "icon"), "bookmark");
+    EXPECT_EQ(models::node_text(product_node("r3"), "icon"), "bookmark");
     EXPECT_FALSE(product_node("r101").contains("icon"));
 
-    EXPECT_EQ(view_node(nodes_of(*ui->baseTree), "r102")["icon"], "bookmark");
-    EXPECT_EQ(nodes_of(*ui->bookMarkTree), Json::parse(R"([{"id": "r102", "label": "Измерения"},
+    EXPECT_EQ(view_node(nodes_of(ui->tree_tabs.product_tree), "r102")["icon"], "bookmark");
+    EXPECT_EQ(nodes_of(ui->tree_tabs.bookmark_tree), Json::parse(R"([{"id": "r102", "label": "Измерения"},
                                                            {"id": "r3", "label": "Отдельный ресурс"}])"));
     EXPECT_EQ(saved_product_tree(), product_tree());
     EXPECT_EQ(saved_bookmarks(), bookmarks());
@@ -245,10 +245,10 @@ TEST_F(BookmarksTest, AddingBookmarksTheShownResourceAndWritesTheCatalogueAndThe
 
 TEST_F(BookmarksTest, TheCurrentProductNodeIsBookmarkedWhateverTheTab) {
     show("r103");
-    ui->tabs->prop("modelValue", "l");
-    state.data_lessons.cur_id = models::Value("rootlesson");
+    ui->tree_tabs.tab_bar.prop("modelValue", "l");
+    state.documents.lesson.cur_id = models::Value("rootlesson");
     ASSERT_TRUE(add());
-    EXPECT_EQ(text_of(state.data_bookmark.data->front().mapping().get("id")), "r103");
+    EXPECT_EQ(models::text_of(state.documents.bookmarks.data->front().mapping().get("id")), "r103");
 }
 
 struct RefusedAdd {
@@ -276,8 +276,8 @@ const Toast topic_refused{"Закладку нельзя поставить на
 INSTANTIATE_TEST_SUITE_P(
     Bookmarks, RefusedAddTest,
     ::testing::Values(
-        RefusedAdd{"no_current_node", [](BookmarksTest& fixture) { fixture.state.data_tree.cur_id = {}; }, {}},
-        RefusedAdd{"an_empty_current_id", [](BookmarksTest& fixture) { fixture.state.data_tree.cur_id = models::Value(""); }, {}},
+        RefusedAdd{"no_current_node", [](BookmarksTest& fixture) { fixture.state.documents.product_tree.cur_id = {}; }, {}},
+        RefusedAdd{"an_empty_current_id", [](BookmarksTest& fixture) { fixture.state.documents.product_tree.cur_id = models::Value(""); }, {}},
         RefusedAdd{"a_topic_with_a_null_url", [](BookmarksTest& fixture) { fixture.show("t1"); }, {topic_refused}},
         RefusedAdd{"a_folder_without_a_url_key",
                    [](BookmarksTest& fixture) {
@@ -300,13 +300,13 @@ TEST_F(BookmarksTest, AddedAndRemovedTheNodeEndsWithoutAnyIconEvenOneItHadBefore
     show("r101");
     ASSERT_TRUE(add());
     EXPECT_EQ(keys_of(node), (std::vector<std::string>{"id", "label", "icon", "url", "type", "parent"}));
-    EXPECT_EQ(node_text(node, "icon"), "bookmark");
+    EXPECT_EQ(models::node_text(node, "icon"), "bookmark");
 
     ASSERT_TRUE(remove());
     EXPECT_EQ(keys_of(node), (std::vector<std::string>{"id", "label", "url", "type", "parent"}));
     EXPECT_EQ(bookmarks(), "[]");
-    EXPECT_EQ(view_node(nodes_of(*ui->baseTree), "r101").contains("icon"), false);
-    EXPECT_EQ(nodes_of(*ui->bookMarkTree), Json::array());
+    EXPECT_EQ(view_node(nodes_of(ui->tree_tabs.product_tree), "r101").contains("icon"), false);
+    EXPECT_EQ(nodes_of(ui->tree_tabs.bookmark_tree), Json::array());
     EXPECT_EQ(saved_product_tree(), product_tree());
     EXPECT_EQ(saved_bookmarks(), "[]");
     EXPECT_EQ(toasts().back(), (Toast{"Закладка успешно удалена", "positive"}));
@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P(
                       [](BookmarksTest& fixture) {
                           fixture.show("r101");
                           ASSERT_TRUE(fixture.add());
-                          fixture.ui->bookMarkTree->store_user_value("selected", Json());
+                          fixture.ui->tree_tabs.bookmark_tree.store_user_value("selected", Json());
                       },
                       "в списке закладок ничего не выбрано"},
         RefusedRemove{"the_shown_resource_is_not_bookmarked",
@@ -357,7 +357,7 @@ INSTANTIATE_TEST_SUITE_P(
                           ASSERT_TRUE(fixture.add());
                           ASSERT_TRUE(fixture.remove());
                           // The selection still names it.
-                          ASSERT_EQ(fixture.ui->bookMarkTree->prop("selected"), "r101");
+                          ASSERT_EQ(fixture.ui->tree_tabs.bookmark_tree.prop("selected"), "r101");
                       },
                       "ресурса «r101» нет среди закладок"}),
     [](const auto& named) { return named.param.name; });
@@ -405,14 +405,14 @@ TEST_F(BookmarksTest, ClearingRemovesEveryBookmarkAndEveryMarkButNoOtherIcon) {
     product_node("r103").set("icon", "star");
     clear();
     bool any_mark = false;
-    models::walk_nodes(*state.data_tree.data, [&any_mark](const models::Mapping& node) {
-        any_mark = any_mark || node_text(node, "icon") == "bookmark";
+    models::walk_tree(*state.documents.product_tree.data, [&any_mark](const models::Mapping& node) {
+        any_mark = any_mark || models::node_text(node, "icon") == "bookmark";
     });
     EXPECT_FALSE(any_mark) << product_tree();
-    EXPECT_EQ(node_text(product_node("r103"), "icon"), "star");
+    EXPECT_EQ(models::node_text(product_node("r103"), "icon"), "star");
     EXPECT_EQ(bookmarks(), "[]");
-    EXPECT_EQ(nodes_of(*ui->bookMarkTree), Json::array());
-    EXPECT_FALSE(view_node(nodes_of(*ui->baseTree), "r211").contains("icon"));
+    EXPECT_EQ(nodes_of(ui->tree_tabs.bookmark_tree), Json::array());
+    EXPECT_FALSE(view_node(nodes_of(ui->tree_tabs.product_tree), "r211").contains("icon"));
     EXPECT_EQ(saved_product_tree(), product_tree());
     EXPECT_EQ(saved_bookmarks(), "[]");
     EXPECT_EQ(toasts().back(), (Toast{"Список закладок успешно очищен", "positive"}));
@@ -420,7 +420,7 @@ TEST_F(BookmarksTest, ClearingRemovesEveryBookmarkAndEveryMarkButNoOtherIcon) {
 
 TEST_F(BookmarksTest, ClearingAnEmptyListStillWritesBothFilesAndSaysSo) {
     ASSERT_FALSE(file_bytes(catalogue_file()));
-    ASSERT_FALSE(file_bytes(bookmarks_file(state)));
+    ASSERT_FALSE(file_bytes(state.run.bookmarks_file()));
     clear();
     EXPECT_EQ(saved_product_tree(), product_tree());
     EXPECT_EQ(saved_bookmarks(), "[]");
@@ -469,9 +469,9 @@ TEST_F(BookmarksTest, TheToolButtonsRunTheOperations) {
 // A program folder the user may not write: the catalogue write fails and says so,
 // the mark holds for this run, and the list, in the user's folder, outlives it.
 TEST_F(BookmarksTest, InAReadOnlyProgramFolderTheMarkLastsUntilExitAndTheListSurvives) {
-    ASSERT_TRUE(state.data_app.save_data());
+    ASSERT_TRUE(state.documents.catalogue.save_data());
     const auto catalogue_before = file_bytes(catalogue_file());
-    std::filesystem::permissions(state.user_directory, std::filesystem::perms::all);
+    std::filesystem::permissions(state.run.user_directory, std::filesystem::perms::all);
     show("r102");
 
     const int status = test::in_read_only_folder(folder.path() / "_internal", [this] {
@@ -479,7 +479,7 @@ TEST_F(BookmarksTest, InAReadOnlyProgramFolderTheMarkLastsUntilExitAndTheListSur
         const bool added = add();
         const auto lines = log.lines();
         const bool logged = std::find(lines.begin(), lines.end(), "error Ошибка сохранения app.data") != lines.end();
-        return added && logged && node_text(product_node("r102"), "icon") == "bookmark" &&
+        return added && logged && models::node_text(product_node("r102"), "icon") == "bookmark" &&
                saved_bookmarks() == bookmarks() && toasts().back().level == "positive";
     });
     ASSERT_EQ(status, 0);
@@ -489,11 +489,11 @@ TEST_F(BookmarksTest, InAReadOnlyProgramFolderTheMarkLastsUntilExitAndTheListSur
     models::AppData restarted(folder.path().string());
     ASSERT_TRUE(restarted.load_data());
     const models::ListPtr tree = restarted.product()->tree();
-    EXPECT_FALSE(find_node(*tree, "r102")->contains("icon"));
+    EXPECT_FALSE(models::find_node(*tree, "r102")->contains("icon"));
     models::BaseData list;
-    ASSERT_TRUE(list.load(bookmarks_file(state)));
+    ASSERT_TRUE(list.load(state.run.bookmarks_file()));
     ASSERT_EQ(list.data->size(), 1u);
-    EXPECT_EQ(text_of(list.data->front().mapping().get("id")), "r102");
+    EXPECT_EQ(models::text_of(list.data->front().mapping().get("id")), "r102");
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-#include "ui/content_view.hpp"
-#include "ui/folder_cards.hpp"
+#include "ui/content/folder_cards.hpp"
+#include "ui/shared/page_scripts.hpp"
 
 #include "main_page_fixture.hpp"
 
@@ -26,7 +26,7 @@ constexpr std::string_view product_tree = R"([
 struct ContentViewTest : ::testing::Test, MainPageFixture {
     ContentViewTest() : MainPageFixture(product_tree) {}
 
-    std::vector<toolkit::Element*> cards() const { return ui->contB->children(); }
+    std::vector<toolkit::Element*> cards() const { return ui->views.cards.children(); }
     // The first element of that tag on a card.
     static toolkit::Element* on_card(toolkit::Element& card, std::string_view tag) {
         for (auto* element : testing::descendants(card))
@@ -34,8 +34,8 @@ struct ContentViewTest : ::testing::Test, MainPageFixture {
         return nullptr;
     }
     toolkit::Element& frame() const {
-        EXPECT_EQ(ui->htmlB->children().size(), 1u);
-        return *ui->htmlB->children().front();
+        EXPECT_EQ(ui->views.frame_holder.children().size(), 1u);
+        return *ui->views.frame_holder.children().front();
     }
     std::vector<std::string> routes() const {
         std::vector<std::string> out;
@@ -47,14 +47,14 @@ struct ContentViewTest : ::testing::Test, MainPageFixture {
 
 TEST_F(ContentViewTest, TheFirstBuildShowsTheFirstTopLevelNodeAsItsCards) {
     build();
-    EXPECT_EQ(state.data_tree.cur_id, models::Value("t1"));
-    EXPECT_EQ(state.data_app.name_cur, models::Value("Введение"));
-    EXPECT_TRUE(state.data_app.name_par.is_null());
-    EXPECT_TRUE(ui->contB->visible());
-    EXPECT_FALSE(ui->htmlB->visible());
+    EXPECT_EQ(state.documents.product_tree.cur_id, models::Value("t1"));
+    EXPECT_EQ(ui->header.titles().current, models::Value("Введение"));
+    EXPECT_TRUE(ui->header.titles().parent.is_null());
+    EXPECT_TRUE(ui->views.cards.visible());
+    EXPECT_FALSE(ui->views.frame_holder.visible());
     EXPECT_EQ(cards().size(), 5u);
     connect();
-    EXPECT_EQ(ui->btn_view_paint->prop("disable"), true);
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
     EXPECT_EQ(routes(), std::vector<std::string>{"\"?cur_id=t1\")"});
 }
 
@@ -106,12 +106,12 @@ TEST_F(ContentViewTest, CardsShowThumbnailsOrTheIconsOfTheirTypes) {
 
 TEST_F(ContentViewTest, AResourceGoesIntoAFreshFrameWithTheNodeInItsFragment) {
     build_and_connect();
-    in_handler([this] { load_tree_itm(*ui, "r101"); });
+    in_handler([this] { ui->navigator.open_product_node("r101"); });
 
-    EXPECT_EQ(state.data_tree.cur_id, models::Value("r101"));
-    EXPECT_EQ(state.data_tree.name_cur, models::Value("Что изучает физика"));
-    EXPECT_TRUE(ui->htmlB->visible());
-    for (auto* view : {ui->contB, ui->imageB, ui->videoB, ui->audioB, ui->textB}) EXPECT_FALSE(view->visible());
+    EXPECT_EQ(state.documents.product_tree.cur_id, models::Value("r101"));
+    EXPECT_EQ(state.documents.product_tree.name_cur, models::Value("Что изучает физика"));
+    EXPECT_TRUE(ui->views.frame_holder.visible());
+    for (auto* view : {&ui->views.cards, &ui->views.picture, &ui->views.video, &ui->views.audio, &ui->views.editor}) EXPECT_FALSE(view->visible());
     EXPECT_EQ(cards().size(), 5u) << "showing a resource only hides the cards";
     auto& shown = frame();
     EXPECT_EQ(shown.tag(), "iframe");
@@ -123,14 +123,14 @@ TEST_F(ContentViewTest, AResourceGoesIntoAFreshFrameWithTheNodeInItsFragment) {
                                    {"id", "center_iframe"},
                                    {"referrerpolicy", "strict-origin-when-cross-origin"}}));
     EXPECT_EQ(testing::style_of(shown, "position"), "absolute");
-    EXPECT_EQ(ui->btn_view_paint->prop("disable"), false);
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), false);
     // The address first, then the scaling script exactly as it is.
     EXPECT_EQ(routes(), std::vector<std::string>{"\"?cur_id=r101\")"});
     ASSERT_FALSE(scripts().empty());
-    EXPECT_EQ(scripts().back(), std::string(resizeJS()));
+    EXPECT_EQ(scripts().back(), std::string(ui::scripts::resize_js));
 
     const int first_frame = shown.id();
-    in_handler([this] { load_tree_itm(*ui, "r3"); });
+    in_handler([this] { ui->navigator.open_product_node("r3"); });
     EXPECT_EQ(frame().prop("src"), "http://localhost:8123/resources/r3.html#/r3");
     EXPECT_NE(frame().id(), first_frame);
     EXPECT_EQ(page->find(first_frame), nullptr);
@@ -139,18 +139,18 @@ TEST_F(ContentViewTest, AResourceGoesIntoAFreshFrameWithTheNodeInItsFragment) {
 TEST_F(ContentViewTest, AFolderAfterAResourceHidesTheFrameButKeepsItAndTurnsThePaintButtonOff) {
     build_and_connect();
     in_handler([this] {
-        load_tree_itm(*ui, "r111");
-        ui->btn_view_paint->props({{"color", "white"}, {"outline", false}});  // as the drawing would leave it
+        ui->navigator.open_product_node("r111");
+        ui->tools.paint_button.props({{"color", "white"}, {"outline", false}});  // as the drawing would leave it
     });
-    in_handler([this] { load_tree_itm(*ui, "t2"); });
+    in_handler([this] { ui->navigator.open_product_node("t2"); });
 
-    EXPECT_FALSE(ui->htmlB->visible());
-    EXPECT_EQ(ui->htmlB->children().size(), 1u);
-    EXPECT_TRUE(ui->contB->visible());
+    EXPECT_FALSE(ui->views.frame_holder.visible());
+    EXPECT_EQ(ui->views.frame_holder.children().size(), 1u);
+    EXPECT_TRUE(ui->views.cards.visible());
     EXPECT_TRUE(cards().empty()) << "a folder without children shows an empty grid";
-    EXPECT_EQ(ui->btn_view_paint->prop("color"), "red");
-    EXPECT_EQ(ui->btn_view_paint->prop("outline"), true);
-    EXPECT_EQ(ui->btn_view_paint->prop("disable"), true);
+    EXPECT_EQ(ui->tools.paint_button.prop("color"), "red");
+    EXPECT_EQ(ui->tools.paint_button.prop("outline"), true);
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
     // Each load pauses the players.
     std::size_t pauses = 0;
     for (const auto& code : scripts()) pauses += code.find(".pause()") != std::string::npos;
@@ -172,37 +172,37 @@ TEST_F(ContentViewTest, TheHeaderTitlesFollowTheNodeAndItsParent) {
         {nullptr, nullptr, nullptr},
     };
     for (const auto& c : cases) {
-        set_head_title(*ui, c.id, state.data_tree);
-        EXPECT_EQ(state.data_app.name_par, c.parent);
-        EXPECT_EQ(state.data_app.name_cur, c.current);
+        ui->header.show_titles_of(c.id, state.documents.product_tree);
+        EXPECT_EQ(ui->header.titles().parent, c.parent);
+        EXPECT_EQ(ui->header.titles().current, c.current);
     }
     // Any tree: the lesson's root has no parent.
-    set_head_title(*ui, models::Value("rootlesson"), state.data_lessons);
-    EXPECT_EQ(state.data_app.name_cur, models::Value("Мой урок"));
-    EXPECT_TRUE(state.data_app.name_par.is_null());
+    ui->header.show_titles_of(models::Value("rootlesson"), state.documents.lesson);
+    EXPECT_EQ(ui->header.titles().current, models::Value("Мой урок"));
+    EXPECT_TRUE(ui->header.titles().parent.is_null());
 }
 
 TEST_F(ContentViewTest, TheHeaderShowsTheTitlesAndHidesAnEmptyParentTitle) {
     build_and_connect();
-    auto* header_row = ui->main_header->children().front();
+    auto* header_row = ui->header.header.children().front();
     auto* titles = header_row->children()[1];
     auto& parent_title = *titles->children()[0];
     auto& current_title = *titles->children()[1];
     EXPECT_FALSE(parent_title.visible());
     EXPECT_EQ(current_title.text(), "Введение");
 
-    in_handler([this] { load_tree_itm(*ui, "r111"); });
+    in_handler([this] { ui->navigator.open_product_node("r111"); });
     EXPECT_TRUE(parent_title.visible());
     EXPECT_EQ(parent_title.text(), "Измерения и приборы для измерений");
     EXPECT_EQ(current_title.text(), "Линейка");
 
-    in_handler([this] { state.data_app.name_par = models::Value(""); });
+    in_handler([this] { ui->header.show_titles(models::Value(""), ui->header.titles().current); });
     EXPECT_FALSE(parent_title.visible());
 }
 
 TEST_F(ContentViewTest, TheRouteScriptCarriesTheTextAsAStringLiteral) {
     build_and_connect();
-    changeRoute(*page, "?cur_id=a'b\"c</script>");
+    ui->navigator.record_address("?cur_id=a'b\"c</script>");
     const std::string code = scripts().back();
     const std::string argument = code.substr(code.rfind(")(") + 2);
     EXPECT_EQ(Json::parse(argument.substr(0, argument.size() - 1)), "?cur_id=a'b\"c</script>");

@@ -1,4 +1,4 @@
-#include "ui/about_dialog.hpp"
+#include "ui/dialogs/about_dialog.hpp"
 
 #include "log_capture.hpp"
 #include "main_page_fixture.hpp"
@@ -44,7 +44,7 @@ struct DialogsTest : ::testing::Test, MainPageFixture {
 
 TEST_F(DialogsTest, TheAboutDialogNamesTheProductItsBuildAndTheMaker) {
     build();
-    const std::string text = testing::joined_text(ui->dialog_info->element());
+    const std::string text = testing::joined_text(ui->dialogs.about.element());
     const Maker maker = build_maker();
     for (const std::string& line : {std::string("Интерактивные ресурсы «Физика. 7 класс»"), std::string("Версия 1.2.3"),
                                    std::string("Дата сборки 01.09.2026"), std::string(maker.name),
@@ -56,22 +56,22 @@ TEST_F(DialogsTest, TheAboutDialogNamesTheProductItsBuildAndTheMaker) {
 TEST_F(DialogsTest, ShowInfoLogsYesAfterOkAndNullAfterAClickBeside) {
     build_and_connect();
     test::LogCapture log;
-    auto* info = testing::find_labelled(*ui->main_header, "q-btn", "");
-    for (auto* element : testing::descendants(*ui->main_header))
+    auto* info = testing::find_labelled(ui->header.header, "q-btn", "");
+    for (auto* element : testing::descendants(ui->header.header))
         if (element->prop("icon") == "info") info = element;
     ASSERT_NE(info, nullptr);
 
     event(*info, "click");
     settle();
-    ASSERT_TRUE(ui->dialog_info->is_open());
-    event(button(*ui->dialog_info, "Ок"), "click");
+    ASSERT_TRUE(ui->dialogs.about.is_open());
+    event(button(ui->dialogs.about, "Ок"), "click");
     settle();
-    EXPECT_FALSE(ui->dialog_info->is_open());
+    EXPECT_FALSE(ui->dialogs.about.is_open());
 
     event(*info, "click");
     settle();
     // Escape or a click beside: the browser closes it and says so.
-    event(ui->dialog_info->element(), "update:modelValue", Json::array({false}));
+    event(ui->dialogs.about.element(), "update:modelValue", Json::array({false}));
     settle();
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"info Окно «О программе» закрыто: Yes",
                                                      "info Окно «О программе» закрыто: null"}));
@@ -79,8 +79,8 @@ TEST_F(DialogsTest, ShowInfoLogsYesAfterOkAndNullAfterAClickBeside) {
 
 TEST_F(DialogsTest, TheRenameDialogAnswersWithTheTextOrNo) {
     build_and_connect();
-    auto& dialog = *ui->dialog_rename;
-    auto& input = *ui->rname_input;
+    auto& dialog = ui->dialogs.rename.dialog;
+    auto& input = ui->dialogs.rename.input;
     EXPECT_EQ(input.prop("placeholder"), "Введите название");
     EXPECT_EQ(input.prop("clearable"), true);
     struct Case {

@@ -1,6 +1,5 @@
-#include "ui/content_view.hpp"
-#include "ui/drawing_overlay.hpp"
-#include "ui/page_scripts.hpp"
+#include "ui/drawing/pen.hpp"
+#include "ui/shared/page_scripts.hpp"
 
 #include "main_page_fixture.hpp"
 
@@ -38,7 +37,7 @@ std::ostream& operator<<(std::ostream& out, const Pen& pen) {
 }
 
 struct DrawingOverlayTest : ::testing::Test, MainPageFixture {
-    DrawingOverlayTest() : MainPageFixture(tree) { state.data_tree.cur_id = models::Value("r1"); }
+    DrawingOverlayTest() : MainPageFixture(tree) { state.documents.product_tree.cur_id = models::Value("r1"); }
 
     // The pens of the drawing scripts sent so far, read back as the page reads the
     // call's arguments: a JSON list.
@@ -53,19 +52,20 @@ struct DrawingOverlayTest : ::testing::Test, MainPageFixture {
         return out;
     }
     [[nodiscard]] Pen settings() const {
-        return {state.data_painter.p_color, state.data_painter.p_tool, state.data_painter.p_size};
+        const ui::Pen& pen = ui->drawing.pen();
+        return {pen.color, pen.tool, pen.width};
     }
-    [[nodiscard]] Element& canvas() const { return *ui->htmlPaint->children().front(); }
+    [[nodiscard]] Element& canvas() const { return ui->views.drawing_layer.canvas; }
 
     // A button of the colour panel by its icon and colour.
     [[nodiscard]] Element& panel_button(std::string_view icon, std::string_view color) const {
-        for (Element* element : testing::descendants(*ui->color_panel))
+        for (Element* element : testing::descendants(ui->drawing.panel))
             if (element->tag() == "q-btn" && element->prop("icon") == Json(icon) && element->prop("color") == Json(color))
                 return *element;
         throw std::runtime_error("no button " + std::string(icon));
     }
     [[nodiscard]] Element& picker() const {
-        for (Element* element : testing::descendants(*ui->button_color))
+        for (Element* element : testing::descendants(ui->drawing.color_button))
             if (element->tag() == "q-color") return *element;
         throw std::runtime_error("no colour picker");
     }
@@ -75,7 +75,7 @@ struct DrawingOverlayTest : ::testing::Test, MainPageFixture {
         settle();
     }
     void turn_knob(Json value) {
-        event(*ui->knob_paint_size, "update:modelValue", Json::array({std::move(value)}));
+        event(ui->drawing.width_knob, "update:modelValue", Json::array({std::move(value)}));
         settle();
     }
     void pick(Json value) {
@@ -89,7 +89,7 @@ struct DrawingOverlayTest : ::testing::Test, MainPageFixture {
         else click(panel_button("circle", value));
     }
     [[nodiscard]] std::optional<std::string> color_button_background() const {
-        return testing::style_of(*ui->button_color, "background-color");
+        return testing::style_of(ui->drawing.color_button, "background-color");
     }
 
     [[nodiscard]] static bool outlined(const Element& button) {
@@ -99,31 +99,31 @@ struct DrawingOverlayTest : ::testing::Test, MainPageFixture {
         return button.prop("outline") == false && !button.has_class("bg-white");
     }
     [[nodiscard]] bool overlay_on() const {
-        const bool shown = ui->htmlPaint->visible();
-        EXPECT_EQ(ui->color_panel->visible(), shown) << "the colour panel goes with the overlay";
+        const bool shown = ui->views.drawing_layer.layer.visible();
+        EXPECT_EQ(ui->drawing.panel.visible(), shown) << "the colour panel goes with the overlay";
         if (shown) {
-            EXPECT_TRUE(filled(*ui->btn_view_paint));
-            EXPECT_EQ(ui->btn_view_paint->prop("color"), "white");
+            EXPECT_TRUE(filled(ui->tools.paint_button));
+            EXPECT_EQ(ui->tools.paint_button.prop("color"), "white");
         } else {
-            EXPECT_TRUE(outlined(*ui->btn_view_paint));
-            EXPECT_EQ(ui->btn_view_paint->prop("color"), "red");
+            EXPECT_TRUE(outlined(ui->tools.paint_button));
+            EXPECT_EQ(ui->tools.paint_button.prop("color"), "red");
         }
         return shown;
     }
 };
 
 TEST_F(DrawingOverlayTest, ThePageStartsWithTheOverlayOffAndTheDefaultPenWhateverTheLastPageLeft) {
-    state.data_painter = {"blue", "eraser", 20, true, true};
+    // The pen and the toggles belong to the page: each page starts with its own.
     build();
     connect();
     EXPECT_FALSE(overlay_on());
     EXPECT_EQ(pens(), std::vector<Pen>({{"red", "brush", 5}}));
     EXPECT_EQ(settings(), (Pen{"red", "brush", 5}));
-    EXPECT_FALSE(state.data_painter.is_bg_canvas);
-    EXPECT_FALSE(state.data_painter.is_pointer_canvas);
-    EXPECT_EQ(ui->knob_paint_size->prop("modelValue"), 5);
-    EXPECT_TRUE(outlined(*ui->btn_canvas_pointer));
-    EXPECT_TRUE(outlined(*ui->btn_bg_color));
+    EXPECT_FALSE(ui->drawing.background_on());
+    EXPECT_FALSE(ui->drawing.pointer_through());
+    EXPECT_EQ(ui->drawing.width_knob.prop("modelValue"), 5);
+    EXPECT_TRUE(outlined(ui->drawing.pointer_button));
+    EXPECT_TRUE(outlined(ui->drawing.background_button));
     EXPECT_FALSE(canvas().has_class("bg-white"));
     EXPECT_EQ(canvas().prop("id"), "canvas");
     EXPECT_EQ(canvas().prop("width"), 1280);
@@ -163,7 +163,7 @@ TEST_F(DrawingOverlayTest, ColoursTheEraserAndTheKnobEachSendOnePenWithTheNewest
         EXPECT_EQ(settings(), step.pen);
         EXPECT_EQ(color_button_background(), step.fill);
     }
-    EXPECT_EQ(ui->knob_paint_size->prop("modelValue"), 2) << "the eraser never moved the knob";
+    EXPECT_EQ(ui->drawing.width_knob.prop("modelValue"), 2) << "the eraser never moved the knob";
 }
 
 TEST_F(DrawingOverlayTest, AColourThatIsNoCssColourChangesNothingAndSendsNothing) {
@@ -186,7 +186,7 @@ TEST_F(DrawingOverlayTest, AColourThatIsNoCssColourChangesNothingAndSendsNothing
         EXPECT_EQ(settings(), before);
     }
     // Called directly, the pen is not installed either.
-    setEraser(*ui, "red\"); alert(1); //", "brush", 5);
+    install_pen(ui->page, ui::Pen{"red\"); alert(1); //", "brush", 5});
     settle();
     EXPECT_EQ(pens().size(), 1u);
 }
@@ -208,43 +208,43 @@ TEST_F(DrawingOverlayTest, KnobValuesAreWholeWidthsInASaneRangeAndOddValuesAreIg
     for (const auto& [value, width] : widths) {
         SCOPED_TRACE(value.dump());
         turn_knob(value);
-        EXPECT_EQ(state.data_painter.p_size, width);
+        EXPECT_EQ(ui->drawing.pen().width, width);
         EXPECT_EQ(pens().back().width, width);
     }
     const std::size_t sent = pens().size();
     for (const Json& odd : {Json("9"), Json(), Json::array({9}), Json(true)}) {
         SCOPED_TRACE(odd.dump());
         turn_knob(odd);
-        EXPECT_EQ(state.data_painter.p_size, 1);
+        EXPECT_EQ(ui->drawing.pen().width, 1);
     }
     EXPECT_EQ(pens().size(), sent);
     // A colour takes the knob's width: an odd knob value leaves the width as it was.
     choose("black");
     EXPECT_EQ(pens().back(), (Pen{"black", "brush", 1}));
     // Called directly, the width is kept in range as well.
-    setSizePainter(*ui, 5000);
+    ui->drawing.set_width(5000);
     settle();
     EXPECT_EQ(pens().back().width, 100);
 }
 
 TEST_F(DrawingOverlayTest, ThePaintButtonTurnsTheOverlayOnScaledOverTheFrameAndOffKeepingTheDrawing) {
     build_and_connect();
-    click(*ui->btn_view_paint);
+    click(ui->tools.paint_button);
     EXPECT_TRUE(overlay_on());
     // The overlay is shown before the scaling script measures it.
     ASSERT_GE(socket->sent.size(), 2u);
     const Json& last = socket->sent.back();
     EXPECT_EQ(last["type"], "js");
-    EXPECT_EQ(last["code"], std::string(resizeJS()));
+    EXPECT_EQ(last["code"], std::string(ui::scripts::resize_js));
     const Json& update = socket->sent[socket->sent.size() - 2];
     ASSERT_EQ(update["type"], "update");
     bool overlay_shown = false;
     for (const Json& record : update["elements"])
-        if (record["id"] == ui->htmlPaint->id()) overlay_shown = record.value("visible", true);
+        if (record["id"] == ui->views.drawing_layer.layer.id()) overlay_shown = record.value("visible", true);
     EXPECT_TRUE(overlay_shown);
 
     socket->sent.clear();
-    click(*ui->btn_view_paint);
+    click(ui->tools.paint_button);
     EXPECT_FALSE(overlay_on());
     // Nothing touches the canvas's pixels: no clearing, no new pen.
     EXPECT_TRUE(scripts().empty());
@@ -252,31 +252,31 @@ TEST_F(DrawingOverlayTest, ThePaintButtonTurnsTheOverlayOnScaledOverTheFrameAndO
 
 TEST_F(DrawingOverlayTest, LeavingTheResourceFrameTurnsTheOverlayOffAndAnotherResourceKeepsItOn) {
     build_and_connect();
-    click(*ui->btn_view_paint);
+    click(ui->tools.paint_button);
     ASSERT_TRUE(overlay_on());
 
     // Resource to resource: still on.
-    in_handler([this] { loadUrl(*ui, models::Value("r2")); });
+    in_handler([this] { ui->navigator.show_product_node(models::Value("r2")); });
     EXPECT_TRUE(overlay_on());
 
     // Every view other than the frame hides it, the folder's cards as a picture or a note.
     const std::vector<std::pair<std::string, std::function<void()>>> elsewhere = {
-        {"folder", [this] { loadUrl(*ui, models::Value("t1")); }},
-        {"picture", [this] { ui->htmlB->visible(false); ui->imageB->visible(true); }},
-        {"note", [this] { ui->htmlB->visible(false); ui->textB->visible(true); }},
+        {"folder", [this] { ui->navigator.show_product_node(models::Value("t1")); }},
+        {"picture", [this] { ui->views.frame_holder.visible(false); ui->views.picture.visible(true); }},
+        {"note", [this] { ui->views.frame_holder.visible(false); ui->views.editor.visible(true); }},
     };
     for (const auto& [name, leave] : elsewhere) {
         SCOPED_TRACE(name);
-        in_handler([this] { loadUrl(*ui, models::Value("r1")); });
-        if (!ui->htmlPaint->visible()) click(*ui->btn_view_paint);
+        in_handler([this] { ui->navigator.show_product_node(models::Value("r1")); });
+        if (!ui->views.drawing_layer.layer.visible()) click(ui->tools.paint_button);
         ASSERT_TRUE(overlay_on());
         socket->sent.clear();
         in_handler(leave);
         EXPECT_FALSE(overlay_on());
-        EXPECT_EQ(ui->btn_view_paint->prop("disable"), true);
+        EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
         for (const std::string& code : scripts()) EXPECT_EQ(code.find("clearRect"), std::string::npos) << "the drawing is kept";
         // A click that reaches the server anyway finds nothing to draw over.
-        click(*ui->btn_view_paint);
+        click(ui->tools.paint_button);
         EXPECT_FALSE(overlay_on());
     }
 }
@@ -284,48 +284,48 @@ TEST_F(DrawingOverlayTest, LeavingTheResourceFrameTurnsTheOverlayOffAndAnotherRe
 // The two toggles of the panel: the button, its flag, the class it gives and whom.
 struct Toggle {
     std::string name;
-    void (*action)(MainPage&);
-    Element* MainPage::*button;
-    bool PainterData::*flag;
+    Element& (*button)(DrawingControls&);
+    bool (DrawingControls::*flag)() const;
     std::string css_class;
     bool on_overlay;  // the overlay as well as its canvas
 };
 
 TEST_F(DrawingOverlayTest, TheBackgroundAndThePassThroughToggleTheirFlagLookAndClassAndTouchNothingElse) {
     const std::vector<Toggle> toggles = {
-        {"background", setBgCanvas, &MainPage::btn_bg_color, &PainterData::is_bg_canvas, "bg-white", false},
-        {"pass-through", setCanvasPointer, &MainPage::btn_canvas_pointer, &PainterData::is_pointer_canvas,
-         "no-pointer-events", true},
+        {"background", [](DrawingControls& d) -> Element& { return d.background_button; },
+         &DrawingControls::background_on, "bg-white", false},
+        {"pass-through", [](DrawingControls& d) -> Element& { return d.pointer_button; },
+         &DrawingControls::pointer_through, "no-pointer-events", true},
     };
     build_and_connect();
     for (const Toggle& toggle : toggles) {
         SCOPED_TRACE(toggle.name);
-        Element& button = *((*ui).*toggle.button);
+        Element& button = toggle.button(ui->drawing);
         const Pen pen = settings();
         for (const bool on : {true, false, true, false}) {
             socket->sent.clear();
             click(button);
-            EXPECT_EQ(state.data_painter.*toggle.flag, on);
+            EXPECT_EQ((ui->drawing.*toggle.flag)(), on);
             EXPECT_EQ(on ? filled(button) : outlined(button), true);
             EXPECT_EQ(button.prop("color"), "red");
             EXPECT_EQ(canvas().has_class(toggle.css_class), on);
-            EXPECT_EQ(ui->htmlPaint->has_class(toggle.css_class), on && toggle.on_overlay);
+            EXPECT_EQ(ui->views.drawing_layer.layer.has_class(toggle.css_class), on && toggle.on_overlay);
             EXPECT_EQ(settings(), pen);
             EXPECT_TRUE(scripts().empty()) << "no script: the drawing and the pen stay";
         }
     }
     // Neither leaves an inline style on the overlay, which the scaling script sizes.
-    EXPECT_EQ(testing::style_of(*ui->htmlPaint, "pointer-events"), std::nullopt);
+    EXPECT_EQ(testing::style_of(ui->views.drawing_layer.layer, "pointer-events"), std::nullopt);
 }
 
 TEST_F(DrawingOverlayTest, ClearingErasesThePixelsOnlyAndLeavesSettingsAndBackground) {
     build_and_connect();
-    click(*ui->btn_bg_color);
+    click(ui->drawing.background_button);
     choose("blue");
     socket->sent.clear();
     click(panel_button("cancel_presentation", "red"));
     EXPECT_EQ(scripts(), std::vector<std::string>{std::string(scripts::clear_drawing_js)});
-    EXPECT_TRUE(state.data_painter.is_bg_canvas);
+    EXPECT_TRUE(ui->drawing.background_on());
     EXPECT_TRUE(canvas().has_class("bg-white"));
     EXPECT_EQ(settings(), (Pen{"blue", "brush", 5}));
 }

@@ -1,10 +1,10 @@
 #pragma once
 // A main page built over a product made from a JSON tree, with a real page and a
 // recording socket: events in, messages out.
-#include "app/app_state.hpp"
+#include "state/program_state.hpp"
 #include "lesson/my_lesson.hpp"
 #include "models/json_text.hpp"
-#include "ui/main_page.hpp"
+#include "ui/main_page/main_page.hpp"
 #include "ui/toolkit/page.hpp"
 
 #include "recording_socket.hpp"
@@ -34,7 +34,7 @@ inline models::Value parsed(std::string_view json) {
     return *value;
 }
 
-inline app::AppState make_state(std::string_view tree_json, const std::string& folder, std::string date_build = "20.05.2024") {
+inline state::ProgramState make_state(std::string_view tree_json, const std::string& folder, std::string date_build = "20.05.2024") {
     models::Record record;
     record.built = true;
     record.fields.set("name", "Физика. 7 класс");
@@ -46,15 +46,15 @@ inline app::AppState make_state(std::string_view tree_json, const std::string& f
     models::AppData data_app(folder);
     data_app.data.push_back(models::Value(std::move(record)));
     models::ProductData product(data_app.data.front().record_ptr());
-    app::AppState state(std::move(data_app), product);
-    state.port = 8123;
-    state.application_path = folder;
-    state.main_title = "Физика. 7 класс";
-    state.full_name = "Интерактивные ресурсы «Физика. 7 класс»";
-    state.user_directory = folder + "/my_lesson";
-    std::filesystem::create_directories(state.user_directory);
-    state.data_tree.data = state.product.tree();
-    state.data_lessons.data->push_back(lesson::my_lesson());
+    state::ProgramState state(std::move(data_app), product);
+    state.run.port = 8123;
+    state.run.application_path = folder;
+    state.run.main_title = "Физика. 7 класс";
+    state.run.full_name = "Интерактивные ресурсы «Физика. 7 класс»";
+    state.run.user_directory = folder + "/my_lesson";
+    std::filesystem::create_directories(state.run.user_directory);
+    state.documents.product_tree.data = state.documents.product.tree();
+    state.documents.lesson.data->push_back(lesson::my_lesson());
     return state;
 }
 
@@ -102,11 +102,11 @@ public:
     }
 
     test::TempDir folder;
-    app::AppState state;
+    state::ProgramState state;
     boost::asio::io_context loop;
     std::shared_ptr<toolkit::Page> page = std::make_shared<toolkit::Page>(loop, "main");
     std::shared_ptr<toolkit::testing::RecordingSocket> socket = std::make_shared<toolkit::testing::RecordingSocket>();
-    MainPagePtr ui;
+    std::shared_ptr<MainPage> ui;
 };
 
 // Every element below root, depth first, root included.

@@ -1,4 +1,4 @@
-#include "ui/main_page.hpp"
+#include "ui/main_page/main_page.hpp"
 #include "ui/toolkit/tree_view.hpp"
 
 #include "main_page_fixture.hpp"
@@ -29,35 +29,35 @@ struct MainPageTest : ::testing::Test, MainPageFixture {
 
 TEST_F(MainPageTest, ABuildEndsWithTheStartingLook) {
     build();
-    for (auto* hidden : {ui->bookmarks_panel, ui->lessons_panel, ui->base_filter, ui->up_media, ui->htmlPaint,
-                         ui->videoB, ui->audioB, ui->imageB, ui->textB, ui->color_panel, ui->zoom_row, ui->htmlB})
+    for (auto* hidden : {&ui->tool_columns.bookmarks.column, &ui->tool_columns.lesson.column, &ui->tree_tabs.filter_input, &ui->tree_tabs.media_uploader, &ui->views.drawing_layer.layer,
+                         &ui->views.video, &ui->views.audio, &ui->views.picture, &ui->views.editor, &ui->drawing.panel, &ui->zoom_row.row, &ui->views.frame_holder})
         EXPECT_FALSE(hidden->visible());
-    for (auto* shown : {ui->tree_panel, ui->tabs_panel, ui->contB, ui->toggle_btn, ui->main_header})
+    for (auto* shown : {&ui->tool_columns.product.column, &ui->tool_columns.holder, &ui->views.cards, &ui->drawer_toggle.corner, &ui->header.header})
         EXPECT_TRUE(shown->visible());
-    EXPECT_EQ(ui->left_drawer->prop("modelValue"), true);
-    EXPECT_EQ(ui->left_drawer->prop("id"), "left_tree");
-    EXPECT_EQ(ui->left_drawer->prop("width"), 360);
-    EXPECT_EQ(ui->tabs->prop("modelValue"), "t");
-    EXPECT_FALSE(ui->dialog_rename->is_open());
-    EXPECT_FALSE(ui->dialog_info->is_open());
-    EXPECT_EQ(ui->dialog_rename->element().prop("persistent"), true);
-    EXPECT_EQ(ui->dialog_info->element().prop("persistent"), Json());
-    EXPECT_EQ(ui->knob_paint_size->prop("modelValue"), 5);
-    EXPECT_EQ(ui->zoom_slider->prop("modelValue"), 800);
+    EXPECT_EQ(ui->tree_tabs.drawer.prop("modelValue"), true);
+    EXPECT_EQ(ui->tree_tabs.drawer.prop("id"), "left_tree");
+    EXPECT_EQ(ui->tree_tabs.drawer.prop("width"), 360);
+    EXPECT_EQ(ui->tree_tabs.tab_bar.prop("modelValue"), "t");
+    EXPECT_FALSE(ui->dialogs.rename.dialog.is_open());
+    EXPECT_FALSE(ui->dialogs.about.is_open());
+    EXPECT_EQ(ui->dialogs.rename.dialog.element().prop("persistent"), true);
+    EXPECT_EQ(ui->dialogs.about.element().prop("persistent"), Json());
+    EXPECT_EQ(ui->drawing.width_knob.prop("modelValue"), 5);
+    EXPECT_EQ(ui->zoom_row.slider.prop("modelValue"), 800);
 }
 
 TEST_F(MainPageTest, TheTreesShowTheirDocumentsOpenedAsTheBuildWants) {
     build();
     // Only the first top-level node of the product tree; every node of the lesson.
-    EXPECT_EQ(ui->baseTree->prop("expanded"), Json::array({"t1"}));
-    EXPECT_EQ(nodes_of(*ui->baseTree)[1]["children"][0]["label"], "Диффузия");
-    EXPECT_EQ(nodes_of(*ui->lessonsTree), Json::parse(R"([{"id": "rootlesson", "label": "Мой урок", "icon": "album"}])"));
-    EXPECT_EQ(ui->lessonsTree->prop("expanded"), Json::array({"rootlesson"}));
-    EXPECT_EQ(nodes_of(*ui->bookMarkTree), Json::array());
-    EXPECT_EQ(ui->bookMarkTree->prop("noNodesLabel"), "...");
-    EXPECT_EQ(ui->baseTree->prop("noResultsLabel"), "Ни чего такого нет");
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("expanded"), Json::array({"t1"}));
+    EXPECT_EQ(nodes_of(ui->tree_tabs.product_tree)[1]["children"][0]["label"], "Диффузия");
+    EXPECT_EQ(nodes_of(ui->tree_tabs.lesson_tree), Json::parse(R"([{"id": "rootlesson", "label": "Мой урок", "icon": "album"}])"));
+    EXPECT_EQ(ui->tree_tabs.lesson_tree.prop("expanded"), Json::array({"rootlesson"}));
+    EXPECT_EQ(nodes_of(ui->tree_tabs.bookmark_tree), Json::array());
+    EXPECT_EQ(ui->tree_tabs.bookmark_tree.prop("noNodesLabel"), "...");
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("noResultsLabel"), "Ни чего такого нет");
     for (const auto& [tree, colour] : std::vector<std::pair<toolkit::Element*, std::string>>{
-             {ui->baseTree, "blue"}, {ui->bookMarkTree, "green"}, {ui->lessonsTree, "purple"}}) {
+             {&ui->tree_tabs.product_tree, "blue"}, {&ui->tree_tabs.bookmark_tree, "green"}, {&ui->tree_tabs.lesson_tree, "purple"}}) {
         EXPECT_EQ(tree->prop("accordion"), true);
         EXPECT_EQ(tree->prop("selectedColor"), colour);
     }
@@ -67,51 +67,51 @@ TEST_F(MainPageTest, TheUsersFilesAreReadAgainAtEveryBuildWhenTheyExist) {
     models::BaseData bookmarks;
     bookmarks.data->push_back(testing::parsed(
         R"({"id": "r201", "label": "Диффузия", "url": "/resources/matter/diffusion.html", "type": null, "parent": "t2"})"));
-    ASSERT_TRUE(bookmarks.save(state.user_directory + "/my_bookmarks.m"));
+    ASSERT_TRUE(bookmarks.save(state.run.user_directory + "/my_bookmarks.m"));
     models::BaseData lesson;
     lesson.data->push_back(testing::parsed(R"({"id": "rootlesson", "label": "Урок о диффузии", "url": null,
         "type": "folder", "parent": null, "icon": "album", "children": [
         {"id": "bacub12345", "label": "Новая папка", "url": null, "type": "folder", "parent": "rootlesson",
          "icon": "folder", "children": []}]})"));
-    ASSERT_TRUE(lesson.save(state.user_directory + "/my_lesson.m"));
+    ASSERT_TRUE(lesson.save(state.run.user_directory + "/my_lesson.m"));
 
     build();
-    EXPECT_EQ(nodes_of(*ui->bookMarkTree), Json::parse(R"([{"id": "r201", "label": "Диффузия"}])"));
-    EXPECT_EQ(nodes_of(*ui->lessonsTree)[0]["label"], "Урок о диффузии");
-    EXPECT_EQ(ui->lessonsTree->prop("expanded"), Json::array({"rootlesson", "bacub12345"}));
+    EXPECT_EQ(nodes_of(ui->tree_tabs.bookmark_tree), Json::parse(R"([{"id": "r201", "label": "Диффузия"}])"));
+    EXPECT_EQ(nodes_of(ui->tree_tabs.lesson_tree)[0]["label"], "Урок о диффузии");
+    EXPECT_EQ(ui->tree_tabs.lesson_tree.prop("expanded"), Json::array({"rootlesson", "bacub12345"}));
     // The document keeps its one node list.
-    EXPECT_EQ(state.data_lessons.data->size(), 1u);
+    EXPECT_EQ(state.documents.lesson.data->size(), 1u);
 }
 
 TEST_F(MainPageTest, AbsentFilesLeaveTheTreesAsTheyWere) {
-    state.data_bookmark.data->push_back(testing::parsed(R"({"id": "r101", "label": "Что изучает физика"})"));
+    state.documents.bookmarks.data->push_back(testing::parsed(R"({"id": "r101", "label": "Что изучает физика"})"));
     build();
-    EXPECT_EQ(nodes_of(*ui->bookMarkTree).size(), 1u);
-    EXPECT_EQ(nodes_of(*ui->lessonsTree)[0]["label"], "Мой урок");
+    EXPECT_EQ(nodes_of(ui->tree_tabs.bookmark_tree).size(), 1u);
+    EXPECT_EQ(nodes_of(ui->tree_tabs.lesson_tree)[0]["label"], "Мой урок");
 }
 
 TEST_F(MainPageTest, AProductTreeWithoutNodesCannotBeBuilt) {
-    state.data_tree.data->clear();
+    state.documents.product_tree.data->clear();
     EXPECT_THROW(build(), std::runtime_error);
 }
 
 TEST_F(MainPageTest, ThePageKeepsItsElementsInStepWithTheStateAndEachOther) {
     build_and_connect();
-    in_handler([this] { state.data_ui.numer = "2 | 7"; });
-    EXPECT_EQ(ui->numer_lable->text(), "2 | 7");
+    in_handler([this] { ui->counter.show(models::Value("t2")); });
+    EXPECT_EQ(ui->tools.counter.text(), "2 | 2");
 
-    in_handler([this] { ui->imageB->visible(true); });
-    EXPECT_TRUE(ui->zoom_row->visible());
-    in_handler([this] { ui->imageB->visible(false); });
-    EXPECT_FALSE(ui->zoom_row->visible());
+    in_handler([this] { ui->views.picture.visible(true); });
+    EXPECT_TRUE(ui->zoom_row.row.visible());
+    in_handler([this] { ui->views.picture.visible(false); });
+    EXPECT_FALSE(ui->zoom_row.row.visible());
 
-    in_handler([this] { ui->htmlB->visible(true); });
-    EXPECT_EQ(ui->btn_view_paint->prop("disable"), false);
+    in_handler([this] { ui->views.frame_holder.visible(true); });
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), false);
 
     // The user picks a tab: its panel follows, without a handler of the tab bar.
-    event(*ui->tabs, "update:modelValue", Json::array({"l"}));
+    event(ui->tree_tabs.tab_bar, "update:modelValue", Json::array({"l"}));
     settle();
-    auto* panels = ui->tabs->parent()->children()[1];
+    auto* panels = ui->tree_tabs.tab_bar.parent()->children()[1];
     EXPECT_EQ(panels->prop("modelValue"), "l");
 }
 
@@ -124,14 +124,14 @@ TEST_F(MainPageTest, ToolButtonsHaveTheirIconsColoursAndTooltips) {
         std::string tooltip;
     };
     const std::vector<Expected> cases = {
-        {ui->btn_filter, "filter_alt", "primary", "Включить/выключить фильтр"},
-        {ui->btn_fold, "unfold_more", "primary", "Развернуть/свернуть"},
-        {ui->btn_upload, "add_circle", "purple", "Загрузить медиа файл"},
-        {ui->btn_view_paint, "brush", "red", ""},
-        {ui->btn_level_up, "reply", "primary", ""},
-        {ui->btn_canvas_pointer, "ads_click", "red", ""},
-        {ui->button_color, "colorize", "black", ""},
-        {ui->btn_bg_color, "crop_5_4", "red", ""},
+        {&ui->tool_columns.product.filter_button, "filter_alt", "primary", "Включить/выключить фильтр"},
+        {&ui->tool_columns.product.fold_button, "unfold_more", "primary", "Развернуть/свернуть"},
+        {&ui->tool_columns.lesson.upload_button, "add_circle", "purple", "Загрузить медиа файл"},
+        {&ui->tools.paint_button, "brush", "red", ""},
+        {&ui->tools.up_button, "reply", "primary", ""},
+        {&ui->drawing.pointer_button, "ads_click", "red", ""},
+        {&ui->drawing.color_button, "colorize", "black", ""},
+        {&ui->drawing.background_button, "crop_5_4", "red", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.icon);
@@ -147,15 +147,15 @@ TEST_F(MainPageTest, ToolButtonsHaveTheirIconsColoursAndTooltips) {
             EXPECT_TRUE(tip->has_class("bg-" + c.colour));
         }
     }
-    EXPECT_TRUE(ui->btn_view_paint->has_class("bg-white"));
-    EXPECT_FALSE(ui->btn_level_up->has_class("bg-white"));
-    EXPECT_TRUE(ui->button_color->has_class("bg-red"));
-    EXPECT_EQ(ui->btn_view_paint->prop("size"), "12px");
-    EXPECT_EQ(ui->btn_filter->prop("size"), "sm");
-    EXPECT_EQ(testing::style_of(*ui->numer_lable, "color"), "#3874c8");
+    EXPECT_TRUE(ui->tools.paint_button.has_class("bg-white"));
+    EXPECT_FALSE(ui->tools.up_button.has_class("bg-white"));
+    EXPECT_TRUE(ui->drawing.color_button.has_class("bg-red"));
+    EXPECT_EQ(ui->tools.paint_button.prop("size"), "12px");
+    EXPECT_EQ(ui->tool_columns.product.filter_button.prop("size"), "sm");
+    EXPECT_EQ(testing::style_of(ui->tools.counter, "color"), "#3874c8");
     // The lesson column, top to bottom.
     std::vector<std::string> tooltips;
-    for (auto* button : ui->lessons_panel->children())
+    for (auto* button : ui->tool_columns.lesson.column.children())
         for (auto* tip : button->children()) tooltips.push_back(tip->text());
     EXPECT_EQ(tooltips, (std::vector<std::string>{"Новый урок", "Загрузить урок", "Сохранить урок", "Создать папку",
                                                   "Загрузить медиа файл", "Создать текстовый блок",

@@ -3,7 +3,7 @@
 // side that answers the state captures as a resource page would: with its state,
 // with a failure, or not at all.
 #include "main_page_fixture.hpp"
-#include "ui/page_scripts.hpp"
+#include "ui/shared/page_scripts.hpp"
 
 #include <chrono>
 #include <filesystem>
@@ -34,7 +34,7 @@ enum class PageAnswers { with_state, with_failure, never };
 class NavigationFixture : public MainPageFixture {
 public:
     NavigationFixture() : MainPageFixture(navigation_tree) {
-        state.product.record().fields.set("app_uid", app_uid);
+        state.documents.product.record().fields.set("app_uid", app_uid);
         for (const char* url : {"/resources/intro/what.html", "/resources/intro/measure.html",
                                 "/resources/intro/quiz.html", "/resources/matter/diffusion.html", "/resources/r3.html"}) {
             const auto file = folder.path() / std::string(url).substr(1);
@@ -91,7 +91,7 @@ public:
 
     // The source of the resource frame, or empty when none is in htmlB.
     [[nodiscard]] std::string frame_source() const {
-        for (auto* child : ui->htmlB->children())
+        for (auto* child : ui->views.frame_holder.children())
             if (child->prop("id") == "center_iframe") return child->prop("src").get<std::string>();
         return {};
     }

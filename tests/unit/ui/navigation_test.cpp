@@ -1,7 +1,4 @@
-#include "ui/content_view.hpp"
-#include "ui/navigation.hpp"
-#include "ui/tab_switch.hpp"
-#include "ui/tree_lookup.hpp"
+#include "models/tree_lookup.hpp"
 
 #include "log_capture.hpp"
 #include "navigation_fixture.hpp"
@@ -17,14 +14,14 @@ using toolkit::Json;
 
 struct NavigationTest : ::testing::Test, NavigationFixture {
     void show(const std::string& id) {
-        in_handler([this, id] { load_tree_itm(*ui, id); });
+        in_handler([this, id] { ui->navigator.open_product_node(id); });
     }
     void on_tab(const std::string& tab) {
-        ui->tabs->prop("modelValue", tab);
-        state.data_ui.current_tab = tab;
+        ui->tree_tabs.tab_bar.prop("modelValue", tab);
+        state.flags.current_tab = tab;
     }
     [[nodiscard]] std::vector<Json> disabled() const {
-        return {ui->btn_preview->prop("disable"), ui->btn_next->prop("disable"), ui->btn_level_up->prop("disable")};
+        return {ui->tools.previous_button.prop("disable"), ui->tools.next_button.prop("disable"), ui->tools.up_button.prop("disable")};
     }
 };
 
@@ -33,7 +30,7 @@ const std::vector<Json> all_disabled = {true, true, true};
 
 TEST_F(NavigationTest, TheCounterTellsThePlaceAmongTheSiblingsOfTheTabsTree) {
     build_and_connect();
-    state.data_lessons.data->front().mapping().find("children")->list().push_back(testing::parsed(
+    state.documents.lesson.data->front().mapping().find("children")->list().push_back(testing::parsed(
         R"({"id": "les0000001", "label": "Скорость", "url": "/resources/intro/what.html", "parent": "rootlesson"})"));
     struct Case {
         std::string tab;
@@ -54,78 +51,78 @@ TEST_F(NavigationTest, TheCounterTellsThePlaceAmongTheSiblingsOfTheTabsTree) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab + " " + (c.id.is_text() ? std::string(c.id.as_text()) : "null"));
         on_tab(c.tab);
-        in_handler([&] { curentNumer(*ui, c.id); });
-        EXPECT_EQ(state.data_ui.numer, c.counter);
-        EXPECT_EQ(ui->numer_lable->text(), c.counter);
+        in_handler([&] { ui->counter.show(c.id); });
+        EXPECT_EQ(ui->tools.counter.text(), c.counter);
+        EXPECT_EQ(ui->tools.counter.text(), c.counter);
         EXPECT_EQ(disabled(), c.counter.empty() ? all_disabled : all_enabled) << "the three buttons go together";
     }
 }
 
 TEST_F(NavigationTest, TheSelectionSettersSelectAndOpenTheParentClosingNothing) {
     build_and_connect();
-    in_handler([this] { sel_tree(*ui, models::Value("r211")); });
-    EXPECT_EQ(ui->baseTree->prop("selected"), "r211");
-    EXPECT_EQ(ui->baseTree->prop("expanded"), Json::array({"t1", "f21"}));
-    in_handler([this] { sel_tree(*ui, models::Value("r101")); });
-    EXPECT_EQ(ui->baseTree->prop("expanded"), Json::array({"t1", "f21"})) << "t1 was open already";
+    in_handler([this] { ui->navigator.select_in_product_tree(models::Value("r211")); });
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("selected"), "r211");
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("expanded"), Json::array({"t1", "f21"}));
+    in_handler([this] { ui->navigator.select_in_product_tree(models::Value("r101")); });
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("expanded"), Json::array({"t1", "f21"})) << "t1 was open already";
 
-    in_handler([this] { sel_bookmarks_tree(*ui, models::Value("r102")); });
-    EXPECT_EQ(ui->bookMarkTree->prop("selected"), "r102");
-    in_handler([this] { sel_lesson_tree(*ui, models::Value("rootlesson")); });
-    EXPECT_EQ(ui->lessonsTree->prop("selected"), "rootlesson");
+    in_handler([this] { ui->navigator.select_in_bookmarks(models::Value("r102")); });
+    EXPECT_EQ(ui->tree_tabs.bookmark_tree.prop("selected"), "r102");
+    in_handler([this] { ui->navigator.select_in_lesson_tree(models::Value("rootlesson")); });
+    EXPECT_EQ(ui->tree_tabs.lesson_tree.prop("selected"), "rootlesson");
 
-    in_handler([this] { sel_tree(*ui, models::Value()); });
-    EXPECT_EQ(ui->baseTree->prop("selected"), Json());
+    in_handler([this] { ui->navigator.select_in_product_tree(models::Value()); });
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("selected"), Json());
     EXPECT_EQ(captures_asked(), 0u) << "setting a selection runs no handler";
 }
 
 TEST_F(NavigationTest, SelectingANodeCapturesEmptiesTheFrameLoadsAndRestores) {
     build_and_connect();
-    ASSERT_TRUE(run_handler([this] { return selectTreeItm(ui, models::Value("r101")); }));
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.select_product(models::Value("r101")); }));
     EXPECT_EQ(captures_asked(), 0u) << "a folder was shown: nothing to ask";
     EXPECT_EQ(frame_source(), "http://localhost:8123/resources/intro/what.html#/r101");
-    EXPECT_EQ(state.data_tree.cur_id, models::Value("r101"));
-    EXPECT_EQ(state.data_tree.name_cur, models::Value("Что изучает физика"));
-    EXPECT_EQ(ui->baseTree->prop("selected"), "r101");
-    EXPECT_EQ(ui->bookMarkTree->prop("selected"), "r101");
-    EXPECT_EQ(state.data_ui.numer, "1 | 3");
+    EXPECT_EQ(state.documents.product_tree.cur_id, models::Value("r101"));
+    EXPECT_EQ(state.documents.product_tree.name_cur, models::Value("Что изучает физика"));
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("selected"), "r101");
+    EXPECT_EQ(ui->tree_tabs.bookmark_tree.prop("selected"), "r101");
+    EXPECT_EQ(ui->tools.counter.text(), "1 | 3");
     EXPECT_TRUE(restores().empty());
 
     answer = "ответ: 'один'";
     const std::size_t sent_before = socket->sent.size();
-    ASSERT_TRUE(run_handler([this] { return selectTreeItm(ui, models::Value("r103")); }));
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.select_product(models::Value("r103")); }));
     EXPECT_EQ(captures_asked(), 1u);
-    EXPECT_EQ(state.data_ui.resources_state.at(key("r101")), "ответ: \\'один\\'");
+    EXPECT_EQ(state.flags.resource_states.at(key("r101")), "ответ: \\'один\\'");
     EXPECT_EQ(frame_source(), "http://localhost:8123/resources/intro/quiz.html#/r103");
     // The empty frame goes out on its own before the new frame.
     std::vector<Json> frames_sent;
     for (std::size_t i = sent_before; i < socket->sent.size(); ++i)
         for (const auto& element : socket->sent[i].value("elements", Json::array()))
-            if (element["id"] == ui->htmlB->id()) frames_sent.push_back(element["children"]);
+            if (element["id"] == ui->views.frame_holder.id()) frames_sent.push_back(element["children"]);
     ASSERT_GE(frames_sent.size(), 2u);
     EXPECT_EQ(frames_sent.front(), Json::array());
     EXPECT_EQ(frames_sent.back().size(), 1u);
 
     answer = "ответ 3";
-    ASSERT_TRUE(run_handler([this] { return selectTreeItm(ui, models::Value("r101")); }));
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.select_product(models::Value("r101")); }));
     ASSERT_EQ(restores().size(), 1u);
     EXPECT_EQ(restored_text(restores().back()), "ответ: 'один'");
-    EXPECT_EQ(state.data_ui.resources_state.at(key("r103")), "ответ 3");
+    EXPECT_EQ(state.flags.resource_states.at(key("r103")), "ответ 3");
 }
 
 TEST_F(NavigationTest, ClickingTheSelectedNodeCapturesAndReselectsButReloadsNothing) {
     build_and_connect();
-    ASSERT_TRUE(run_handler([this] { return selectTreeItm(ui, models::Value("r102")); }));
-    const int frame_id = ui->htmlB->children().front()->id();
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.select_product(models::Value("r102")); }));
+    const int frame_id = ui->views.frame_holder.children().front()->id();
     const std::size_t scripts_before = scripts().size();
     // The view cleared its selection in the browser and reported null.
-    ui->baseTree->store_user_value("selected", nullptr);
-    ASSERT_TRUE(run_handler([this] { return selectTreeItm(ui, models::Value()); }));
+    ui->tree_tabs.product_tree.store_user_value("selected", nullptr);
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.select_product(models::Value()); }));
     EXPECT_EQ(captures_asked(), 1u);
-    EXPECT_EQ(state.data_ui.resources_state.count(key("r102")), 1u);
-    EXPECT_EQ(ui->baseTree->prop("selected"), "r102");
-    EXPECT_EQ(ui->bookMarkTree->prop("selected"), "r102");
-    EXPECT_EQ(ui->htmlB->children().front()->id(), frame_id) << "the same frame";
+    EXPECT_EQ(state.flags.resource_states.count(key("r102")), 1u);
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("selected"), "r102");
+    EXPECT_EQ(ui->tree_tabs.bookmark_tree.prop("selected"), "r102");
+    EXPECT_EQ(ui->views.frame_holder.children().front()->id(), frame_id) << "the same frame";
     EXPECT_EQ(scripts().size(), scripts_before + 1) << "only the capture was sent: no load, no restore";
 }
 
@@ -147,13 +144,13 @@ TEST_F(NavigationTest, NextAndPreviousStayAmongTheSiblings) {
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string(step.button) + " to " + step.lands_on);
         const std::size_t asked = captures_asked();
-        const bool moves = step.lands_on != text_of(state.data_tree.cur_id);
+        const bool moves = step.lands_on != models::text_of(state.documents.product_tree.cur_id);
         ASSERT_TRUE(run_handler([this, &step] {
-            return std::string(step.button) == "next" ? next_res(ui) : prew_res(ui);
+            return std::string(step.button) == "next" ? ui->navigator.next() : ui->navigator.previous();
         }));
-        EXPECT_EQ(state.data_tree.cur_id, models::Value(step.lands_on));
-        EXPECT_EQ(state.data_ui.numer, step.counter);
-        EXPECT_EQ(ui->baseTree->prop("selected"), step.lands_on);
+        EXPECT_EQ(state.documents.product_tree.cur_id, models::Value(step.lands_on));
+        EXPECT_EQ(ui->tools.counter.text(), step.counter);
+        EXPECT_EQ(ui->tree_tabs.product_tree.prop("selected"), step.lands_on);
         EXPECT_NE(frame_source().find("#/" + step.lands_on), std::string::npos);
         EXPECT_EQ(captures_asked(), asked + (moves ? 1 : 0)) << "a move that goes nowhere asks nothing";
     }
@@ -162,44 +159,44 @@ TEST_F(NavigationTest, NextAndPreviousStayAmongTheSiblings) {
 TEST_F(NavigationTest, UpShowsTheParentsCardsAndStopsAtTheTop) {
     build_and_connect();
     show("r211");
-    EXPECT_EQ(state.data_ui.numer, "1 | 1");
+    EXPECT_EQ(ui->tools.counter.text(), "1 | 1");
     EXPECT_EQ(disabled(), all_enabled);
-    ASSERT_TRUE(run_handler([this] { return next_res(ui); }));
-    EXPECT_EQ(state.data_tree.cur_id, models::Value("r211")) << "an only child has no next";
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.next(); }));
+    EXPECT_EQ(state.documents.product_tree.cur_id, models::Value("r211")) << "an only child has no next";
 
-    ASSERT_TRUE(run_handler([this] { return level_up(ui); }));
-    EXPECT_EQ(state.data_tree.cur_id, models::Value("f21"));
-    EXPECT_EQ(state.data_tree.name_cur, models::Value("Диффузия"));
-    EXPECT_TRUE(ui->contB->visible());
-    EXPECT_EQ(ui->contB->children().size(), 1u);
-    EXPECT_EQ(state.data_ui.numer, "1 | 2");
-    ASSERT_TRUE(run_handler([this] { return level_up(ui); }));
-    EXPECT_EQ(state.data_tree.cur_id, models::Value("t2"));
-    EXPECT_EQ(state.data_ui.numer, "2 | 3");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.up(); }));
+    EXPECT_EQ(state.documents.product_tree.cur_id, models::Value("f21"));
+    EXPECT_EQ(state.documents.product_tree.name_cur, models::Value("Диффузия"));
+    EXPECT_TRUE(ui->views.cards.visible());
+    EXPECT_EQ(ui->views.cards.children().size(), 1u);
+    EXPECT_EQ(ui->tools.counter.text(), "1 | 2");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.up(); }));
+    EXPECT_EQ(state.documents.product_tree.cur_id, models::Value("t2"));
+    EXPECT_EQ(ui->tools.counter.text(), "2 | 3");
     const std::size_t sent = socket->sent.size();
-    ASSERT_TRUE(run_handler([this] { return level_up(ui); }));
-    EXPECT_EQ(state.data_tree.cur_id, models::Value("t2")) << "a top-level node has nothing above";
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.up(); }));
+    EXPECT_EQ(state.documents.product_tree.cur_id, models::Value("t2")) << "a top-level node has nothing above";
     EXPECT_EQ(socket->sent.size(), sent);
 }
 
 TEST_F(NavigationTest, OnTheLessonTabTheButtonsMoveInTheLessonTree) {
     build_and_connect();
-    auto& children = state.data_lessons.data->front().mapping().find("children")->list();
+    auto& children = state.documents.lesson.data->front().mapping().find("children")->list();
     for (const char* id : {"les0000001", "les0000002"})
         children.push_back(testing::parsed(std::string(R"({"id": ")") + id +
                                            R"(", "label": "Пункт", "url": null, "parent": "rootlesson"})"));
     show("r102");
     on_tab("l");
-    state.data_lessons.cur_id = models::Value("les0000001");
-    ASSERT_TRUE(run_handler([this] { return next_res(ui); }));
-    EXPECT_EQ(state.data_lessons.cur_id, models::Value("les0000002"));
-    EXPECT_EQ(state.data_ui.numer, "2 | 2");
-    EXPECT_EQ(state.data_tree.cur_id, models::Value("r102")) << "the product tree stays where it was";
-    ASSERT_TRUE(run_handler([this] { return level_up(ui); }));
-    EXPECT_EQ(state.data_lessons.cur_id, models::Value("rootlesson"));
-    ASSERT_TRUE(run_handler([this] { return level_up(ui); }));
-    EXPECT_EQ(state.data_lessons.cur_id, models::Value("rootlesson")) << "the lesson root has nothing above";
-    EXPECT_EQ(ui->tabs->prop("modelValue"), "l");
+    state.documents.lesson.cur_id = models::Value("les0000001");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.next(); }));
+    EXPECT_EQ(state.documents.lesson.cur_id, models::Value("les0000002"));
+    EXPECT_EQ(ui->tools.counter.text(), "2 | 2");
+    EXPECT_EQ(state.documents.product_tree.cur_id, models::Value("r102")) << "the product tree stays where it was";
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.up(); }));
+    EXPECT_EQ(state.documents.lesson.cur_id, models::Value("rootlesson"));
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.up(); }));
+    EXPECT_EQ(state.documents.lesson.cur_id, models::Value("rootlesson")) << "the lesson root has nothing above";
+    EXPECT_EQ(ui->tree_tabs.tab_bar.prop("modelValue"), "l");
 }
 
 // On the bookmarks tab a button switches to the product tab; the switch and the move
@@ -221,31 +218,31 @@ TEST_P(BookmarksTabTest, TheButtonAndTheSwitchEndOnTheSameNodeOnTheProductTab) {
     const auto& c = GetParam();
     answers = c.answers;
     build_and_connect();
-    ui->tabs->prop("modelValue", "b");
-    ASSERT_TRUE(run_handler([this] { return tabsChange(ui, "b"); }));
-    ui->bookMarkTree->store_user_value("selected", "r102");
-    ASSERT_TRUE(run_handler([this] { return selectTreeItm(ui, models::Value("r102")); }));
-    ASSERT_EQ(state.data_ui.current_tab, "b");
+    ui->tree_tabs.tab_bar.prop("modelValue", "b");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.change_tab("b"); }));
+    ui->tree_tabs.bookmark_tree.store_user_value("selected", "r102");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.select_product(models::Value("r102")); }));
+    ASSERT_EQ(state.flags.current_tab, "b");
 
     const std::string button = c.button;
     ASSERT_TRUE(run_handler([this, button] {
-        return button == "next" ? next_res(ui) : button == "previous" ? prew_res(ui) : level_up(ui);
+        return button == "next" ? ui->navigator.next() : button == "previous" ? ui->navigator.previous() : ui->navigator.up();
     }));
-    ASSERT_TRUE(drive([this] { return state.data_ui.current_tab == "t"; }));
+    ASSERT_TRUE(drive([this] { return state.flags.current_tab == "t"; }));
     settle();
-    EXPECT_EQ(ui->tabs->prop("modelValue"), "t");
-    EXPECT_EQ(state.data_tree.cur_id, models::Value(c.lands_on));
-    EXPECT_EQ(ui->baseTree->prop("selected"), c.lands_on);
-    EXPECT_EQ(state.data_ui.numer, c.counter);
-    EXPECT_TRUE(ui->tree_panel->visible());
-    EXPECT_FALSE(ui->bookmarks_panel->visible());
+    EXPECT_EQ(ui->tree_tabs.tab_bar.prop("modelValue"), "t");
+    EXPECT_EQ(state.documents.product_tree.cur_id, models::Value(c.lands_on));
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("selected"), c.lands_on);
+    EXPECT_EQ(ui->tools.counter.text(), c.counter);
+    EXPECT_TRUE(ui->tool_columns.product.column.visible());
+    EXPECT_FALSE(ui->tool_columns.bookmarks.column.visible());
     if (c.lands_on != "t1") {
         EXPECT_NE(frame_source().find("#/" + c.lands_on), std::string::npos);
     } else {
-        EXPECT_TRUE(ui->contB->visible());
+        EXPECT_TRUE(ui->views.cards.visible());
     }
     if (c.answers == PageAnswers::with_state) {
-        EXPECT_EQ(state.data_ui.resources_state.count(key("r102")), 1u);
+        EXPECT_EQ(state.flags.resource_states.count(key("r102")), 1u);
     }
 }
 
@@ -258,29 +255,29 @@ INSTANTIATE_TEST_SUITE_P(Buttons, BookmarksTabTest, ::testing::Values(
 
 TEST_F(NavigationTest, TheTabSwitchCapturesIntoTheMapOfTheTabBeingLeft) {
     build_and_connect();
-    state.data_lessons.data->front().mapping().find("children")->list().push_back(testing::parsed(
+    state.documents.lesson.data->front().mapping().find("children")->list().push_back(testing::parsed(
         R"({"id": "les0000001", "label": "Скорость", "url": "/resources/intro/what.html", "parent": "rootlesson"})"));
     show("r102");
 
     // To the lesson tab: the product page is left.
     answer = "продукт";
-    ui->tabs->prop("modelValue", "l");
-    ASSERT_TRUE(run_handler([this] { return tabsChange(ui, "l"); }));
-    EXPECT_EQ(state.data_ui.resources_state.at(key("r102")), "продукт");
-    EXPECT_EQ(state.data_ui.current_tab, "l");
-    EXPECT_TRUE(ui->lessons_panel->visible());
-    EXPECT_FALSE(ui->tree_panel->visible());
+    ui->tree_tabs.tab_bar.prop("modelValue", "l");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.change_tab("l"); }));
+    EXPECT_EQ(state.flags.resource_states.at(key("r102")), "продукт");
+    EXPECT_EQ(state.flags.current_tab, "l");
+    EXPECT_TRUE(ui->tool_columns.lesson.column.visible());
+    EXPECT_FALSE(ui->tool_columns.product.column.visible());
     EXPECT_EQ(frame_source(), "") << "nothing selected in the lesson: the frame stays empty";
 
     // A lesson item shown in the frame, as the lesson viewer shows it; back to "t".
-    state.data_lessons.cur_id = models::Value("les0000001");
-    in_handler([this] { viewUrl(*ui, "http://localhost:8123/resources/intro/what.html", "les0000001"); });
+    state.documents.lesson.cur_id = models::Value("les0000001");
+    in_handler([this] { ui->views.show_frame("http://localhost:8123/resources/intro/what.html", "les0000001"); });
     answer = "урок";
-    ui->tabs->prop("modelValue", "t");
-    ASSERT_TRUE(run_handler([this] { return tabsChange(ui, "t"); }));
-    EXPECT_EQ(state.data_ui.lessons_state.at(key("les0000001")), "урок");
-    EXPECT_EQ(state.data_ui.resources_state.at(key("r102")), "продукт") << "the product state stands";
-    EXPECT_EQ(state.data_ui.current_tab, "t");
+    ui->tree_tabs.tab_bar.prop("modelValue", "t");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.change_tab("t"); }));
+    EXPECT_EQ(state.flags.lesson_states.at(key("les0000001")), "урок");
+    EXPECT_EQ(state.flags.resource_states.at(key("r102")), "продукт") << "the product state stands";
+    EXPECT_EQ(state.flags.current_tab, "t");
     EXPECT_EQ(frame_source(), "http://localhost:8123/resources/intro/measure.html#/r102");
     ASSERT_EQ(restores().size(), 1u);
     EXPECT_EQ(restored_text(restores().back()), "продукт");
@@ -289,25 +286,25 @@ TEST_F(NavigationTest, TheTabSwitchCapturesIntoTheMapOfTheTabBeingLeft) {
 TEST_F(NavigationTest, TheBookmarksTabWithNothingSelectedLoadsNothing) {
     build_and_connect();
     show("r103");
-    ui->tabs->prop("modelValue", "b");
-    ASSERT_TRUE(run_handler([this] { return tabsChange(ui, "b"); }));
-    EXPECT_EQ(state.data_ui.current_tab, "b");
+    ui->tree_tabs.tab_bar.prop("modelValue", "b");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.change_tab("b"); }));
+    EXPECT_EQ(state.flags.current_tab, "b");
     EXPECT_EQ(frame_source(), "");
-    EXPECT_EQ(state.data_ui.numer, "3 | 3") << "the counter keeps its last text";
-    EXPECT_TRUE(ui->bookmarks_panel->visible());
-    EXPECT_FALSE(ui->tree_panel->visible());
-    EXPECT_FALSE(ui->lessons_panel->visible());
+    EXPECT_EQ(ui->tools.counter.text(), "3 | 3") << "the counter keeps its last text";
+    EXPECT_TRUE(ui->tool_columns.bookmarks.column.visible());
+    EXPECT_FALSE(ui->tool_columns.product.column.visible());
+    EXPECT_FALSE(ui->tool_columns.lesson.column.visible());
 }
 
 TEST_F(NavigationTest, AFailingSwitchIsLoggedWithItsTextAloneAndKeepsTheTabItLeft) {
     build_and_connect();
     show("r101");
-    ui->bookMarkTree->store_user_value("selected", 5);
+    ui->tree_tabs.bookmark_tree.store_user_value("selected", 5);
     test::LogCapture log;
-    ui->tabs->prop("modelValue", "b");
-    ASSERT_TRUE(run_handler([this] { return tabsChange(ui, "b"); }));
-    EXPECT_EQ(state.data_ui.current_tab, "t");
-    EXPECT_TRUE(ui->bookmarks_panel->visible()) << "the tool columns had changed already";
+    ui->tree_tabs.tab_bar.prop("modelValue", "b");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.change_tab("b"); }));
+    EXPECT_EQ(state.flags.current_tab, "t");
+    EXPECT_TRUE(ui->tool_columns.bookmarks.column.visible()) << "the tool columns had changed already";
     EXPECT_EQ(log.lines(), std::vector<std::string>{"error выбран узел с идентификатором, который не текст: 5"});
 }
 
@@ -315,10 +312,10 @@ TEST_F(NavigationTest, AButtonOnTheBookmarksTabStartsTheSwitchAsATaskOfItsOwn) {
     build_and_connect();
     show("r101");
     on_tab("b");
-    in_handler([this] { set_tab(ui, "t"); });
-    EXPECT_EQ(ui->tabs->prop("modelValue"), "t");
-    ASSERT_TRUE(drive([this] { return state.data_ui.current_tab == "t"; }));
-    in_handler([this] { set_tab(ui, "t"); });
+    in_handler([this] { ui->navigator.set_tab("t"); });
+    EXPECT_EQ(ui->tree_tabs.tab_bar.prop("modelValue"), "t");
+    ASSERT_TRUE(drive([this] { return state.flags.current_tab == "t"; }));
+    in_handler([this] { ui->navigator.set_tab("t"); });
     EXPECT_EQ(ui->page.pending_timers(), 0u) << "no change, no switch";
 }
 

@@ -1,4 +1,4 @@
-#include "ui/resource_file.hpp"
+#include "ui/resource_state/resource_file.hpp"
 
 #include "temp_dir.hpp"
 

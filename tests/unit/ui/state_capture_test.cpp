@@ -1,6 +1,5 @@
-#include "ui/content_view.hpp"
-#include "ui/state_capture.hpp"
-#include "ui/state_text_cleaning.hpp"
+#include "ui/resource_state/state_capture.hpp"
+#include "ui/resource_state/state_text_cleaning.hpp"
 
 #include "log_capture.hpp"
 #include "navigation_fixture.hpp"
@@ -22,44 +21,44 @@ struct StateCaptureTest : ::testing::Test, NavigationFixture {
     StateCaptureTest() { build_and_connect(); }
 
     void show(const std::string& id) {
-        in_handler([this, id] { load_tree_itm(*ui, id); });
+        in_handler([this, id] { ui->navigator.open_product_node(id); });
     }
-    // Runs serialize to its end; its result.
+    // Runs the capture to its end; its result.
     bool capture(bool is_lessons = false) {
         bool result = false;
         EXPECT_TRUE(run_handler([this, is_lessons, &result]() -> boost::asio::awaitable<void> {
-            result = co_await serialize(*ui, is_lessons);
+            result = co_await ui->capture.capture(is_lessons ? StateTree::lesson : StateTree::products);
         }));
         return result;
     }
     bool restore(bool is_lessons = false) {
         bool result = false;
-        in_handler([&] { result = deserialize(*ui, is_lessons); });
+        in_handler([&] { result = ui->capture.restore(is_lessons ? StateTree::lesson : StateTree::products); });
         return result;
     }
     void add_lesson_item(const std::string& id, const std::string& url) {
         auto item = testing::parsed(R"({"label": "Пункт", "parent": "rootlesson"})");
         item.mapping().set("id", id);
         item.mapping().set("url", url);
-        state.data_lessons.data->front().mapping().find("children")->list().push_back(item);
+        state.documents.lesson.data->front().mapping().find("children")->list().push_back(item);
     }
 };
 
 TEST_F(StateCaptureTest, WithoutSaveStateNothingIsAskedRestoredOrLogged) {
     show("r101");
-    state.data_ui.resources_state[key("r101")] = "старое";
-    state.product.record().fields.set("save_state", false);
+    state.flags.resource_states[key("r101")] = "старое";
+    state.documents.product.record().fields.set("save_state", false);
     test::LogCapture log;
     EXPECT_FALSE(capture());
     EXPECT_FALSE(restore());
     EXPECT_EQ(captures_asked(), 0u);
     EXPECT_TRUE(restores().empty());
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_EQ(state.data_ui.resources_state.at(key("r101")), "старое");
+    EXPECT_EQ(state.flags.resource_states.at(key("r101")), "старое");
 }
 
 TEST_F(StateCaptureTest, OnlyPagesOfTheProgramsOwnResourceFilesAreAsked) {
-    const std::string picture = state.user_directory + "/photo.png";
+    const std::string picture = state.run.user_directory + "/photo.png";
     std::ofstream(picture) << "png";
     add_lesson_item("les_photo1", picture);
     add_lesson_item("les_page01", "/resources/intro/what.html");
@@ -79,8 +78,8 @@ TEST_F(StateCaptureTest, OnlyPagesOfTheProgramsOwnResourceFilesAreAsked) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         // A frame is shown whatever the node, so only the address decides.
-        in_handler([this] { viewUrl(*ui, "http://localhost:8123/resources/intro/what.html", "x"); });
-        (c.is_lessons ? state.data_lessons : state.data_tree).cur_id = models::Value(c.id);
+        in_handler([this] { ui->views.show_frame("http://localhost:8123/resources/intro/what.html", "x"); });
+        (c.is_lessons ? state.documents.lesson : state.documents.product_tree).cur_id = models::Value(c.id);
         const std::size_t asked = captures_asked();
         EXPECT_EQ(capture(c.is_lessons), c.asked);
         EXPECT_EQ(captures_asked(), asked + (c.asked ? 1 : 0));
@@ -89,7 +88,7 @@ TEST_F(StateCaptureTest, OnlyPagesOfTheProgramsOwnResourceFilesAreAsked) {
 
 TEST_F(StateCaptureTest, NoFrameInThePageMeansNothingToAsk) {
     show("r101");
-    in_handler([this] { ui->htmlB->clear(); });
+    in_handler([this] { ui->views.frame_holder.clear(); });
     test::LogCapture log;
     EXPECT_FALSE(capture());
     EXPECT_EQ(captures_asked(), 0u);
@@ -114,10 +113,10 @@ TEST_F(StateCaptureTest, ATextAnswerIsStoredCleanedAndOtherAnswersKeepTheEarlier
         SCOPED_TRACE(c.answer.dump());
         answer = c.answer;
         EXPECT_TRUE(capture()) << "the page answered";
-        EXPECT_EQ(state.data_ui.resources_state.at(key("r101")), c.stored);
+        EXPECT_EQ(state.flags.resource_states.at(key("r101")), c.stored);
     }
     EXPECT_TRUE(log.lines().empty());
-    EXPECT_TRUE(state.data_ui.lessons_state.empty());
+    EXPECT_TRUE(state.flags.lesson_states.empty());
 }
 
 struct FailedCase {
@@ -131,7 +130,7 @@ struct FailedCaptureTest : StateCaptureTest, ::testing::WithParamInterface<Faile
 
 TEST_P(FailedCaptureTest, LogsThreeWarningsWithinHalfASecondAndKeepsTheEntry) {
     show("r101");
-    state.data_ui.resources_state[key("r101")] = "старое";
+    state.flags.resource_states[key("r101")] = "старое";
     answers = GetParam().answers;
     test::LogCapture log;
     const auto started = std::chrono::steady_clock::now();
@@ -139,7 +138,7 @@ TEST_P(FailedCaptureTest, LogsThreeWarningsWithinHalfASecondAndKeepsTheEntry) {
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_EQ(log.lines(), (std::vector<std::string>{"warning Ошибка сериализации:", "warning " + GetParam().reason,
                                                      "warning Ресурс: id = r101 url = /resources/intro/what.html"}));
-    EXPECT_EQ(state.data_ui.resources_state.at(key("r101")), "старое");
+    EXPECT_EQ(state.flags.resource_states.at(key("r101")), "старое");
     EXPECT_LT(took, std::chrono::milliseconds(900));
     if (GetParam().answers == PageAnswers::never) {
         EXPECT_GE(took, capture_limit);
@@ -155,30 +154,30 @@ TEST_F(StateCaptureTest, TheEntryGoesUnderTheNodeCurrentWhenTheCaptureBegan) {
     answers = PageAnswers::never;
     bool finished = false;
     spawn([this, &finished]() -> boost::asio::awaitable<void> {
-        co_await serialize(*ui, false);
+        co_await ui->capture.capture(StateTree::products);
         finished = true;
     });
     ASSERT_TRUE(drive([this] { return captures_asked() == 1; }));
-    state.data_tree.cur_id = models::Value("r102");   // another handler moved on meanwhile
+    state.documents.product_tree.cur_id = models::Value("r102");   // another handler moved on meanwhile
     const Json request = sent_scripts(scripts::capture_state_js).back()["request"];
     PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", request}, {"value", "первый"}}).dump());
     ASSERT_TRUE(drive([&] { return finished; }));
-    EXPECT_EQ(state.data_ui.resources_state.at(key("r101")), "первый");
-    EXPECT_EQ(state.data_ui.resources_state.count(key("r102")), 0u);
+    EXPECT_EQ(state.flags.resource_states.at(key("r101")), "первый");
+    EXPECT_EQ(state.flags.resource_states.count(key("r102")), 0u);
 }
 
 TEST_F(StateCaptureTest, ARestoreIsArrangedOnlyForAStoredState) {
     show("r101");
     EXPECT_FALSE(restore()) << "nothing stored";
-    state.data_ui.resources_state[key("r101")] = "";
+    state.flags.resource_states[key("r101")] = "";
     EXPECT_FALSE(restore()) << "an empty entry";
     show("t1");
-    state.data_ui.resources_state[key("t1")] = "папка";
+    state.flags.resource_states[key("t1")] = "папка";
     EXPECT_FALSE(restore()) << "a folder";
     EXPECT_TRUE(restores().empty());
 
     show("r101");
-    state.data_ui.resources_state[key("r101")] = clean_state_text("ресурс");
+    state.flags.resource_states[key("r101")] = clean_state_text("ресурс");
     EXPECT_TRUE(restore());
     ASSERT_EQ(restores().size(), 1u);
     EXPECT_EQ(restored_text(restores().back()), "ресурс");
@@ -187,13 +186,13 @@ TEST_F(StateCaptureTest, ARestoreIsArrangedOnlyForAStoredState) {
 TEST_F(StateCaptureTest, TheLessonItemAndTheProductNodeKeepTwoStates) {
     add_lesson_item("les_page01", "/resources/intro/what.html");
     show("r101");
-    state.data_lessons.cur_id = models::Value("les_page01");
+    state.documents.lesson.cur_id = models::Value("les_page01");
     answer = "в продукте";
     EXPECT_TRUE(capture(false));
     answer = "в уроке";
     EXPECT_TRUE(capture(true));
-    EXPECT_EQ(state.data_ui.resources_state.at(key("r101")), "в продукте");
-    EXPECT_EQ(state.data_ui.lessons_state.at(key("les_page01")), "в уроке");
+    EXPECT_EQ(state.flags.resource_states.at(key("r101")), "в продукте");
+    EXPECT_EQ(state.flags.lesson_states.at(key("les_page01")), "в уроке");
     EXPECT_TRUE(restore(true));
     EXPECT_EQ(restored_text(restores().back()), "в уроке");
     EXPECT_TRUE(restore(false));

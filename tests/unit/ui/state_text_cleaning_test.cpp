@@ -1,5 +1,5 @@
-#include "ui/state_key.hpp"
-#include "ui/state_text_cleaning.hpp"
+#include "ui/resource_state/state_key.hpp"
+#include "ui/resource_state/state_text_cleaning.hpp"
 
 #include <gtest/gtest.h>
 

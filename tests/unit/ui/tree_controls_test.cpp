@@ -1,6 +1,5 @@
 #include "ui/toolkit/tree_view.hpp"
-#include "ui/tree_filter.hpp"
-#include "ui/tree_fold.hpp"
+#include "ui/navigation/tree_fold.hpp"
 
 #include "navigation_fixture.hpp"
 
@@ -15,32 +14,32 @@ using toolkit::Json;
 struct TreeControlsTest : ::testing::Test, NavigationFixture {
     TreeControlsTest() { build_and_connect(); }
     [[nodiscard]] bool filter_button_on() const {
-        return ui->btn_filter->prop("outline") == false && !ui->btn_filter->has_class("bg-white") &&
-               ui->btn_filter->prop("color") == "primary";
+        return ui->tool_columns.product.filter_button.prop("outline") == false && !ui->tool_columns.product.filter_button.has_class("bg-white") &&
+               ui->tool_columns.product.filter_button.prop("color") == "primary";
     }
 };
 
 TEST_F(TreeControlsTest, TheFilterButtonShowsTheInputAndTurningItOffClearsTheFilter) {
-    ASSERT_FALSE(ui->base_filter->visible());
-    in_handler([this] { view_filter(*ui); });
-    EXPECT_TRUE(ui->base_filter->visible());
+    ASSERT_FALSE(ui->tree_tabs.filter_input.visible());
+    in_handler([this] { ui->tree_tabs.toggle_filter(); });
+    EXPECT_TRUE(ui->tree_tabs.filter_input.visible());
     EXPECT_TRUE(filter_button_on());
 
-    ui->base_filter->store_user_value("modelValue", "ДИФ");
-    in_handler([this] { filter_baseTree(*ui, "ДИФ"); });
-    EXPECT_EQ(ui->baseTree->prop("filter"), "ДИФ");
+    ui->tree_tabs.filter_input.store_user_value("modelValue", "ДИФ");
+    in_handler([this] { ui->tree_tabs.filter_products("ДИФ"); });
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("filter"), "ДИФ");
 
-    in_handler([this] { view_filter(*ui); });
-    EXPECT_FALSE(ui->base_filter->visible());
+    in_handler([this] { ui->tree_tabs.toggle_filter(); });
+    EXPECT_FALSE(ui->tree_tabs.filter_input.visible());
     EXPECT_FALSE(filter_button_on());
-    EXPECT_EQ(ui->btn_filter->prop("outline"), true);
-    EXPECT_TRUE(ui->btn_filter->has_class("bg-white"));
-    EXPECT_EQ(ui->baseTree->prop("filter"), "") << "the whole tree again";
-    EXPECT_EQ(ui->base_filter->prop("modelValue"), "");
+    EXPECT_EQ(ui->tool_columns.product.filter_button.prop("outline"), true);
+    EXPECT_TRUE(ui->tool_columns.product.filter_button.has_class("bg-white"));
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("filter"), "") << "the whole tree again";
+    EXPECT_EQ(ui->tree_tabs.filter_input.prop("modelValue"), "");
 
-    in_handler([this] { view_filter(*ui); });
-    EXPECT_TRUE(ui->base_filter->visible());
-    EXPECT_EQ(ui->base_filter->prop("modelValue"), "") << "on again: an empty text";
+    in_handler([this] { ui->tree_tabs.toggle_filter(); });
+    EXPECT_TRUE(ui->tree_tabs.filter_input.visible());
+    EXPECT_EQ(ui->tree_tabs.filter_input.prop("modelValue"), "") << "on again: an empty text";
 }
 
 TEST_F(TreeControlsTest, FoldingCollapsesAllAboveThreeOpenNodesAndElseOpensEveryNode) {
@@ -58,9 +57,9 @@ TEST_F(TreeControlsTest, FoldingCollapsesAllAboveThreeOpenNodesAndElseOpensEvery
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expanded.dump());
-        ui->baseTree->store_user_value("expanded", c.expanded);
-        in_handler([this] { exapand_baseTree(*ui); });
-        EXPECT_EQ(ui->baseTree->prop("expanded"), c.after);
+        ui->tree_tabs.product_tree.store_user_value("expanded", c.expanded);
+        in_handler([this] { ui->tree_tabs.fold_or_unfold_products(); });
+        EXPECT_EQ(ui->tree_tabs.product_tree.prop("expanded"), c.after);
     }
 }
 

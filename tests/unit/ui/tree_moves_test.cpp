@@ -1,7 +1,7 @@
 #include "models/json_text.hpp"
-#include "ui/position_counter.hpp"
-#include "ui/sibling_lists.hpp"
-#include "ui/tree_moves.hpp"
+#include "ui/navigation/position_counter.hpp"
+#include "models/tree_lookup.hpp"
+#include "models/tree_moves.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +42,13 @@ const models::BaseData lesson = tree_of(R"([
 TEST(SiblingLists, AreTheParentsChildrenOrTheTopLevel) {
     using Ids = std::vector<std::string>;
     const Ids top = {"t1", "t2", "o1", "r3"};
-    EXPECT_EQ(get_cur_list("r101", product), (Ids{"r101", "f11", "r102"}));
-    EXPECT_EQ(get_cur_list("r111", product), Ids{"r111"});
-    EXPECT_EQ(get_cur_list("t2", product), top);
-    EXPECT_EQ(get_cur_list("r3", product), top) << "an empty parent is the top level";
-    EXPECT_EQ(get_cur_list("nowhere", product), top) << "an id the tree lacks";
-    EXPECT_EQ(get_cur_list("o1", product), Ids{}) << "a parent the tree lacks";
-    EXPECT_EQ(get_cur_list("a1b2c3d4e5", lesson), Ids{"a1b2c3d4e5"});
+    EXPECT_EQ(models::sibling_ids("r101", product), (Ids{"r101", "f11", "r102"}));
+    EXPECT_EQ(models::sibling_ids("r111", product), Ids{"r111"});
+    EXPECT_EQ(models::sibling_ids("t2", product), top);
+    EXPECT_EQ(models::sibling_ids("r3", product), top) << "an empty parent is the top level";
+    EXPECT_EQ(models::sibling_ids("nowhere", product), top) << "an id the tree lacks";
+    EXPECT_EQ(models::sibling_ids("o1", product), Ids{}) << "a parent the tree lacks";
+    EXPECT_EQ(models::sibling_ids("a1b2c3d4e5", lesson), Ids{"a1b2c3d4e5"});
 }
 
 struct CounterCase {
@@ -70,7 +70,7 @@ TEST(PositionCounter, CountsAmongTheSiblingsFromOne) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(counter_text(sibling_position(c.id, *c.tree)), c.counter);
+        EXPECT_EQ(counter_text(models::sibling_position(c.id, *c.tree)), c.counter);
     }
 }
 
@@ -100,18 +100,18 @@ TEST(TreeMoves, StayAmongTheSiblingsAndStopAtTheTop) {
         models::BaseData tree = *c.tree;
         tree.cur_id = c.current;
         SCOPED_TRACE(c.current.is_text() ? std::string(c.current.as_text()) : "null");
-        EXPECT_EQ(sibling_target(tree, +1), c.next);
-        EXPECT_EQ(sibling_target(tree, -1), c.previous);
-        EXPECT_EQ(parent_target(tree), c.up);
+        EXPECT_EQ(models::sibling_target(tree, +1), c.next);
+        EXPECT_EQ(models::sibling_target(tree, -1), c.previous);
+        EXPECT_EQ(models::parent_target(tree), c.up);
     }
 }
 
 TEST(TreeMoves, MakingANodeCurrentTakesItsLabel) {
     models::BaseData tree = product;
-    make_current(tree, "r111");
+    models::make_current(tree, "r111");
     EXPECT_EQ(tree.cur_id, models::Value("r111"));
     EXPECT_EQ(tree.name_cur, models::Value("Линейка"));
-    make_current(tree, "nowhere");
+    models::make_current(tree, "nowhere");
     EXPECT_EQ(tree.cur_id, models::Value("nowhere"));
     EXPECT_TRUE(tree.name_cur.is_null());
 }

@@ -1,5 +1,5 @@
-#include "ui/tree_lookup.hpp"
-#include "ui/tree_nodes.hpp"
+#include "models/tree_lookup.hpp"
+#include "ui/navigation/tree_nodes.hpp"
 
 #include "main_page_fixture.hpp"
 
@@ -51,9 +51,9 @@ TEST(TreeNodes, DeepTreesNeverReachTheCallStack) {
     }
     EXPECT_EQ(levels, depth);
     EXPECT_EQ((*at)["id"], "n" + std::to_string(depth - 1));
-    const models::Mapping* deepest = find_node(nodes.list(), "n" + std::to_string(depth - 1));
+    const models::Mapping* deepest = models::find_node(nodes.list(), "n" + std::to_string(depth - 1));
     ASSERT_NE(deepest, nullptr);
-    EXPECT_EQ(node_text(*deepest, "label"), std::to_string(depth - 1));
+    EXPECT_EQ(models::node_text(*deepest, "label"), std::to_string(depth - 1));
 }
 
 TEST(TreeNodes, TextsAreEscapedAndOtherValuesWrittenAsJson) {
@@ -81,11 +81,11 @@ TEST(TreeLookup, FindsTheFirstNodeWithTheIdDepthFirst) {
       {"id": "x", "label": "второй"},
       {"id": 7, "label": "число"}
     ])");
-    ASSERT_NE(find_node(nodes.list(), "x"), nullptr);
-    EXPECT_EQ(node_text(*find_node(nodes.list(), "x"), "label"), "первый");
-    EXPECT_EQ(find_node(nodes.list(), "7"), nullptr);
-    EXPECT_EQ(find_node(nodes.list(), ""), nullptr);
-    EXPECT_EQ(node_text(*find_node(nodes.list(), "a"), "url"), "");
+    ASSERT_NE(models::find_node(nodes.list(), "x"), nullptr);
+    EXPECT_EQ(models::node_text(*models::find_node(nodes.list(), "x"), "label"), "первый");
+    EXPECT_EQ(models::find_node(nodes.list(), "7"), nullptr);
+    EXPECT_EQ(models::find_node(nodes.list(), ""), nullptr);
+    EXPECT_EQ(models::node_text(*models::find_node(nodes.list(), "a"), "url"), "");
 }
 
 }  // namespace

@@ -1,0 +1,21 @@
+#pragma once
+// The flags of the running program. They outlive every rebuild of the main page, so
+// a reload comes back to the same drawer, tab and captured resource states.
+#include <map>
+#include <string>
+
+namespace kestrova::state {
+
+// State key ("{app_uid}_state_{id}") → the state text a resource page gave.
+using ResourceStates = std::map<std::string, std::string>;
+
+struct ProgramFlags {
+    bool drawer_shown = true;
+    bool full_screen = false;
+    bool picture_full_screen = false;
+    std::string current_tab = "t";  // the tab whose content was last shown
+    ResourceStates resource_states;
+    ResourceStates lesson_states;
+};
+
+}  // namespace kestrova::state

@@ -1,0 +1,33 @@
+#pragma once
+// The paths and settings of one run of the program, fixed by the start sequence.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace kestrova::state {
+
+struct RunSettings {
+    std::string home_dir;           // the user's home + "/kestrova"
+    std::string host = "localhost";
+    std::uint16_t port = 0;
+    std::string application_path;   // the program's own folder
+    std::string main_title;         // window title, the header's first title
+    std::string full_name;          // heading of the about dialog
+    std::string icon_path;
+    std::string program_directory;  // home_dir + "/" + short_name
+    std::string user_directory;     // program_directory + "/my_lesson"
+    std::string logs_directory;     // program_directory + "/logs"
+    // Puts the native window into full screen (true) or back; empty without a window.
+    std::function<void(bool)> set_window_full_screen;
+
+    // "http://HOST:PORT", what a node's server path is appended to.
+    [[nodiscard]] std::string server_address() const { return "http://" + host + ":" + std::to_string(port); }
+    // The main page's address, "http://localhost:PORT/".
+    [[nodiscard]] std::string main_url() const { return server_address() + "/"; }
+    // Where the bookmark list is kept.
+    [[nodiscard]] std::string bookmarks_file() const { return user_directory + "/my_bookmarks.m"; }
+    // Where the lesson tree is kept.
+    [[nodiscard]] std::string lesson_file() const { return user_directory + "/my_lesson.m"; }
+};
+
+}  // namespace kestrova::state

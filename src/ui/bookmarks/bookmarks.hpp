@@ -1,0 +1,43 @@
+#pragma once
+// Bookmarks: a flat list of marked resources of the product tree, kept in the user's
+// folder, and the mark ("bookmark" icon) on each marked node, kept in the catalogue.
+// Every change writes the catalogue first, then the list.
+#include "state/documents.hpp"
+#include "state/run_settings.hpp"
+#include "ui/main_page/right_tool_column.hpp"
+#include "ui/navigation/tab_tool_columns.hpp"
+#include "ui/navigation/tree_tabs.hpp"
+#include "ui/toolkit/page.hpp"
+
+#include <string>
+
+namespace kestrova::ui {
+
+class Bookmarks {
+public:
+    Bookmarks(toolkit::Page& page, const state::RunSettings& run, state::Documents& documents,
+              const TreeTabs& tree_tabs, const RightToolColumn& tools, const TabToolColumns& tool_columns);
+    Bookmarks(const Bookmarks&) = delete;
+    Bookmarks& operator=(const Bookmarks&) = delete;
+
+    // Bookmarks the product tree's current node, whatever tab is shown; true when a
+    // bookmark was added.
+    bool add();
+    // Removes the bookmark selected in the bookmark view; true when one was removed.
+    bool remove_selected();
+    // Removes every bookmark and every mark, without asking.
+    void clear();
+
+private:
+    void save_marks();
+    void save_list();
+    bool removal_failed(const std::string& reason);
+
+    toolkit::Page& page_;
+    const state::RunSettings& run_;
+    state::Documents& documents_;
+    toolkit::Element& product_tree_;
+    toolkit::Element& bookmark_tree_;
+};
+
+}  // namespace kestrova::ui

@@ -1,0 +1,166 @@
+#include "ui/drawing/drawing_controls.hpp"
+
+#include "ui/shared/page_scripts.hpp"
+#include "ui/shared/plain_handler.hpp"
+#include "ui/shared/tool_button.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace kestrova::ui {
+namespace {
+
+using toolkit::Element;
+using toolkit::Json;
+
+ColorPanel build_color_panel(Element& content) {
+    auto& panel = content.add("q-page-sticky").props({{"position", "right"}, {"offset", {5, 0}}});
+    auto& column = panel.add("div").classes("column no-wrap items-center q-pa-none").style("gap: 8px");
+    auto& pointer = add_tool_button(column, "ads_click", "red");
+    add_separator(column);
+    auto& knob = column.add("q-knob").props({{"modelValue", 5},
+                                            {"min", 2},
+                                            {"max", 15},
+                                            {"step", 1},
+                                            {"showValue", true},
+                                            {"size", "52px"},
+                                            {"thickness", 0.22},
+                                            {"color", "primary"},
+                                            {"centerColor", "white"},
+                                            {"trackColor", "blue-2"}});
+    add_separator(column);
+    auto& color = with_fill(add_tool_button(column, "colorize", "black"), "red");
+    auto& picker = color.add("q-menu").add("q-color").props({{"noHeader", false}, {"defaultValue", "#ff0000"}});
+    add_separator(column);
+    const std::array<PickButton, 6> picks = {{
+        {add_tool_button(column, "circle", "black"), "black"},
+        {add_tool_button(column, "circle", "red"), "red"},
+        {add_tool_button(column, "circle", "green"), "green"},
+        {add_tool_button(column, "circle", "blue"), "blue"},
+        {with_fill(add_tool_button(column, "radio_button_unchecked", "white"), "light-blue"), "white"},
+        {with_fill(add_tool_button(column, "highlight_off", "white"), "light-blue"), "eraser"},
+    }};
+    add_separator(column);
+    auto& background = add_tool_button(column, "crop_5_4", "red");
+    auto& clear = add_tool_button(column, "cancel_presentation", "red");
+    panel.visible(false);
+    return {panel, pointer, knob, color, picker, picks, background, clear};
+}
+
+// Off: outlined on white in the button's colour. On: filled in that colour.
+void show_toggle(Element& button, bool on) {
+    button.prop("outline", !on);
+    if (on) button.remove_classes("bg-white");
+    else button.classes("bg-white");
+}
+
+// The paint button is red and outlined while the overlay is off, white and filled
+// while it is on; its brush stays red so it can still be seen on white.
+void show_paint_on(Element& button, bool on) {
+    button.prop("color", on ? "white" : "red");
+    if (on) button.prop("textColor", "red");
+    else button.remove_prop("textColor");
+    show_toggle(button, on);
+}
+
+}  // namespace
+
+DrawingControls::DrawingControls(Element& content, const RightToolColumn& tools, const ContentViews& views)
+    : ColorPanel(build_color_panel(content)),
+      page_(content.page()),
+      paint_button_(tools.paint_button),
+      layer_(views.drawing_layer),
+      frame_holder_(views.frame_holder) {
+    pointer_button.on("click", plain_handler([this](toolkit::EventArgs) { toggle_pointer_through(); }));
+    width_knob.on("update:modelValue", plain_handler([this](toolkit::EventArgs event) {
+        if (const auto width = whole_width(event.value())) set_width(*width);
+    }));
+    // Once the user lets go of the picker, not at every step of a drag.
+    color_picker.on("change", plain_handler([this](toolkit::EventArgs event) {
+        const Json value = event.value();
+        if (value.is_string()) pick(value.get<std::string>());
+    }));
+    for (const PickButton& pick_button : pick_buttons)
+        pick_button.button.on("click", plain_handler([this, value = std::string(pick_button.value)](toolkit::EventArgs) {
+            pick(value);
+        }));
+    background_button.on("click", plain_handler([this](toolkit::EventArgs) { toggle_background(); }));
+    clear_button.on("click", plain_handler([this](toolkit::EventArgs) { clear_drawing(); }));
+    paint_button_.on("click", plain_handler([this](toolkit::EventArgs) { toggle_overlay(); }));
+
+    // Drawing makes sense only over a resource page.
+    Element* frame_holder = &frame_holder_;
+    Element* paint = &paint_button_;
+    page_.bind([frame_holder] { return Json(frame_holder->visible()); },
+               [paint](const Json& shown) { paint->prop("disable", !shown.get<bool>()); });
+    // Wherever the central view leaves the resource frame (cards, picture, video,
+    // audio, text), the overlay goes off with it: the paint button is disabled there,
+    // so it could not be turned off. The drawing stays for the next resource.
+    page_.bind([frame_holder] { return Json(frame_holder->visible()); }, [this](const Json& shown) {
+        if (!shown.get<bool>()) hide_overlay();
+    });
+}
+
+void DrawingControls::pick(const std::string& value) {
+    if (value == "eraser") {
+        color_button.remove_style("background-color");
+        pen_.tool = "eraser";
+        pen_.width = eraser_width;
+    } else {
+        if (!is_css_color(value)) {
+            spdlog::warn("Рисование: выбранный цвет не похож на цвет CSS, пропущен");
+            return;
+        }
+        // Over the button's own red fill, which is a class with priority of its own.
+        color_button.style("background-color: " + value + " !important");
+        pen_.color = value;
+        pen_.tool = "brush";
+        pen_.width = whole_width(width_knob.prop("modelValue")).value_or(pen_.width);
+    }
+    install_pen(page_, pen_);
+}
+
+void DrawingControls::set_width(int value) {
+    pen_.width = pen_width_in_range(value);
+    install_pen(page_, pen_);
+}
+
+void DrawingControls::hide_overlay() {
+    layer_.layer.visible(false);
+    panel.visible(false);
+    show_paint_on(paint_button_, false);
+}
+
+void DrawingControls::toggle_overlay() {
+    if (layer_.layer.visible()) {
+        hide_overlay();
+        return;
+    }
+    // There is nothing to draw over while no resource page is shown.
+    if (!frame_holder_.visible()) return;
+    layer_.layer.visible(true);
+    panel.visible(true);
+    show_paint_on(paint_button_, true);
+    // After the overlay is shown, so that the script can measure where it lies.
+    rescale_frame(page_);
+}
+
+void DrawingControls::toggle_background() {
+    background_on_ = !background_on_;
+    show_toggle(background_button, background_on_);
+    if (background_on_) layer_.canvas.classes("bg-white");
+    else layer_.canvas.remove_classes("bg-white");
+}
+
+void DrawingControls::toggle_pointer_through() {
+    pointer_through_ = !pointer_through_;
+    show_toggle(pointer_button, pointer_through_);
+    // Classes, not inline style: the scaling script owns the overlay's inline size.
+    for (Element* element : {&layer_.layer, &layer_.canvas}) {
+        if (pointer_through_) element->classes("no-pointer-events");
+        else element->remove_classes("no-pointer-events");
+    }
+}
+
+void DrawingControls::clear_drawing() { page_.run_js(std::string(scripts::clear_drawing_js)); }
+
+}  // namespace kestrova::ui

@@ -1,0 +1,69 @@
+#pragma once
+// The drawing controls: the paint button of the right tool column, which shows the
+// drawing layer and the colour panel, and the colour panel itself (pass-through,
+// width, colours, eraser, background and clear). The pen starts anew with every page.
+#include "ui/content/content_views.hpp"
+#include "ui/drawing/pen.hpp"
+#include "ui/main_page/right_tool_column.hpp"
+#include "ui/toolkit/element.hpp"
+#include "ui/toolkit/page.hpp"
+
+#include <array>
+#include <string>
+
+namespace kestrova::ui {
+
+// A button of the panel that picks a colour, or the eraser.
+struct PickButton {
+    toolkit::Element& button;
+    const char* value;
+};
+
+struct ColorPanel {
+    toolkit::Element& panel;
+    toolkit::Element& pointer_button;
+    toolkit::Element& width_knob;
+    toolkit::Element& color_button;
+    toolkit::Element& color_picker;
+    std::array<PickButton, 6> pick_buttons;  // black, red, green, blue, white, the eraser
+    toolkit::Element& background_button;
+    toolkit::Element& clear_button;
+};
+
+class DrawingControls : public ColorPanel {
+public:
+    DrawingControls(toolkit::Element& content, const RightToolColumn& tools, const ContentViews& views);
+    DrawingControls(const DrawingControls&) = delete;
+    DrawingControls& operator=(const DrawingControls&) = delete;
+
+    // A colour (a CSS colour text) or "eraser"; anything else is ignored.
+    void pick(const std::string& value);
+    // The width knob's value.
+    void set_width(int value);
+    // The paint button: the layer and the colour panel on or off.
+    void toggle_overlay();
+    // The white background of the canvas on or off.
+    void toggle_background();
+    // Pointer input through the canvas to the resource page, or caught by it again.
+    void toggle_pointer_through();
+    // Every pixel of the drawing becomes transparent.
+    void clear_drawing();
+    // The layer and the colour panel hidden, the paint button in its off look; the
+    // drawing stays in the canvas.
+    void hide_overlay();
+
+    [[nodiscard]] const Pen& pen() const { return pen_; }
+    [[nodiscard]] bool background_on() const { return background_on_; }
+    [[nodiscard]] bool pointer_through() const { return pointer_through_; }
+
+private:
+    toolkit::Page& page_;
+    toolkit::Element& paint_button_;
+    const DrawingLayer& layer_;
+    toolkit::Element& frame_holder_;
+    Pen pen_;
+    bool background_on_ = false;   // the canvas has its white background
+    bool pointer_through_ = false;  // pointer input passes through to the resource
+};
+
+}  // namespace kestrova::ui

@@ -1,0 +1,16 @@
+#include "ui/drawing/drawing_layer.hpp"
+
+#include "ui/drawing/pen.hpp"
+
+namespace kestrova::ui {
+
+DrawingLayer DrawingLayer::build(toolkit::Element& area) {
+    auto& layer = area.add("div").style("position: absolute; width: 1280px; height: 800px");
+    // A block: an inline canvas's line box keeps its unscaled 1280 × 800 and makes the page scroll.
+    auto& canvas = layer.add("canvas").props({{"id", "canvas"}, {"width", 1280}, {"height", 800}}).classes("block");
+    layer.visible(false);
+    install_pen(area.page(), Pen{});
+    return {layer, canvas};
+}
+
+}  // namespace kestrova::ui

@@ -1,0 +1,92 @@
+#include "ui/main_page/main_page.hpp"
+
+#include "ui/shared/body_backdrop.hpp"
+
+#include <filesystem>
+#include <system_error>
+
+namespace kestrova::ui {
+namespace {
+
+// Editor paragraphs get their spacing; the page client's root fills the window.
+constexpr const char* add_css = ".q-editor p { padding-bottom: 10px; } #app { width: 100%; height: 100%; }";
+
+bool is_file(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+// A file that is absent leaves its tree as it was; a damaged one is reported by the load.
+void reload_user_trees(state::ProgramState& state) {
+    const std::string lesson = state.run.lesson_file();
+    const std::string bookmarks = state.run.bookmarks_file();
+    if (is_file(lesson)) state.documents.lesson.load(lesson);
+    if (is_file(bookmarks)) state.documents.bookmarks.load(bookmarks);
+}
+
+void style_page(toolkit::Page& page, const models::Colors& colors) {
+    page.add_css(add_css);
+    page.colors({{"primary", colors.primary}, {"secondary", colors.secondary}, {"accent", colors.accent},
+                 {"dark", colors.dark}, {"positive", colors.positive}, {"negative", colors.negative},
+                 {"info", colors.info}, {"warning", colors.warning}});
+    page.body_style(body_layout_style);
+    page.body_style(body_backdrop_style(colors));
+}
+
+// Before any part: the page's title and look, and the user's trees as their files
+// hold them now.
+PageLayout prepared_layout(toolkit::Page& page, state::ProgramState& state) {
+    page.title(state.run.main_title);
+    reload_user_trees(state);
+    style_page(page, state.documents.product.color());
+    return PageLayout::build(page);
+}
+
+}  // namespace
+
+PageLayout PageLayout::build(toolkit::Page& page) {
+    auto& layout = page.add("q-layout").props({{"view", "hHh LpR fFf"}});
+    auto& main_area = layout.add("q-page-container").add("q-page").style("display: grid; margin: 0; padding: 0");
+    // Centred by auto margins, which stop at the top when the content is taller than
+    // the area, instead of pushing it under the header.
+    auto& content =
+        main_area.add("div").classes("full-width column no-wrap items-center").style("margin: auto 0; padding: 0");
+    return {layout, content};
+}
+
+MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_)
+    : page(page_),
+      state(state_),
+      frame(prepared_layout(page_, state_)),
+      tools(RightToolColumn::build(frame.layout)),
+      tool_columns(TabToolColumns::build(frame.content)),
+      tree_tabs(frame.layout, state_.documents, tool_columns.product),
+      views(ContentViews::build(frame.content)),
+      zoom_row(frame.content, views),
+      dialogs(frame.content, state_.run, state_.documents),
+      drawing(frame.content, tools, views),
+      drawer_toggle(DrawerToggle::build(frame.content)),
+      header(frame.layout, state_.run.main_title, dialogs),
+      capture(page_, state_.run, state_.documents, state_.flags, views),
+      counter(tools, tree_tabs, state_.documents),
+      presentation(page_, state_.run, state_.documents, state_.flags,
+                   {header, tree_tabs, tool_columns, drawer_toggle, views}, tools),
+      bookmarks(page_, state_.run, state_.documents, tree_tabs, tools, tool_columns),
+      navigator(page_, state_.run, state_.documents, state_.flags,
+                {tree_tabs, tool_columns, tools, views, header, counter, capture, lesson_items}) {}
+
+std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state) {
+    auto main_page = std::make_shared<MainPage>(page, state);
+    main_page->navigator.show_product_node(state.documents.product_tree.cur_id);
+    // The handlers of the elements hold their parts by reference: the parts go
+    // when the page goes, with its bindings.
+    page.bind([main_page] { return toolkit::Json(); }, [](const toolkit::Json&) {});
+    return main_page;
+}
+
+boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state) {
+    build_main_page(page, state);
+    co_return;
+}
+
+}  // namespace kestrova::ui

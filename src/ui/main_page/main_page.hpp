@@ -1,0 +1,77 @@
+#pragma once
+// The page "/", built anew for every load from its parts; the program's state
+// outlives it. Each part builds and owns its region's elements and is built with the
+// parts it needs, so the members below are declared, and built, in the order the
+// page needs them. A new feature comes as a new part, built after those it uses.
+#include "state/program_state.hpp"
+#include "ui/bookmarks/bookmarks.hpp"
+#include "ui/content/content_views.hpp"
+#include "ui/dialogs/dialogs.hpp"
+#include "ui/drawing/drawing_controls.hpp"
+#include "ui/main_page/header.hpp"
+#include "ui/main_page/right_tool_column.hpp"
+#include "ui/navigation/lesson_items.hpp"
+#include "ui/navigation/navigator.hpp"
+#include "ui/navigation/position_counter.hpp"
+#include "ui/navigation/tab_tool_columns.hpp"
+#include "ui/navigation/tree_tabs.hpp"
+#include "ui/presentation/drawer_toggle.hpp"
+#include "ui/presentation/presentation.hpp"
+#include "ui/presentation/zoom_row.hpp"
+#include "ui/resource_state/state_capture.hpp"
+#include "ui/toolkit/element.hpp"
+#include "ui/toolkit/page.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <memory>
+
+namespace kestrova::ui {
+
+// The main page's layout: the layout element and the content column of its page area.
+struct PageLayout {
+    static PageLayout build(toolkit::Page& page);
+
+    toolkit::Element& layout;
+    toolkit::Element& content;
+};
+
+class MainPage {
+public:
+    // Throws when the product tree has no node to show.
+    MainPage(toolkit::Page& page, state::ProgramState& state);
+    MainPage(const MainPage&) = delete;
+    MainPage& operator=(const MainPage&) = delete;
+
+    toolkit::Page& page;
+    state::ProgramState& state;
+
+    // The regions, in the page's order.
+    PageLayout frame;
+    RightToolColumn tools;
+    TabToolColumns tool_columns;
+    TreeTabs tree_tabs;
+    ContentViews views;
+    ZoomRow zoom_row;
+    Dialogs dialogs;
+    DrawingControls drawing;
+    DrawerToggle drawer_toggle;
+    Header header;
+
+    // What acts across the regions.
+    StateCapture capture;
+    PositionCounter counter;
+    Presentation presentation;
+    Bookmarks bookmarks;
+    NoLessonItems lesson_items;
+    Navigator navigator;
+};
+
+// Builds the whole page and shows the product tree's current node; the page keeps
+// the parts for as long as it lives. Throws when the product tree has no node to show.
+std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state);
+
+// The builder of "/".
+boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state);
+
+}  // namespace kestrova::ui

@@ -1,0 +1,39 @@
+#include "ui/main_page/right_tool_column.hpp"
+
+#include "ui/shared/tool_button.hpp"
+
+namespace kestrova::ui {
+namespace {
+
+// The right column's buttons are larger than the other tool buttons.
+constexpr const char* right_column_size = "12px";
+
+toolkit::Element& add_button_column(toolkit::Element& parent) {
+    return parent.add("div").classes("column no-wrap items-center").style("gap: 8px");
+}
+
+toolkit::Element& add_large_button(toolkit::Element& column, const char* icon, const char* color = "primary") {
+    return add_tool_button(column, icon, color).prop("size", right_column_size);
+}
+
+}  // namespace
+
+RightToolColumn RightToolColumn::build(toolkit::Element& layout) {
+    auto& drawer = layout.add("q-drawer")
+                       .props({{"side", "right"}, {"modelValue", true}, {"behavior", "desktop"}, {"bordered", true},
+                               {"width", 56}})
+                       .classes("bg-secondary q-pa-sm");
+    auto& column = drawer.add("div").classes("column no-wrap justify-between items-center full-height");
+    auto& top = add_button_column(column);
+    auto& full_screen = add_large_button(top, "fullscreen");
+    auto& bottom = add_button_column(column);
+    auto& paint = add_large_button(bottom, "brush", "red");
+    auto& bookmark = add_large_button(bottom, "turned_in", "green");
+    auto& previous = add_large_button(bottom, "keyboard_arrow_up");
+    auto& counter = bottom.add("div").classes("text-center").style("font-size: 0.75rem; color: #3874c8");
+    auto& next = add_large_button(bottom, "keyboard_arrow_down");
+    auto& up = with_fill(add_large_button(bottom, "reply"), "");
+    return {full_screen, paint, bookmark, previous, counter, next, up};
+}
+
+}  // namespace kestrova::ui

@@ -1,0 +1,99 @@
+#include "ui/navigation/tree_nodes.hpp"
+
+#include "models/tree_lookup.hpp"
+#include "models/tree_walk.hpp"
+
+#include <boost/json/serializer.hpp>
+
+#include <vector>
+
+namespace kestrova::ui {
+namespace {
+
+// Writes the view's JSON straight from the node list: the structure here, every
+// text through Boost.JSON's serialiser.
+class ViewWriter {
+public:
+    void text(std::string_view value) {
+        serializer_.reset(boost::json::string_view(value.data(), value.size()));
+        while (!serializer_.done()) {
+            const auto part = serializer_.read(buffer_, sizeof buffer_);
+            out_.append(part.data(), part.size());
+        }
+    }
+    void value(const models::Value& value) {
+        if (value.is_text()) text(value.as_text());
+        else if (value.is_int()) out_ += std::to_string(value.as_int());
+        else out_ += "null";
+    }
+    void raw(std::string_view structure) { out_ += structure; }
+    void reserve(std::size_t size) { out_.reserve(size); }
+    std::string take() { return std::move(out_); }
+
+private:
+    boost::json::serializer serializer_;
+    char buffer_[4096];
+    std::string out_;
+};
+
+}  // namespace
+
+std::string tree_view_json(const models::List& nodes) {
+    ViewWriter out;
+    // Near the final size at once: a large tree's text is then written without moving.
+    std::size_t size = 2;
+    models::walk_tree(nodes, [&size](const models::Mapping& node) {
+        size += 48;
+        for (const char* key : {"id", "label", "icon"})
+            if (const models::Value* value = node.find(key); value && value->is_text()) size += value->as_text().size();
+    });
+    out.reserve(size + size / 8);
+    out.raw("[");
+    // A frame per open list: its nodes still to write.
+    struct Frame {
+        const models::List* list;
+        std::size_t next;
+        bool written_any;
+    };
+    std::vector<Frame> stack{{&nodes, 0, false}};
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next == frame.list->size()) {
+            stack.pop_back();
+            // A children list closes with its node.
+            out.raw(stack.empty() ? "]" : "]}");
+            continue;
+        }
+        const models::Value& node = (*frame.list)[frame.next++];
+        if (!node.is_mapping()) continue;
+        if (frame.written_any) out.raw(",");
+        frame.written_any = true;
+        const models::Mapping& fields = node.mapping();
+        out.raw("{\"id\":");
+        out.value(fields.get("id"));
+        out.raw(",\"label\":");
+        out.value(fields.get("label"));
+        if (const models::Value* icon = fields.find("icon"); icon && icon->is_text() && !icon->as_text().empty()) {
+            out.raw(",\"icon\":");
+            out.text(icon->as_text());
+        }
+        const models::Value* children = fields.find("children");
+        if (children && children->is_list() && !children->list().empty()) {
+            out.raw(",\"children\":[");
+            stack.push_back({&children->list(), 0, false});
+            continue;
+        }
+        out.raw("}");
+    }
+    return out.take();
+}
+
+void refresh_tree(toolkit::Element& tree, const models::List& nodes) { tree.prop_json("nodes", tree_view_json(nodes)); }
+
+toolkit::Json tree_ids(const models::List& nodes) {
+    toolkit::Json ids = toolkit::Json::array();
+    for (std::string& id : models::all_ids(nodes)) ids.push_back(std::move(id));
+    return ids;
+}
+
+}  // namespace kestrova::ui

@@ -1,0 +1,123 @@
+#include "ui/navigation/tree_tabs.hpp"
+
+#include "ui/navigation/tree_fold.hpp"
+#include "ui/navigation/tree_nodes.hpp"
+#include "ui/shared/plain_handler.hpp"
+#include "ui/toolkit/page.hpp"
+#include "ui/toolkit/tree_view.hpp"
+
+#include <stdexcept>
+
+namespace kestrova::ui {
+namespace {
+
+using toolkit::Element;
+using toolkit::Json;
+
+Json text_or_null(const models::Value& value) {
+    return value.is_text() ? Json(std::string(value.as_text())) : Json();
+}
+
+toolkit::TreeOptions tree_options(const char* selected_color, const char* no_nodes_label, const char* no_results_label) {
+    toolkit::TreeOptions options;
+    options.accordion = true;
+    options.selected_color = selected_color;
+    options.no_nodes_label = no_nodes_label;
+    options.no_results_label = no_results_label;
+    return options;
+}
+
+Element& add_tree_panel(Element& panels, const char* name) {
+    return panels.add("q-tab-panel").props({{"name", name}}).classes("bg-secondary q-pt-none");
+}
+
+TreeTabsElements build_tree_tabs(Element& layout, const state::Documents& documents) {
+    const models::List& products = *documents.product_tree.data;
+    if (products.empty() || !products.front().is_mapping())
+        throw std::runtime_error("В дереве продукта нет ни одного узла: главную страницу не показать");
+
+    auto& drawer = layout.add("q-drawer")
+                       .props({{"side", "left"}, {"modelValue", true}, {"behavior", "desktop"}, {"bordered", true},
+                               {"elevated", true}, {"width", 360}, {"id", "left_tree"}})
+                       .classes("bg-secondary q-pa-none");
+    auto& column = drawer.add("div").classes("column no-wrap full-width");
+
+    auto& tab_bar = column.add("q-tabs").props({{"modelValue", "t"}}).classes("full-width");
+    tab_bar.add("q-tab").props({{"name", "t"}, {"icon", "home"}}).classes("text-primary");
+    tab_bar.add("q-tab").props({{"name", "b"}, {"icon", "bookmarks"}}).classes("text-green");
+    tab_bar.add("q-tab").props({{"name", "l"}, {"icon", "menu_book"}}).classes("text-purple");
+    auto& panels = column.add("q-tab-panels").props({{"modelValue", "t"}}).classes("full-width bg-secondary");
+    Element* bar = &tab_bar;
+    Element* shown = &panels;
+    tab_bar.page().bind([bar] { return bar->prop("modelValue"); }, [shown](const Json& tab) { shown->prop("modelValue", tab); });
+
+    auto& products_panel = add_tree_panel(panels, "t");
+    auto& filter = products_panel.add("q-input")
+                       .props({{"modelValue", ""}, {"placeholder", "Фильтр"}})
+                       .classes("full-width q-ma-none q-pa-none");
+    auto& product_tree = toolkit::add_tree(products_panel, Json(), tree_options("blue", "", "Ни чего такого нет"));
+    refresh_tree(product_tree, products);
+    toolkit::tree_expand(product_tree, text_or_null(products.front().mapping().get("id")));
+
+    auto& bookmarks_panel = add_tree_panel(panels, "b");
+    bookmarks_panel.add("div").classes("text-h5 text-bold").text("Закладки");
+    auto& bookmark_tree = toolkit::add_tree(bookmarks_panel, Json(), tree_options("green", "...", ""));
+    refresh_tree(bookmark_tree, *documents.bookmarks.data);
+
+    auto& lesson_panel = add_tree_panel(panels, "l");
+    auto& lesson_tree = toolkit::add_tree(lesson_panel, Json(), tree_options("purple", "...", ""));
+    refresh_tree(lesson_tree, *documents.lesson.data);
+    lesson_tree.prop("expanded", tree_ids(*documents.lesson.data));
+    auto& uploader = lesson_panel.add("q-uploader")
+                         .props({{"color", "purple"}, {"multiple", true},
+                                 {"accept", ".jpeg,.png,.mp3,.wav,.ogg,.mp4,.m4v,.webm,.txt,.md,.html"}})
+                         .classes("full-width")
+                         .style("max-width: 100%");
+
+    filter.visible(false);
+    uploader.visible(false);
+    return {drawer, tab_bar, filter, product_tree, bookmark_tree, lesson_tree, uploader};
+}
+
+// Off: outlined on white, the icon in the primary colour. On: filled in the primary
+// colour, the icon white.
+void show_filter_on(Element& button, bool on) {
+    button.prop("color", "primary").prop("outline", !on);
+    if (on) button.remove_classes("bg-white");
+    else button.classes("bg-white");
+}
+
+}  // namespace
+
+TreeTabs::TreeTabs(Element& layout, const state::Documents& documents, const ProductToolColumn& tools)
+    : TreeTabsElements(build_tree_tabs(layout, documents)), documents_(documents), filter_button_(tools.filter_button) {
+    filter_input.on("update:modelValue", plain_handler([this](toolkit::EventArgs event) {
+        const Json text = event.value();
+        filter_products(text.is_string() ? text.get<std::string>() : std::string());
+    }));
+    tools.filter_button.on("click", plain_handler([this](toolkit::EventArgs) { toggle_filter(); }));
+    tools.fold_button.on("click", plain_handler([this](toolkit::EventArgs) { fold_or_unfold_products(); }));
+}
+
+std::string TreeTabs::shown_tab() const {
+    const Json tab = tab_bar.prop("modelValue");
+    return tab.is_string() ? tab.get<std::string>() : std::string();
+}
+
+void TreeTabs::toggle_filter() {
+    const bool shown = filter_input.visible();
+    if (shown) {
+        toolkit::tree_filter(product_tree, "");
+        filter_input.prop("modelValue", "");
+    }
+    show_filter_on(filter_button_, !shown);
+    filter_input.visible(!shown);
+}
+
+void TreeTabs::filter_products(std::string text) { toolkit::tree_filter(product_tree, std::move(text)); }
+
+void TreeTabs::fold_or_unfold_products() {
+    product_tree.prop("expanded", fold_or_unfold(product_tree.prop("expanded"), *documents_.product_tree.data));
+}
+
+}  // namespace kestrova::ui

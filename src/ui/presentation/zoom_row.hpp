@@ -1,0 +1,26 @@
+#pragma once
+// The picture's zoom slider, shown while the picture is.
+#include "ui/content/content_views.hpp"
+#include "ui/toolkit/element.hpp"
+
+namespace kestrova::ui {
+
+struct ZoomRowElements {
+    toolkit::Element& row;
+    toolkit::Element& slider;
+};
+
+class ZoomRow : public ZoomRowElements {
+public:
+    ZoomRow(toolkit::Element& content, const ContentViews& views);
+    ZoomRow(const ZoomRow&) = delete;
+    ZoomRow& operator=(const ZoomRow&) = delete;
+
+    // The picture is shown value pixels wide from now on.
+    void zoom(double value);
+
+private:
+    toolkit::Element& picture_;
+};
+
+}  // namespace kestrova::ui

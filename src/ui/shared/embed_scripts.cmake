@@ -1,0 +1,22 @@
+# Writes OUTPUT, a C++ file holding each page script of SCRIPTS ("|"-separated) as
+# kestrova::ui::scripts::<file name>_js, its text unchanged.
+string(REPLACE "|" ";" scripts "${SCRIPTS}")
+set(text "// Made by embed_scripts.cmake from src/ui/shared/scripts; edit those files instead.\n")
+string(APPEND text "#include \"ui/shared/page_scripts.hpp\"\n\nnamespace kestrova::ui::scripts {\n")
+foreach(script ${scripts})
+  get_filename_component(name ${script} NAME_WE)
+  file(READ ${script} code)
+  string(FIND "${code}" ")page_script\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${script} holds the raw string's end mark")
+  endif()
+  string(APPEND text "\nconst std::string_view ${name}_js = R\"page_script(${code})page_script\";\n")
+endforeach()
+string(APPEND text "\n}  // namespace kestrova::ui::scripts\n")
+# Unchanged text leaves the file alone, so nothing rebuilds for nothing.
+if(EXISTS ${OUTPUT})
+  file(READ ${OUTPUT} old)
+endif()
+if(NOT old STREQUAL text)
+  file(WRITE ${OUTPUT} "${text}")
+endif()

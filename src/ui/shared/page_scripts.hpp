@@ -1,0 +1,30 @@
+#pragma once
+// The page scripts of src/ui/shared/scripts, built into the program.
+#include <string_view>
+
+namespace kestrova::ui::scripts {
+
+// resizeJS: fits the resource frame and the drawing canvas to the free space.
+extern const std::string_view resize_js;
+// A function of one text: records that address in the page's history.
+extern const std::string_view change_route_js;
+// Pauses the video and audio players.
+extern const std::string_view pause_players_js;
+// The inner state of the resource page in the frame, as the page serializes it.
+extern const std::string_view capture_state_js;
+// A function of one text: gives that state back to the frame's page once it has loaded.
+extern const std::string_view restore_state_js;
+// Removes a restore that is still waiting for its page.
+extern const std::string_view drop_restore_js;
+// A function of colour, tool and width: the pen on the canvas, replacing the last one.
+extern const std::string_view drawing_js;
+// Makes the drawing transparent.
+extern const std::string_view clear_drawing_js;
+// fullOn: full screen for the page, its background the resource page's own.
+extern const std::string_view full_on_js;
+// fullOff: leaves full screen.
+extern const std::string_view full_off_js;
+// Puts the picture "image_view" into full screen.
+extern const std::string_view picture_full_screen_js;
+
+}  // namespace kestrova::ui::scripts
