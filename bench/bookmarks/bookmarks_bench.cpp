@@ -59,7 +59,7 @@ struct Program {
     boost::asio::io_context loop;
     std::shared_ptr<ui::toolkit::Page> page = std::make_shared<ui::toolkit::Page>(loop, "bench");
     std::shared_ptr<CountingSocket> socket = std::make_shared<CountingSocket>();
-    ui::std::shared_ptr<MainPage> ui;
+    std::shared_ptr<ui::MainPage> ui;
     std::size_t nodes = 0;
     std::size_t catalogue_bytes = 0;
 
@@ -108,10 +108,10 @@ Program& program() {
     return instance;
 }
 
-bool add(ui::MainPage& page) { return ui::add_bookmark(page); }
-bool remove(ui::MainPage& page) { return ui::del_bookmark(page); }
+bool add(ui::MainPage& page) { return page.bookmarks.add(); }
+bool remove(ui::MainPage& page) { return page.bookmarks.remove_selected(); }
 bool clear(ui::MainPage& page) {
-    ui::clear_bookmarks(page);
+    page.bookmarks.clear();
     return page.state.documents.bookmarks.data->empty();
 }
 

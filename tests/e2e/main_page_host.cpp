@@ -30,27 +30,27 @@ using boost::asio::awaitable;
 using ui::toolkit::EventArgs;
 using ui::toolkit::Json;
 
-awaitable<void> ask_new_name(ui::std::shared_ptr<MainPage> page, ui::toolkit::Element* answer) {
-    page->dialog_rename->open();
-    const Json result = co_await page->dialog_rename->result();
+awaitable<void> ask_new_name(std::shared_ptr<ui::MainPage> page, ui::toolkit::Element* answer) {
+    page->dialogs.rename.dialog.open();
+    const Json result = co_await page->dialogs.rename.dialog.result();
     answer->text("Ответ: " + result.dump());
 }
 
-void add_rename_probe(const ui::std::shared_ptr<MainPage>& page, ui::toolkit::Element& bar) {
+void add_rename_probe(const std::shared_ptr<ui::MainPage>& page, ui::toolkit::Element& bar) {
     auto& answer = bar.add("div").props({{"data-test", "rename-answer"}}).text("Ответ: нет");
     bar.add("q-btn")
         .props({{"label", "Спросить имя"}, {"data-test", "ask-name"}, {"noCaps", true}})
         .on("click", [page, answer = &answer](EventArgs) { return ask_new_name(page, answer); });
 }
 
-awaitable<void> show_picture(ui::std::shared_ptr<MainPage> page) {
-    for (ui::toolkit::Element* view : {page->contB, page->htmlB, page->videoB, page->audioB, page->textB})
+awaitable<void> show_picture(std::shared_ptr<ui::MainPage> page) {
+    for (ui::toolkit::Element* view : {&page->views.cards, &page->views.frame_holder, &page->views.video, &page->views.audio, &page->views.editor})
         view->visible(false);
-    page->imageB->prop("src", "/resources/matter/states.jpg").visible(true);
+    page->views.picture.prop("src", "/resources/matter/states.jpg").visible(true);
     co_return;
 }
 
-void add_picture_probe(const ui::std::shared_ptr<MainPage>& page, ui::toolkit::Element& bar) {
+void add_picture_probe(const std::shared_ptr<ui::MainPage>& page, ui::toolkit::Element& bar) {
     bar.add("q-btn")
         .props({{"label", "Показать картинку"}, {"data-test", "show-picture"}, {"noCaps", true}})
         .on("click", [page](EventArgs) { return show_picture(page); });
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     server.static_route("/resources", stage + "/resources");
     app::register_icon_route(server, state->run.icon_path);
     serve_page(host, "/", [&state](ui::toolkit::Page& page) -> awaitable<void> {
-        const ui::std::shared_ptr<MainPage> main_page = ui::build_main_page(page, *state);
+        const std::shared_ptr<ui::MainPage> main_page = ui::build_main_page(page, *state);
         auto& bar = page.add("div").classes("fixed-top-left q-pa-sm bg-white row no-wrap").style("z-index: 5000; gap: 8px");
         add_rename_probe(main_page, bar);
         add_picture_probe(main_page, bar);

@@ -156,12 +156,12 @@ TEST(StartState, LessonTreeHoldsOneFreshRoot) {
     auto a = app::prepare_app_state(home.home_dir(), program.path());
     auto b = app::prepare_app_state(home.home_dir(), program.path());
     ASSERT_TRUE(a && b);
-    ASSERT_EQ(a->data_lessons.data->size(), 1u);
-    EXPECT_EQ(a->data_lessons.data->front(), lesson::my_lesson());
-    EXPECT_TRUE(a->data_bookmark.data->empty());
+    ASSERT_EQ(a->documents.lesson.data->size(), 1u);
+    EXPECT_EQ(a->documents.lesson.data->front(), lesson::my_lesson());
+    EXPECT_TRUE(a->documents.bookmarks.data->empty());
     // Two starts' roots share nothing: adding below one leaves the other empty.
-    a->data_lessons.data->front().mapping().find("children")->list().push_back(test::tree_node("x", "Папка"));
-    EXPECT_TRUE(b->data_lessons.data->front().mapping().find("children")->list().empty());
+    a->documents.lesson.data->front().mapping().find("children")->list().push_back(test::tree_node("x", "Папка"));
+    EXPECT_TRUE(b->documents.lesson.data->front().mapping().find("children")->list().empty());
     EXPECT_TRUE(lesson::my_lesson().mapping().find("children")->list().empty());
 }
 

@@ -76,7 +76,7 @@ void ask_to_close(Display* display, Window window) {
     XFlush(display);
 }
 
-std::string models::text_of(const fs::path& file) {
+std::string text_of(const fs::path& file) {
     auto text = kestrova::models::read_whole_file(file.string());
     return text ? *text : std::string();
 }
@@ -126,7 +126,7 @@ TEST(ProgramWindow, ClosingTheWindowShutsDownAndSavesTheLesson) {
     std::vector<fs::path> logs;
     for (const auto& entry : fs::directory_iterator(program / "logs")) logs.push_back(entry.path());
     ASSERT_EQ(logs.size(), 1u);
-    const std::string log = models::text_of(logs.front());
+    const std::string log = text_of(logs.front());
     EXPECT_NE(log.find(" INFO Выключение\n"), std::string::npos) << log;
     EXPECT_TRUE(fs::is_regular_file(program / "my_lesson" / "my_lesson.m"));
 }
