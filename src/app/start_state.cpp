@@ -3,6 +3,8 @@
 #include "app/folders.hpp"
 #include "app/stale_update_folder.hpp"
 #include "lesson/my_lesson.hpp"
+#include "models/whole_file.hpp"
+#include "ui/main_page/user_trees.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -57,6 +59,13 @@ std::optional<state::ProgramState> prepare_app_state(const std::string& home_dir
     state.documents.lesson.data->push_back(lesson::my_lesson());
     remove_stale_update_folder(home_dir);
     return state;
+}
+
+void read_user_files(state::ProgramState& state) {
+    models::remove_interrupted_writes(state.run.lesson_file());
+    models::remove_interrupted_writes(state.run.bookmarks_file());
+    models::remove_interrupted_writes(state.run.application_path + "/_internal/app.data");
+    ui::load_user_trees(state);
 }
 
 }  // namespace kestrova::app

@@ -3,6 +3,7 @@
 // a reload comes back to the same drawer, tab and captured resource states.
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kestrova::state {
 
@@ -16,6 +17,9 @@ struct ProgramFlags {
     std::string current_tab = "t";  // the tab whose content was last shown
     ResourceStates resource_states;
     ResourceStates lesson_states;
+    // Toasts naming the user's files that did not load and were moved aside; the next
+    // page build shows them once.
+    std::vector<std::string> set_aside_files;
 };
 
 }  // namespace kestrova::state

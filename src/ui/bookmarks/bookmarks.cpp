@@ -41,23 +41,35 @@ Bookmarks::Bookmarks(toolkit::Page& page, const state::RunSettings& run, state::
     tool_columns.bookmarks.clear_button.on("click", plain_handler([this](toolkit::EventArgs) { clear(); }));
 }
 
-// The marks go to the catalogue before the list goes to its file. Neither write
-// stops the change: each logs its own failure, and what is in memory stands.
+// The marks go to the catalogue before the list goes to its file. The catalogue may
+// sit in a read-only program folder: its failure is logged by the write and the
+// operation goes on, the marks then lasting until exit.
 void Bookmarks::save_marks() {
     refresh_tree(product_tree_, *documents_.product_tree.data);
     documents_.catalogue.save_data();
 }
 
-void Bookmarks::save_list() {
-    documents_.bookmarks.save(run_.bookmarks_file());
+// The list is the user's own: true when it is on disk as it is in memory.
+bool Bookmarks::save_list() {
+    const bool saved = documents_.bookmarks.save(run_.bookmarks_file());
     refresh_tree(bookmark_tree_, *documents_.bookmarks.data);
+    return saved;
 }
 
-bool Bookmarks::removal_failed(const std::string& reason) {
+bool Bookmarks::operation_failed(const std::string& reason) {
     spdlog::error(went_wrong);
     spdlog::error("{}", reason);
     page_.notify(went_wrong, "negative");
     return false;
+}
+
+// The list's file could not be written: the list has been put back as it was, and
+// the marks go back with it, to memory and to the catalogue.
+bool Bookmarks::list_not_saved(const models::MarkChanges& marks) {
+    refresh_tree(bookmark_tree_, *documents_.bookmarks.data);
+    models::undo_mark_changes(marks);
+    save_marks();
+    return operation_failed("список закладок не записан: изменение отменено");
 }
 
 bool Bookmarks::add() {
@@ -81,10 +93,13 @@ bool Bookmarks::add() {
     models::Mapping bookmark{
         {"id", id}, {"label", label}, {"url", url}, {"type", models::Value()}, {"parent", field_of(node, "parent")}};
 
-    models::mark_node(*products.data, id, bookmark_icon);
+    const models::MarkChanges marks = models::mark_node(*products.data, id, bookmark_icon);
     save_marks();
     bookmarks.emplace_back(std::move(bookmark));
-    save_list();
+    if (!save_list()) {
+        bookmarks.pop_back();
+        return list_not_saved(marks);
+    }
     page_.notify("Вы добавили закладку \n«" + label_text + "»", "positive");
     return true;
 }
@@ -92,29 +107,45 @@ bool Bookmarks::add() {
 bool Bookmarks::remove_selected() {
     try {
         const models::Value id = node_id_of(bookmark_tree_.prop("selected"));
-        if (id.is_null()) return removal_failed("в списке закладок ничего не выбрано");
+        if (id.is_null()) return operation_failed("в списке закладок ничего не выбрано");
         models::List& bookmarks = *documents_.bookmarks.data;
         const auto found = find_bookmark(bookmarks, id);
         if (found == bookmarks.end())
-            return removal_failed("ресурса «" + std::string(id.as_text()) + "» нет среди закладок");
+            return operation_failed("ресурса «" + std::string(id.as_text()) + "» нет среди закладок");
         // The product node may have lost its mark or be gone: the bookmark goes all the same.
-        models::mark_node(*documents_.product_tree.data, id, bookmark_icon, false);
+        const models::MarkChanges marks = models::mark_node(*documents_.product_tree.data, id, bookmark_icon, false);
         save_marks();
+        const auto position = found - bookmarks.begin();
+        models::Value removed = std::move(*found);
         bookmarks.erase(found);
-        save_list();
+        if (!save_list()) {
+            bookmarks.insert(bookmarks.begin() + position, std::move(removed));
+            return list_not_saved(marks);
+        }
         page_.notify("Закладка успешно удалена", "positive");
         return true;
     } catch (const std::exception& failure) {
-        return removal_failed(failure.what());
+        return operation_failed(failure.what());
     }
 }
 
 void Bookmarks::clear() {
-    models::clear_marks(*documents_.product_tree.data, bookmark_icon);
+    const models::MarkChanges marks = models::clear_marks(*documents_.product_tree.data, bookmark_icon);
     save_marks();
-    documents_.bookmarks.data->clear();
-    save_list();
+    models::List& bookmarks = *documents_.bookmarks.data;
+    models::List removed = std::move(bookmarks);
+    bookmarks.clear();
+    if (!save_list()) {
+        bookmarks = std::move(removed);
+        list_not_saved(marks);
+        return;
+    }
     page_.notify("Список закладок успешно очищен", "positive");
+}
+
+void align_marks_with_bookmarks(state::Documents& documents) {
+    if (models::align_marks(*documents.product_tree.data, *documents.bookmarks.data, bookmark_icon))
+        documents.catalogue.save_data();
 }
 
 }  // namespace kestrova::ui

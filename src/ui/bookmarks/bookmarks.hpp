@@ -1,7 +1,9 @@
 #pragma once
 // Bookmarks: a flat list of marked resources of the product tree, kept in the user's
 // folder, and the mark ("bookmark" icon) on each marked node, kept in the catalogue.
-// Every change writes the catalogue first, then the list.
+// Every change writes the catalogue first, then the list; a list that cannot be
+// written takes the change back, marks included.
+#include "models/tree_marks.hpp"
 #include "state/documents.hpp"
 #include "state/run_settings.hpp"
 #include "ui/main_page/right_tool_column.hpp"
@@ -30,8 +32,9 @@ public:
 
 private:
     void save_marks();
-    void save_list();
-    bool removal_failed(const std::string& reason);
+    bool save_list();
+    bool operation_failed(const std::string& reason);
+    bool list_not_saved(const models::MarkChanges& marks);
 
     toolkit::Page& page_;
     const state::RunSettings& run_;
@@ -39,5 +42,10 @@ private:
     toolkit::Element& product_tree_;
     toolkit::Element& bookmark_tree_;
 };
+
+// At a page build: the product tree's marks are made to agree with the bookmark list,
+// which two writes one after the other can leave apart; the catalogue is written
+// when that changed a mark.
+void align_marks_with_bookmarks(state::Documents& documents);
 
 }  // namespace kestrova::ui

@@ -1,28 +1,14 @@
 #include "ui/main_page/main_page.hpp"
 
+#include "ui/bookmarks/bookmarks.hpp"
+#include "ui/main_page/user_trees.hpp"
 #include "ui/shared/body_backdrop.hpp"
-
-#include <filesystem>
-#include <system_error>
 
 namespace kestrova::ui {
 namespace {
 
 // Editor paragraphs get their spacing; the page client's root fills the window.
 constexpr const char* add_css = ".q-editor p { padding-bottom: 10px; } #app { width: 100%; height: 100%; }";
-
-bool is_file(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
-// A file that is absent leaves its tree as it was; a damaged one is reported by the load.
-void reload_user_trees(state::ProgramState& state) {
-    const std::string lesson = state.run.lesson_file();
-    const std::string bookmarks = state.run.bookmarks_file();
-    if (is_file(lesson)) state.documents.lesson.load(lesson);
-    if (is_file(bookmarks)) state.documents.bookmarks.load(bookmarks);
-}
 
 void style_page(toolkit::Page& page, const models::Colors& colors) {
     page.add_css(add_css);
@@ -33,11 +19,13 @@ void style_page(toolkit::Page& page, const models::Colors& colors) {
     page.body_style(body_backdrop_style(colors));
 }
 
-// Before any part: the page's title and look, and the user's trees as their files
-// hold them now.
+// Before any part: the page's title and look, the user's trees as their files hold
+// them now (naming those that did not load), and the marks as the list has them.
 PageLayout prepared_layout(toolkit::Page& page, state::ProgramState& state) {
     page.title(state.run.main_title);
-    reload_user_trees(state);
+    load_user_trees(state);
+    show_set_aside_files(page, state.flags);
+    align_marks_with_bookmarks(state.documents);
     style_page(page, state.documents.product.color());
     return PageLayout::build(page);
 }

@@ -1,0 +1,42 @@
+#include "ui/main_page/user_trees.hpp"
+
+#include "models/damaged_file.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace kestrova::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+void load_user_tree(state::ProgramFlags& flags, models::BaseData& document, const std::string& path) {
+    std::error_code error;
+    if (!fs::exists(fs::symlink_status(path, error))) return;
+    const models::Status loaded = document.load(path);
+    if (loaded) return;
+    const models::Expected<std::string> aside = models::set_aside_damaged_file(path);
+    if (!aside) {
+        spdlog::warn("Повреждённый файл {} не удалось отложить: {}", path, aside.reason());
+        return;
+    }
+    spdlog::warn("Файл {} не загружается ({}) и перенесён в {}", path, loaded.reason(), *aside);
+    flags.set_aside_files.push_back("Файл «" + fs::path(path).filename().string() + "» повреждён и сохранён как «" +
+                                    fs::path(*aside).filename().string() + "»");
+}
+
+}  // namespace
+
+void load_user_trees(state::ProgramState& state) {
+    load_user_tree(state.flags, state.documents.lesson, state.run.lesson_file());
+    load_user_tree(state.flags, state.documents.bookmarks, state.run.bookmarks_file());
+}
+
+void show_set_aside_files(toolkit::Page& page, state::ProgramFlags& flags) {
+    for (std::string& notice : flags.set_aside_files) page.notify(std::move(notice), "negative");
+    flags.set_aside_files.clear();
+}
+
+}  // namespace kestrova::ui
