@@ -93,7 +93,7 @@ TEST(UserFiles, TheStartReadsBothFilesIntoTheirDocuments) {
     EXPECT_EQ(*state->documents.lesson.data, *lesson_with_a_folder().data);
     EXPECT_EQ(state->documents.lesson.cur_id, models::Value("kabuv1seda"));
     EXPECT_EQ(*state->documents.bookmarks.data, *one_bookmark().data);
-    EXPECT_TRUE(state->set_aside_files.empty());
+    EXPECT_TRUE(state->flags.set_aside_files.empty());
 }
 
 TEST(UserFiles, ADamagedFileIsKeptAsideBeforeAnythingSavesOverIt) {
@@ -134,7 +134,7 @@ TEST(UserFiles, ADamagedFileIsKeptAsideBeforeAnythingSavesOverIt) {
             return line.starts_with("warning Файл " + path) && line.find(aside) != std::string::npos;
         });
         EXPECT_NE(warning, lines.end()) << testing::PrintToString(lines);
-        EXPECT_EQ(state->set_aside_files,
+        EXPECT_EQ(state->flags.set_aside_files,
                   std::vector<std::string>{"Файл «" + std::string(c.name) + "» повреждён и сохранён как «" +
                                            asides.front() + "»"});
         // The stop saved a fresh lesson, not over the damaged one.
