@@ -20,6 +20,7 @@ struct AppState {
     std::string home_dir;            // the user's home + "/kestrova"
     std::string host = "localhost";
     std::uint16_t port = 0;
+    std::string secret;              // the run's secret, which the window's address carries
     std::string application_path;    // the program's own folder
     models::AppData data_app;        // the catalogue
     models::ProductData product;     // its first record
@@ -37,8 +38,11 @@ struct AppState {
     // Puts the native window into full screen (true) or back; empty without a window.
     std::function<void(bool)> set_window_full_screen;
 
-    // The main page's address, "http://localhost:PORT/".
-    [[nodiscard]] std::string main_url() const { return "http://" + host + ":" + std::to_string(port) + "/"; }
+    // The address the window opens, "http://localhost:PORT/?token=SECRET"; the
+    // server answers it with the cookie that lets the page in.
+    [[nodiscard]] std::string main_url() const {
+        return "http://" + host + ":" + std::to_string(port) + "/?token=" + secret;
+    }
 };
 
 }  // namespace kestrova::app

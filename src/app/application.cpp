@@ -37,7 +37,7 @@ int run_application(LaunchMode mode) {
     const std::string application_path = getAppPath();
 
     boost::asio::io_context loop;
-    http::Server server(loop, {.host = "localhost", .port = port});
+    http::Server server(loop, {.host = "localhost", .port = port, .secret = {}});
     ui::toolkit::PageHost pages(loop, server, {.web_folder = application_path + "/_internal/web", .timeouts = {}});
     RunControl control(loop, server);
 
@@ -50,6 +50,7 @@ int run_application(LaunchMode mode) {
     if (!prepared) return 0;
     AppState& state = *prepared;
     state.port = port;
+    state.secret = server.secret();
     state.set_window_full_screen = control.window_full_screen();
 
     // Every answer passes through the response filter: the server applies it itself.
