@@ -7,6 +7,7 @@
 #include "app/log_failure.hpp"
 #include "app/logging.hpp"
 #include "app/run_control.hpp"
+#include "app/secret_setting.hpp"
 #include "app/shutdown.hpp"
 #include "app/start_state.hpp"
 #include "app/window_settings.hpp"
@@ -37,7 +38,10 @@ int run_application(LaunchMode mode) {
     const std::string application_path = getAppPath();
 
     boost::asio::io_context loop;
-    http::Server server(loop, {.host = "localhost", .port = port, .secret = {}});
+    http::ServerOptions server_options;
+    server_options.port = port;
+    server_options.secret = secret_from_environment();
+    http::Server server(loop, server_options);
     ui::toolkit::PageHost pages(loop, server, {.web_folder = application_path + "/_internal/web", .timeouts = {}});
     RunControl control(loop, server);
 

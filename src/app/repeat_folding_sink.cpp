@@ -2,6 +2,8 @@
 
 #include <spdlog/details/log_msg.h>
 
+#include <utility>
+
 namespace kestrova::app {
 
 RepeatFoldingSink::~RepeatFoldingSink() {
@@ -11,28 +13,30 @@ RepeatFoldingSink::~RepeatFoldingSink() {
 
 void RepeatFoldingSink::sink_it_(const spdlog::details::log_msg& message) {
     report_repeats(message.time, false);
+    std::string text(message.payload.data(), message.payload.size());
+    const std::string previous = std::exchange(previous_, text);
     if (message.level < spdlog::level::warn) {
         target_->log(message);
         return;
     }
-    auto key = std::pair{static_cast<int>(message.level), std::string(message.payload.data(), message.payload.size())};
+    auto key = std::pair{static_cast<int>(message.level), previous + '\n' + text};
     if (const auto found = seen_.find(key); found != seen_.end()) {
         ++found->second.repeats;
         return;
     }
-    if (seen_.size() < remembered) seen_.emplace(std::move(key), Seen{message.time, message.level});
+    if (seen_.size() < remembered) seen_.emplace(std::move(key), Seen{message.time, message.level, std::move(text)});
     target_->log(message);
 }
 
 void RepeatFoldingSink::report_repeats(spdlog::log_clock::time_point now, bool all) {
     for (auto it = seen_.begin(); it != seen_.end();) {
-        const auto& [key, seen] = *it;
+        const auto& seen = it->second;
         if (!all && now - seen.written < window) {
             ++it;
             continue;
         }
         if (seen.repeats > 0) {
-            const auto text = key.second + " (повторов за секунду: " + std::to_string(seen.repeats) + ")";
+            const auto text = seen.text + " (повторов за секунду: " + std::to_string(seen.repeats) + ")";
             target_->log(spdlog::details::log_msg(all ? spdlog::log_clock::now() : now, {}, "", seen.level, text));
         }
         it = seen_.erase(it);

@@ -1,7 +1,9 @@
 #pragma once
 // A log destination that keeps a failure repeated in a loop from filling the disk:
 // a warning or error written less than a second ago is not written again but
-// counted, and once its second has passed one line says how often it came.
+// counted, and once its second has passed one line says how often it came. A
+// message counts as the same only after the same message as before: a heading
+// that repeats with a new detail line under it is written each time.
 #include <spdlog/sinks/base_sink.h>
 
 #include <chrono>
@@ -32,13 +34,16 @@ private:
     struct Seen {
         spdlog::log_clock::time_point written;
         spdlog::level::level_enum level;
+        std::string text;
         int repeats = 0;
     };
     // Writes the count of every message whose second is over before now.
     void report_repeats(spdlog::log_clock::time_point now, bool all);
 
     std::shared_ptr<spdlog::sinks::sink> target_;
+    // By level and by the message together with the one before it.
     std::map<std::pair<int, std::string>, Seen> seen_;
+    std::string previous_;
 };
 
 }  // namespace kestrova::app

@@ -70,8 +70,9 @@ Admission admit_request(const ServerState& state, const Request& request, const 
             admission.refusal = no_secret_refusal();
             return admission;
         }
-        admission.hands_over_secret = found == SecretFound::in_query;
     }
+    // Whatever page the token opens (a 404 page too), its socket needs the cookie.
+    admission.hands_over_secret = found == SecretFound::in_query;
     admission.body_limit = match.options ? std::min(match.options->body_limit, state.options.body_limit) : 0;
     if (content_length && *content_length > admission.body_limit)
         admission.refusal = text_reply(bhttp::status::payload_too_large, "Запрос слишком велик");
