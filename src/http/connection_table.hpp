@@ -11,16 +11,16 @@
 namespace kestrova::http {
 
 struct ConnectionLimits {
-    std::size_t total = 512;           // connections of every kind, WebSockets included
-    std::size_t before_first = 64;     // new connections that have not sent a request yet
+    std::size_t total = 512;        // connections of every kind, WebSockets included
+    std::size_t before_first = 64;  // new connections that have not sent a request yet
 };
 
 class ConnectionTable {
     struct Entry {
         beast::tcp_stream* stream;
-        bool waiting = true;      // for the head of a request
-        bool served = false;      // a first request has come
-        bool closing = false;     // closed to make room; its session has yet to end
+        bool waiting = true;   // for the head of a request
+        bool served = false;   // a first request has come
+        bool closing = false;  // closed to make room; its session has yet to end
     };
 
 public:
@@ -46,8 +46,8 @@ private:
 
     ConnectionLimits limits_;
     std::list<Entry> entries_;
-    std::size_t open_ = 0;           // entries not closing
-    std::size_t before_first_ = 0;   // of them, waiting and not yet served
+    std::size_t open_ = 0;          // entries not closing
+    std::size_t before_first_ = 0;  // of them, waiting and not yet served
 };
 
 }  // namespace kestrova::http

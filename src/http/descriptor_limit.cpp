@@ -16,10 +16,8 @@ std::size_t raise_descriptor_limit() {
     if (limit.rlim_cur < limit.rlim_max) {
         rlimit raised = limit;
         raised.rlim_cur = limit.rlim_max;
-        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0)
-            limit = raised;
-        else
-            spdlog::warn("Не удалось поднять предел открытых файлов: {}", std::strerror(errno));
+        if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+        else spdlog::warn("Не удалось поднять предел открытых файлов: {}", std::strerror(errno));
     }
     // RLIM_INFINITY and very high limits alike: far more than any use here.
     constexpr rlim_t plenty = 1 << 20;

@@ -65,7 +65,7 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
     for (bool first = true;; first = false) {
         bhttp::request_parser<bhttp::empty_body> head_parser;
         head_parser.header_limit(ServerState::header_limit);
-        head_parser.body_limit(boost::none);   // each route has its own, checked below
+        head_parser.body_limit(boost::none);  // each route has its own, checked below
         const auto& options = state->options;
         stream.expires_after(first ? std::min(options.first_request_timeout, options.request_timeout)
                                    : options.request_timeout);
@@ -76,7 +76,7 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
             if (auto reply = read_failure_reply(head_ec)) co_await refuse(std::move(*reply), 11);
             break;
         }
-        stream.expires_after(state->options.request_timeout);   // for the body
+        stream.expires_after(state->options.request_timeout);  // for the body
         const auto& head = head_parser.get();
         const unsigned version = head.version();
         auto request = incoming_request(head);
@@ -102,8 +102,8 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         }
         const auto match = state->router.find(request->path);
         const auto length = head_parser.content_length();
-        auto admission = admit_request(*state, *request, match,
-                                       length ? std::optional<std::uint64_t>(*length) : std::nullopt);
+        auto admission =
+            admit_request(*state, *request, match, length ? std::optional<std::uint64_t>(*length) : std::nullopt);
         if (admission.refusal) {
             co_await refuse(std::move(*admission.refusal), version);
             break;
@@ -123,7 +123,7 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         const bool keep_alive = message.keep_alive();
         request->body = std::move(message.body());
         auto reply = co_await dispatch_request(*state, *request, match, admission.carries_secret);
-        if (state->stopping) break;   // stop() closed this connection meanwhile
+        if (state->stopping) break;  // stop() closed this connection meanwhile
         if (admission.hands_over_secret)
             reply.head.set(bhttp::field::set_cookie, secret_cookie(state->options.secret, state->port));
         if (!co_await send_reply(stream, std::move(reply), version, keep_alive, head_only)) break;

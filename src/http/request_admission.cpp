@@ -8,9 +8,7 @@
 namespace kestrova::http {
 namespace {
 
-bool is_safe_method(std::string_view method) {
-    return method == "GET" || method == "HEAD" || method == "OPTIONS";
-}
+bool is_safe_method(std::string_view method) { return method == "GET" || method == "HEAD" || method == "OPTIONS"; }
 
 bool has_own_origin(const ServerState& state, const Request& request) {
     const auto origin = request.header("Origin");
@@ -81,7 +79,8 @@ Admission admit_request(const ServerState& state, const Request& request, const 
 
 std::optional<Reply> upgrade_refusal(const ServerState& state, const Request& request, const WebSocketRoute& route) {
     if (!has_own_origin(state, request)) return foreign_page_refusal();
-    if (route.access == Access::own_pages && find_secret(request, state.options.secret, state.port) == SecretFound::none)
+    if (route.access == Access::own_pages &&
+        find_secret(request, state.options.secret, state.port) == SecretFound::none)
         return no_secret_refusal();
     return std::nullopt;
 }

@@ -14,7 +14,7 @@ struct Admission {
     std::optional<Reply> refusal;
     std::uint64_t body_limit = 0;
     bool carries_secret = false;
-    bool hands_over_secret = false;   // came with a right ?token=: the answer sets the cookie
+    bool hands_over_secret = false;  // came with a right ?token=: the answer sets the cookie
 };
 
 // 400 for none or two Host headers, 421 for a Host that is not ours (DNS rebinding).

@@ -19,7 +19,7 @@ struct StaticFolder {
     std::filesystem::path folder;
     // Opened at registration when the folder exists then; else on each request.
     std::shared_ptr<const FolderHandle> opened;
-    RouteOptions options;            // GET and HEAD, no body
+    RouteOptions options;  // GET and HEAD, no body
 };
 
 struct HandlerRoute {
@@ -35,7 +35,7 @@ struct WebSocketRoute {
 struct RouteMatch {
     const Handler* handler = nullptr;
     const StaticFolder* folder = nullptr;
-    const RouteOptions* options = nullptr;   // set when a route or folder matched
+    const RouteOptions* options = nullptr;  // set when a route or folder matched
 };
 
 class Router {

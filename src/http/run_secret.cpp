@@ -13,8 +13,7 @@ namespace {
 bool same_secret(std::string_view given, std::string_view secret) {
     if (given.size() != secret.size()) return false;
     unsigned char difference = 0;
-    for (std::size_t i = 0; i < secret.size(); ++i)
-        difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
+    for (std::size_t i = 0; i < secret.size(); ++i) difference |= static_cast<unsigned char>(given[i] ^ secret[i]);
     return difference == 0;
 }
 

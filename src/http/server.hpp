@@ -17,27 +17,27 @@
 namespace kestrova::http {
 
 struct Header {
-    std::string name;   // as sent; look-ups ignore case
+    std::string name;  // as sent; look-ups ignore case
     std::string value;
 };
 
 struct Request {
-    std::string method;                // "GET", "POST", …
-    std::string target;                // raw request target, e.g. "/resources/a%20b.html?x=1"
-    std::string path;                  // percent-decoded path, e.g. "/resources/a b.html"
-    std::string query;                 // raw query without '?'
+    std::string method;  // "GET", "POST", …
+    std::string target;  // raw request target, e.g. "/resources/a%20b.html?x=1"
+    std::string path;    // percent-decoded path, e.g. "/resources/a b.html"
+    std::string query;   // raw query without '?'
     std::vector<Header> headers;
-    std::string body;                  // request body (uploads); bounded by the server's limit
+    std::string body;  // request body (uploads); bounded by the server's limit
 
     [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
 };
 
 struct Response {
     int status = 200;
-    std::vector<Header> headers;       // Content-Type among them
-    std::string body;                  // used when file is empty
+    std::vector<Header> headers;                // Content-Type among them
+    std::string body;                           // used when file is empty
     std::optional<std::filesystem::path> file;  // streamed from disk, never read whole
-    std::string download_name;         // non-empty: sent as an attachment with this name
+    std::string download_name;                  // non-empty: sent as an attachment with this name
 
     void set_header(std::string name, std::string value);
 };
@@ -47,13 +47,13 @@ using Handler = std::function<boost::asio::awaitable<Response>(const Request&)>;
 // Who may use a route. Any program and any web page on the machine can reach
 // loopback; the run's secret tells the program's own pages from them.
 enum class Access {
-    open,        // public content: the product's files, the client's assets
-    own_pages,   // needs the run's secret, as the cookie the main page set or as ?token=
+    open,       // public content: the product's files, the client's assets
+    own_pages,  // needs the run's secret, as the cookie the main page set or as ?token=
 };
 
 struct RouteOptions {
-    std::vector<std::string> methods{"GET", "HEAD"};   // others get 405 with Allow
-    std::uint64_t body_limit = 0;     // larger bodies get 413 before they are read
+    std::vector<std::string> methods{"GET", "HEAD"};  // others get 405 with Allow
+    std::uint64_t body_limit = 0;                     // larger bodies get 413 before they are read
     Access access = Access::open;
 };
 
@@ -61,7 +61,7 @@ struct RouteOptions {
 class WebSocket {
 public:
     virtual ~WebSocket() = default;
-    virtual void send(std::string text) = 0;   // queued; sent in order
+    virtual void send(std::string text) = 0;  // queued; sent in order
     virtual void close() = 0;
     [[nodiscard]] virtual const Request& handshake() const = 0;
 };
@@ -74,8 +74,8 @@ struct WebSocketHandler {
 
 struct ServerOptions {
     std::string host = "localhost";
-    std::uint16_t port = 0;            // 0: an ephemeral port, see Server::port()
-    std::uint64_t body_limit = 512ull * 1024 * 1024;  // no route takes a larger request body
+    std::uint16_t port = 0;                             // 0: an ephemeral port, see Server::port()
+    std::uint64_t body_limit = 512ull * 1024 * 1024;    // no route takes a larger request body
     std::chrono::milliseconds request_timeout{30'000};  // to receive one whole request
     // A new connection must send its first request head within this time.
     std::chrono::milliseconds first_request_timeout{5'000};
@@ -106,8 +106,8 @@ public:
     // Runs on the loop once the listener has closed.
     void on_shutdown(std::function<void()> handler);
 
-    void start();                       // binds and listens on loopback
-    void stop();                        // closes the listener and every session
+    void start();  // binds and listens on loopback
+    void stop();   // closes the listener and every session
     [[nodiscard]] std::uint16_t port() const;
     // The run's secret, which the window's address carries (?token=SECRET).
     [[nodiscard]] const std::string& secret() const;

@@ -30,10 +30,7 @@ void call_safely(const Callback& callback, const char* what, Args&&... args) {
 
 WebSocketSession::WebSocketSession(ServerState& state, beast::tcp_stream&& stream, Request handshake,
                                    WebSocketHandler handler)
-    : state_(state),
-      socket_(std::move(stream)),
-      close_guard_(socket_.get_executor()),
-      handshake_(std::move(handshake)),
+    : state_(state), socket_(std::move(stream)), close_guard_(socket_.get_executor()), handshake_(std::move(handshake)),
       handler_(std::move(handler)) {
     websocket::stream_base::timeout timeout{};
     timeout.handshake_timeout = std::chrono::seconds(5);
@@ -64,7 +61,8 @@ asio::awaitable<void> WebSocketSession::run(BeastUpgrade upgrade) {
         const auto [read_ec, size] = co_await socket_.async_read(buffer, use_tuple);
         if (read_ec) {
             if (read_ec == websocket::error::message_too_big)
-                spdlog::warn("Сообщение WebSocket больше {} байт, соединение закрыто", state_.options.websocket_message_limit);
+                spdlog::warn("Сообщение WebSocket больше {} байт, соединение закрыто",
+                             state_.options.websocket_message_limit);
             break;
         }
         if (!socket_.got_text()) {
@@ -92,8 +90,8 @@ void WebSocketSession::send(std::string text) {
     queue_.push_back(std::move(text));
     if (writing_) return;
     writing_ = true;
-    asio::co_spawn(socket_.get_executor(), [self = shared_from_this()] { return self->write_queued(); },
-                   asio::detached);
+    asio::co_spawn(
+        socket_.get_executor(), [self = shared_from_this()] { return self->write_queued(); }, asio::detached);
 }
 
 void WebSocketSession::close() { close_with(websocket::close_code::normal); }
@@ -103,7 +101,9 @@ void WebSocketSession::close_with(websocket::close_code code) {
     closing_ = true;
     close_code_ = code;
     const auto self = shared_from_this();
-    if (!writing_) asio::co_spawn(socket_.get_executor(), [self] { return self->close_handshake(); }, asio::detached);
+    if (!writing_)
+        asio::co_spawn(
+            socket_.get_executor(), [self] { return self->close_handshake(); }, asio::detached);
     // A peer that never answers the close frame (or never reads) is cut off.
     close_guard_.expires_after(std::chrono::seconds(2));
     close_guard_.async_wait([self](const beast::error_code& ec) {
@@ -122,7 +122,7 @@ asio::awaitable<void> WebSocketSession::write_queued() {
             beast::get_lowest_layer(socket_).close();
             break;
         }
-        if (queue_.empty()) break;   // dropped meanwhile
+        if (queue_.empty()) break;  // dropped meanwhile
         queued_bytes_ -= queue_.front().size();
         queue_.pop_front();
     }
@@ -137,10 +137,8 @@ asio::awaitable<void> WebSocketSession::close_handshake() {
 
 void WebSocketSession::drop_queue() {
     // A message being written stays until its write ends: the write reads from it.
-    if (writing_ && !queue_.empty())
-        queue_.erase(std::next(queue_.begin()), queue_.end());
-    else
-        queue_.clear();
+    if (writing_ && !queue_.empty()) queue_.erase(std::next(queue_.begin()), queue_.end());
+    else queue_.clear();
     queued_bytes_ = queue_.empty() ? 0 : queue_.front().size();
 }
 
@@ -155,10 +153,8 @@ void WebSocketSession::finish() {
 }
 
 asio::awaitable<void> run_websocket_session(std::shared_ptr<ServerState> state, beast::tcp_stream stream,
-                                            BeastUpgrade upgrade, Request handshake,
-                                            const WebSocketHandler& handler) {
-    const auto session =
-        std::make_shared<WebSocketSession>(*state, std::move(stream), std::move(handshake), handler);
+                                            BeastUpgrade upgrade, Request handshake, const WebSocketHandler& handler) {
+    const auto session = std::make_shared<WebSocketSession>(*state, std::move(stream), std::move(handshake), handler);
     co_await session->run(std::move(upgrade));
 }
 

@@ -43,7 +43,6 @@ private:
 };
 
 asio::awaitable<void> run_websocket_session(std::shared_ptr<ServerState> state, beast::tcp_stream stream,
-                                            BeastUpgrade upgrade, Request handshake,
-                                            const WebSocketHandler& handler);
+                                            BeastUpgrade upgrade, Request handshake, const WebSocketHandler& handler);
 
 }  // namespace kestrova::http

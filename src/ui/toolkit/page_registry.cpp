@@ -12,7 +12,7 @@ struct PageRegistry::Entry {
         : page(std::move(p)), deadline(loop), serial(n) {}
     std::shared_ptr<Page> page;
     boost::asio::steady_timer deadline;
-    std::uint64_t serial;   // order of creation
+    std::uint64_t serial;  // order of creation
 };
 
 PageRegistry::PageRegistry(boost::asio::io_context& loop, PageTimeouts timeouts) : loop_(loop), timeouts_(timeouts) {}

@@ -121,7 +121,8 @@ struct PageHost::Impl {
         if (!element_id) co_return text_response(404, "Нет такого адреса загрузки");
         auto page = pages.find(parts->first);
         Element* element = page ? page->find(*element_id) : nullptr;
-        if (element == nullptr || !element->upload_handler()) co_return text_response(404, "Нет такого адреса загрузки");
+        if (element == nullptr || !element->upload_handler())
+            co_return text_response(404, "Нет такого адреса загрузки");
         const UploadHandler handler = element->upload_handler();
 
         const auto form = parse_multipart(request.header("Content-Type").value_or(""), request.body);
@@ -173,18 +174,24 @@ PageHost::PageHost(boost::asio::io_context& loop, http::Server& server, ToolkitO
     Impl* impl = impl_.get();
     // The client's assets are public; everything that reaches a page needs the run's secret.
     server.static_route("/_internal/web", impl->options.web_folder);
-    server.websocket("/_ws", {
-        [impl](std::shared_ptr<http::WebSocket> socket) { impl->socket_opened(socket); },
-        [impl](const std::shared_ptr<http::WebSocket>& socket, std::string text) { impl->socket_message(socket, std::move(text)); },
-        [impl](const std::shared_ptr<http::WebSocket>& socket) { impl->socket_closed(socket); },
-    }, http::Access::own_pages);
+    server.websocket("/_ws",
+                     {
+                         [impl](std::shared_ptr<http::WebSocket> socket) { impl->socket_opened(socket); },
+                         [impl](const std::shared_ptr<http::WebSocket>& socket, std::string text) {
+                             impl->socket_message(socket, std::move(text));
+                         },
+                         [impl](const std::shared_ptr<http::WebSocket>& socket) { impl->socket_closed(socket); },
+                     },
+                     http::Access::own_pages);
     server.route("/_upload/", [impl](const http::Request& request) { return impl->upload(request); },
                  {.methods = {"POST"},
-                  .body_limit = std::numeric_limits<std::uint64_t>::max(),   // the server's own limit
+                  .body_limit = std::numeric_limits<std::uint64_t>::max(),  // the server's own limit
                   .access = http::Access::own_pages});
-    server.route("/_download/", [impl](const http::Request& request) -> boost::asio::awaitable<http::Response> {
-        co_return impl->download(request);
-    }, {.access = http::Access::own_pages});
+    server.route("/_download/",
+                 [impl](const http::Request& request) -> boost::asio::awaitable<http::Response> {
+                     co_return impl->download(request);
+                 },
+                 {.access = http::Access::own_pages});
 }
 
 PageHost::~PageHost() = default;
@@ -192,12 +199,14 @@ PageHost::~PageHost() = default;
 PageRegistry& PageHost::pages() { return impl_->pages; }
 
 void PageHost::serve(std::string path, PageBuilder builder) {
-    impl_->server.route(std::move(path), [this, builder = std::move(builder)](const http::Request& request) {
-        return respond(request, builder);
-    }, {.access = http::Access::own_pages});
+    impl_->server.route(
+        std::move(path),
+        [this, builder = std::move(builder)](const http::Request& request) { return respond(request, builder); },
+        {.access = http::Access::own_pages});
 }
 
-boost::asio::awaitable<http::Response> PageHost::respond(const http::Request& request, PageBuilder builder, int status) {
+boost::asio::awaitable<http::Response> PageHost::respond(const http::Request& request, PageBuilder builder,
+                                                         int status) {
     if (request.method == "HEAD") {
         // The headers alone: no page is built for a request that cannot load it.
         http::Response headers = text_response(status, "");
