@@ -34,7 +34,9 @@ add_custom_target(package_files ALL DEPENDS ${icon_outputs} ${package_files}/cha
 
 # Programs and the window module as targets, so packing strips them.
 install(TARGETS kestrova kestrova-catalogue RUNTIME DESTINATION opt/kestrova)
-install(TARGETS kestrova-window LIBRARY DESTINATION opt/kestrova/_internal)
+if(TARGET kestrova-window)
+  install(TARGETS kestrova-window LIBRARY DESTINATION opt/kestrova/_internal)
+endif()
 install(DIRECTORY ${KESTROVA_STAGE}/_internal ${KESTROVA_STAGE}/resources DESTINATION opt/kestrova
         PATTERN kestrova-window.so EXCLUDE)
 install(PROGRAMS ${package_files}/kestrova DESTINATION usr/bin)
