@@ -11,7 +11,6 @@
 
 #include <spdlog/spdlog.h>
 
-#include <unordered_set>
 #include <vector>
 
 namespace kestrova::lesson {
@@ -47,15 +46,18 @@ std::vector<models::Value> take_out_all(models::List& top_level, std::string_vie
     return taken;
 }
 
-// The files the items still in the tree refer to, in one spelling.
-std::unordered_set<std::string> files_in_use(const models::List& top_level) {
-    std::unordered_set<std::string> in_use;
-    models::walk_nodes(top_level, [&in_use](const models::Mapping& node) {
+// Whether an item still in the tree refers to the file. Only urls that end in the
+// file's own name are brought to one spelling and compared.
+bool still_referred_to(const models::List& top_level, const fs::path& file) {
+    const std::string name = file.filename().string();
+    bool found = false;
+    models::walk_nodes(top_level, [&](const models::Mapping& node) {
+        if (found) return;
         const models::Value url = node.get("url");
-        if (url.is_text() && !url.as_text().empty())
-            in_use.insert(fs::path(std::string(url.as_text())).lexically_normal().string());
+        if (!url.is_text() || !url.as_text().ends_with(name)) return;
+        found = fs::path(std::string(url.as_text())).lexically_normal() == file;
     });
-    return in_use;
+    return found;
 }
 
 }  // namespace
@@ -172,7 +174,6 @@ EditOutcome LessonEditor::remove(std::string_view selection) {
         return outcome;
     }
     const std::vector<models::Value> removed = take_out_all(*lesson_.data, selection);
-    const std::unordered_set<std::string> in_use = files_in_use(*lesson_.data);
     for (const models::Value& item : removed) {
         const models::Value url = item.mapping().get("url");
         if (!url.is_text() || url.as_text().empty()) continue;
@@ -183,7 +184,7 @@ EditOutcome LessonEditor::remove(std::string_view selection) {
                 spdlog::warn("Файл вне папки урока не удалён: {}", url.as_text());
             continue;
         }
-        if (in_use.contains(file->string())) continue;
+        if (still_referred_to(*lesson_.data, *file)) continue;
         std::error_code failed;
         fs::remove(*file, failed);
         if (failed) {
