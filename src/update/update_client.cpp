@@ -7,6 +7,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/associated_executor.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <spdlog/spdlog.h>
 
@@ -99,8 +100,16 @@ asio::awaitable<models::Expected<nlohmann::json>> UpdateClient::get_version(std:
 
 asio::awaitable<models::Status> UpdateClient::start_update(std::string uid, std::string home_dir,
                                                            ProgressReport progress) {
+    // The run's thread reports; the report is posted to the loop, as the result is.
+    auto executor = co_await asio::this_coro::executor;
+    ProgressReport on_loop;
+    if (progress) {
+        on_loop = [executor, shared = std::make_shared<ProgressReport>(std::move(progress))](const DownloadProgress& p) {
+            asio::post(executor, [shared, p] { (*shared)(p); });
+        };
+    }
     std::function<models::Status()> job = [settings = settings_, uid = std::move(uid), home_dir = std::move(home_dir),
-                                           progress = std::move(progress), cancel = &threads_->cancel]() {
+                                           progress = std::move(on_loop), cancel = &threads_->cancel]() {
         models::Status result;
         try {
             result = update::start_update(settings, uid, home_dir, progress, cancel, std::cout);

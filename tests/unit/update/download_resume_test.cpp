@@ -11,15 +11,9 @@
 namespace {
 
 using kestrova::test::TempDir;
-using kestrova::test::TestCertificates;
 using kestrova::test::UpdatePeer;
 using namespace kestrova::update;
 namespace fs = std::filesystem;
-
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::string archive_bytes() {
     std::string bytes;
@@ -40,13 +34,7 @@ std::vector<std::string> ranges_sent(const UpdatePeer& peer) {
     return out;
 }
 
-class DownloadResume : public testing::Test {
-protected:
-    static void SetUpTestSuite() { certificates = new TestCertificates(); }
-    static void TearDownTestSuite() { delete certificates; }
-    static TestCertificates* certificates;
-};
-TestCertificates* DownloadResume::certificates = nullptr;
+class DownloadResume : public kestrova::test::PeerTest {};
 
 enum class Before { nothing, good_start, garbage_start };
 
@@ -79,7 +67,7 @@ TEST_F(DownloadResume, EachAttemptResumesFromTheFileAndErrorsNeverReachIt) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UpdatePeer peer(*certificates);
+        UpdatePeer peer(certificates());
         std::ofstream(peer.file("update.zip"), std::ios::binary) << bytes;
         TempDir target;
         const fs::path file = target.path() / "update.zip";
@@ -95,7 +83,7 @@ TEST_F(DownloadResume, EachAttemptResumesFromTheFileAndErrorsNeverReachIt) {
                                              [&](const DownloadProgress& p) { reports.push_back(p); }, nullptr, out);
         EXPECT_EQ(ok, c.ok);
         if (c.ok) {
-            EXPECT_TRUE(read_all(file) == bytes) << "the file holds " << fs::file_size(file) << " bytes";
+            EXPECT_TRUE(kestrova::test::read_file(file) == bytes) << "the file holds " << fs::file_size(file) << " bytes";
             ASSERT_FALSE(reports.empty());
             EXPECT_EQ(reports.back().received, bytes.size());
             EXPECT_EQ(reports.back().total, bytes.size());
@@ -117,7 +105,7 @@ TEST_F(DownloadResume, EachAttemptResumesFromTheFileAndErrorsNeverReachIt) {
 
 TEST_F(DownloadResume, ProgressGrowsAndCountsWhatWasAlreadyOnDisk) {
     const std::string bytes = archive_bytes();
-    UpdatePeer peer(*certificates);
+    UpdatePeer peer(certificates());
     std::ofstream(peer.file("update.zip"), std::ios::binary) << bytes;
     TempDir target;
     std::vector<DownloadProgress> reports;
@@ -140,7 +128,7 @@ TEST_F(DownloadResume, ProgressGrowsAndCountsWhatWasAlreadyOnDisk) {
 }
 
 TEST_F(DownloadResume, ACancelledDownloadStopsAtOnce) {
-    UpdatePeer peer(*certificates);
+    UpdatePeer peer(certificates());
     std::ofstream(peer.file("update.zip"), std::ios::binary) << archive_bytes();
     TempDir target;
     auto settings = peer.settings();

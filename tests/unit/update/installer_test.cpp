@@ -26,11 +26,6 @@ using kestrova::test::write_installer;
 using namespace kestrova::update;
 namespace fs = std::filesystem;
 
-std::string read_all(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
 class Installer : public testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -88,7 +83,7 @@ TEST_F(Installer, StartsWithItsExecutePermissionWithoutTheProgramsFilesAndIsNotW
     EXPECT_FALSE(fs::exists(dir.file("finished")));
     ASSERT_TRUE(wait_for_file(dir.path() / "marker"));
     ::close(inherited);
-    std::istringstream fds(read_all(dir.file("fds")));
+    std::istringstream fds(kestrova::test::read_file(dir.file("fds")));
     for (std::string fd; fds >> fd;) {
         EXPECT_NE(fd, std::to_string(inherited)) << "the installer got the program's open file";
     }

@@ -13,17 +13,10 @@
 namespace {
 
 using kestrova::test::LogCapture;
-using kestrova::test::TestCertificates;
 using kestrova::test::UpdatePeer;
 using namespace kestrova::update;
 
-class ServiceClient : public testing::Test {
-protected:
-    static void SetUpTestSuite() { certificates = new TestCertificates(); }
-    static void TearDownTestSuite() { delete certificates; }
-    static TestCertificates* certificates;
-};
-TestCertificates* ServiceClient::certificates = nullptr;
+class ServiceClient : public kestrova::test::PeerTest {};
 
 std::string joined(const std::vector<std::string>& lines) {
     std::string all;
@@ -32,8 +25,8 @@ std::string joined(const std::vector<std::string>& lines) {
 }
 
 TEST_F(ServiceClient, TheProbeIsOnlineOnAnyAnswerAndOfflineWithoutOne) {
-    UpdatePeer peer(*certificates);
-    UpdatePeer other_name(*certificates, "other.test");
+    UpdatePeer peer(certificates());
+    UpdatePeer other_name(certificates(), "other.test");
     kestrova::test::SilentAddress silent;
     kestrova::test::ClosedPort closed;
     struct Case {
@@ -68,7 +61,7 @@ TEST_F(ServiceClient, TheProbeIsOnlineOnAnyAnswerAndOfflineWithoutOne) {
 }
 
 TEST_F(ServiceClient, TheSystemStoreDoesNotTrustAStrangeCertificate) {
-    UpdatePeer peer(*certificates);
+    UpdatePeer peer(certificates());
     auto settings = peer.settings();
     settings.ca_file.clear();
     EXPECT_FALSE(CheckInternetConnection(settings));
@@ -76,7 +69,7 @@ TEST_F(ServiceClient, TheSystemStoreDoesNotTrustAStrangeCertificate) {
 }
 
 TEST_F(ServiceClient, AnAccountWithFormCharactersReachesTheServiceIntactAndIsNeverLogged) {
-    UpdatePeer peer(*certificates);
+    UpdatePeer peer(certificates());
     const std::string password = "p&ss=w rd+%/?é";
     const std::string account = "учитель & co=1";
     auto config = peer.config();
@@ -105,7 +98,7 @@ TEST_F(ServiceClient, AnAccountWithFormCharactersReachesTheServiceIntactAndIsNev
 }
 
 TEST_F(ServiceClient, EachRequestLogsInAnewAndReadsTheFirstElement) {
-    UpdatePeer peer(*certificates);
+    UpdatePeer peer(certificates());
     auto config = peer.config();
     config["versions"]["p1"] = {"9.2.0", "8.0.0"};
     config["links"]["p1"] = {{{"LinuxLink", "https://x/a.zip"}, {"WinLink", nullptr}}, {{"LinuxLink", "other"}}};
@@ -124,8 +117,8 @@ TEST_F(ServiceClient, EachRequestLogsInAnewAndReadsTheFirstElement) {
 }
 
 TEST_F(ServiceClient, RequestsFailOnAnswersWithoutWhatIsRead) {
-    UpdatePeer peer(*certificates);
-    UpdatePeer other_name(*certificates, "other.test");
+    UpdatePeer peer(certificates());
+    UpdatePeer other_name(certificates(), "other.test");
     kestrova::test::ClosedPort closed;
     auto config = peer.config();
     config["versions"] = {{"empty", nlohmann::json::array()}, {"object", {{"version", "9.1"}}},

@@ -21,15 +21,11 @@ namespace {
 
 namespace asio = boost::asio;
 using kestrova::test::TempDir;
-using kestrova::test::TestCertificates;
 using kestrova::test::UpdatePeer;
 using namespace kestrova::update;
 
-class UpdateClientOnLoop : public testing::Test {
+class UpdateClientOnLoop : public kestrova::test::PeerTest {
 protected:
-    static void SetUpTestSuite() { certificates = new TestCertificates(); }
-    static void TearDownTestSuite() { delete certificates; }
-    static TestCertificates* certificates;
 
     // Runs the task on a loop that also counts 10 ms ticks; answers the ticks seen
     // while the task waited.
@@ -60,11 +56,10 @@ protected:
         return ticks;
     }
 };
-TestCertificates* UpdateClientOnLoop::certificates = nullptr;
 
 TEST_F(UpdateClientOnLoop, TheLoopKeepsTurningWhileTheProbeWaitsForASilentPeer) {
     kestrova::test::SilentAddress silent;
-    UpdatePeer peer(*certificates);
+    UpdatePeer peer(certificates());
     auto settings = peer.settings();
     settings.probe_address = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
     settings.probe_timeout = std::chrono::milliseconds(600);
@@ -79,7 +74,7 @@ TEST_F(UpdateClientOnLoop, TheLoopKeepsTurningWhileTheProbeWaitsForASilentPeer) 
 }
 
 TEST_F(UpdateClientOnLoop, TheVersionAndTheRunComeBackToTheLoop) {
-    UpdatePeer peer(*certificates);
+    UpdatePeer peer(certificates());
     kestrova::test::InstallerKeys keys;
     TempDir home;
     TempDir content;
@@ -119,12 +114,12 @@ TEST_F(UpdateClientOnLoop, TheVersionAndTheRunComeBackToTheLoop) {
     EXPECT_EQ(resumed_on, loop_thread);
     EXPECT_TRUE(kestrova::test::wait_for_file(marker));
     ASSERT_FALSE(progress_threads.empty());
-    for (const auto& id : progress_threads) EXPECT_NE(id, loop_thread) << "progress was reported on the loop";
+    for (const auto& id : progress_threads) EXPECT_EQ(id, loop_thread) << "progress was reported beside the loop";
     EXPECT_EQ(last_received, std::filesystem::file_size(peer.file("update.zip")));
 }
 
 TEST_F(UpdateClientOnLoop, DestroyingTheClientStopsARunningDownload) {
-    UpdatePeer peer(*certificates);
+    UpdatePeer peer(certificates());
     std::ofstream(peer.file("update.zip")) << std::string(1000, 'a');
     auto config = peer.config();
     config["links"]["p1"] = {{{"LinuxLink", peer.file_address("update.zip", "slow")}}};

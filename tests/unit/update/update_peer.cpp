@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 extern char** environ;
@@ -111,6 +112,11 @@ void UpdatePeer::configure(const nlohmann::json& config) {
 
 std::string UpdatePeer::file_address(const std::string& name, const std::string& mode) const {
     return address() + "/files/" + (mode.empty() ? "" : mode + "/") + name;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 std::vector<nlohmann::json> UpdatePeer::requests() const {

@@ -4,12 +4,14 @@
 #include "temp_dir.hpp"
 #include "update/service_settings.hpp"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <sys/types.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,5 +62,19 @@ private:
     pid_t pid_ = -1;
     std::uint16_t port_ = 0;
 };
+
+// A test suite whose services share one CA, made once for the suite.
+class PeerTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { certificates_ = std::make_unique<TestCertificates>(); }
+    static void TearDownTestSuite() { certificates_.reset(); }
+    static const TestCertificates& certificates() { return *certificates_; }
+
+private:
+    inline static std::unique_ptr<TestCertificates> certificates_;
+};
+
+// A file's whole content.
+std::string read_file(const std::filesystem::path& path);
 
 }  // namespace kestrova::test

@@ -14,23 +14,21 @@ namespace {
 
 using kestrova::test::InstallerKeys;
 using kestrova::test::TempDir;
-using kestrova::test::TestCertificates;
 using kestrova::test::UpdatePeer;
 using namespace kestrova::update;
 namespace fs = std::filesystem;
 
-class UpdateRun : public testing::Test {
+class UpdateRun : public kestrova::test::PeerTest {
 protected:
     static void SetUpTestSuite() {
-        certificates = new TestCertificates();
-        keys = new InstallerKeys();
+        PeerTest::SetUpTestSuite();
+        keys = std::make_unique<InstallerKeys>();
     }
     static void TearDownTestSuite() {
-        delete certificates;
-        delete keys;
+        keys.reset();
+        PeerTest::TearDownTestSuite();
     }
-    static TestCertificates* certificates;
-    static InstallerKeys* keys;
+    inline static std::unique_ptr<InstallerKeys> keys;
 
     // The service offering an archive with a signed installer that writes marker.
     static void offer_installer(UpdatePeer& peer, const fs::path& marker, const nlohmann::json& links) {
@@ -45,8 +43,6 @@ protected:
         peer.configure(config);
     }
 };
-TestCertificates* UpdateRun::certificates = nullptr;
-InstallerKeys* UpdateRun::keys = nullptr;
 
 TEST_F(UpdateRun, FetchesUnpacksAndStartsTheInstallerForThisSystem) {
     struct Case {
@@ -60,7 +56,7 @@ TEST_F(UpdateRun, FetchesUnpacksAndStartsTheInstallerForThisSystem) {
                           {"a server failing", "error", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        UpdatePeer peer(*certificates);
+        UpdatePeer peer(certificates());
         TempDir home;
         const fs::path marker = home.path() / "marker";
         offer_installer(peer, marker,
@@ -97,7 +93,7 @@ TEST_F(UpdateRun, FailsWithoutALinkForThisSystemAndDownloadsNothing) {
         {"a record that is no object", {"https://x/l.zip"}},
     };
     for (const auto& c : cases) {
-        UpdatePeer peer(*certificates);
+        UpdatePeer peer(certificates());
         TempDir home;
         offer_installer(peer, home.path() / "marker", c.links);
         std::ostringstream out;
@@ -107,7 +103,7 @@ TEST_F(UpdateRun, FailsWithoutALinkForThisSystemAndDownloadsNothing) {
         }
         EXPECT_EQ(out.str(), "") << c.what;
     }
-    UpdatePeer peer(*certificates);
+    UpdatePeer peer(certificates());
     TempDir home;
     auto settings = peer.settings();
     settings.account_password = "wrong";
