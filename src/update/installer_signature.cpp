@@ -1,12 +1,15 @@
 #include "update/installer_signature.hpp"
 
+#include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <fstream>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace kestrova::update {
 namespace {
@@ -40,25 +43,37 @@ std::optional<std::array<unsigned char, 32>> key_bytes(std::string_view hex) {
     return bytes;
 }
 
-std::optional<std::vector<unsigned char>> sha512_of(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    DigestContext context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha512(), nullptr) != 1) return std::nullopt;
-    std::vector<char> buffer(1 << 16);
-    while (in) {
-        in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        if (in.gcount() > 0 && EVP_DigestUpdate(context.get(), buffer.data(), static_cast<std::size_t>(in.gcount())) != 1) {
-            return std::nullopt;
+// The file mapped read-only: Ed25519 reads the message twice, and the mapping keeps
+// a large installer out of the heap.
+class MappedFile {
+public:
+    explicit MappedFile(const fs::path& file) {
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        struct stat info {};
+        if (::fstat(fd, &info) == 0) {
+            size_ = static_cast<std::size_t>(info.st_size);
+            void* data = size_ == 0 ? nullptr : ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+            ok_ = data != MAP_FAILED;
+            if (ok_ && data != nullptr) data_ = static_cast<const unsigned char*>(data);
         }
+        ::close(fd);
     }
-    if (in.bad()) return std::nullopt;
-    std::vector<unsigned char> digest(EVP_MAX_MD_SIZE);
-    unsigned int size = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest.data(), &size) != 1) return std::nullopt;
-    digest.resize(size);
-    return digest;
-}
+    ~MappedFile() {
+        if (data_ != &nothing_) ::munmap(const_cast<unsigned char*>(data_), size_);
+    }
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    [[nodiscard]] bool ok() const { return ok_; }
+    [[nodiscard]] const unsigned char* data() const { return data_; }
+    [[nodiscard]] std::size_t size() const { return size_; }
+
+private:
+    static constexpr unsigned char nothing_ = 0;
+    const unsigned char* data_ = &nothing_;
+    std::size_t size_ = 0;
+    bool ok_ = false;
+};
 
 }  // namespace
 
@@ -81,13 +96,13 @@ models::Status verify_installer(const fs::path& installer, std::string_view publ
         return Failure{"подпись установщика не читается"};
     }
 
-    const auto digest = sha512_of(installer);
-    if (!digest) return Failure{"установщик не читается"};
+    const MappedFile message(installer);
+    if (!message.ok()) return Failure{"установщик не читается"};
     DigestContext context(EVP_MD_CTX_new());
     if (!context || EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) != 1) {
         return Failure{"проверка подписи не началась"};
     }
-    if (EVP_DigestVerify(context.get(), signature.data(), signature.size(), digest->data(), digest->size()) != 1) {
+    if (EVP_DigestVerify(context.get(), signature.data(), signature.size(), message.data(), message.size()) != 1) {
         return Failure{"подпись установщика не совпадает"};
     }
     return {};

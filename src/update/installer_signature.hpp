@@ -1,8 +1,7 @@
 #pragma once
 // Proof that an installer comes from the maker unaltered: beside it lies its
-// signature, the file's name with ".sig" added, 64 bytes of Ed25519 over the
-// SHA-512 digest of the installer (so a large installer is never read whole).
-// scripts/sign-installer makes it.
+// signature, the file's name with ".sig" added: 64 bytes of Ed25519 over the whole
+// installer, as `openssl pkeyutl -sign -rawin` makes it (scripts/sign-installer).
 #include "models/expected.hpp"
 
 #include <filesystem>
