@@ -23,6 +23,11 @@ void Router::add_static(std::string url_prefix, std::filesystem::path folder) {
     folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened)});
 }
 
+void Router::add_named_files(std::string url_prefix, FileResolver resolver) {
+    while (url_prefix.ends_with('/')) url_prefix.pop_back();
+    folders_.push_back({std::move(url_prefix), {}, nullptr, std::move(resolver)});
+}
+
 void Router::add_websocket(std::string path, WebSocketHandler handler) {
     websockets_[std::move(path)] = std::move(handler);
 }
