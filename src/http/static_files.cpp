@@ -117,7 +117,7 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
     reply.head.set(bhttp::field::cache_control, "no-cache");
     // Named files are the user's and may come from anyone: opened on their own, an
     // SVG or HTML file must not run as a page of this origin.
-    if (folder.resolver) reply.head.set(bhttp::field::content_security_policy, "sandbox; default-src 'none'");
+    if (folder.resolver) reply.head.set("Content-Security-Policy", "sandbox; default-src 'none'");
     if (not_modified(request, facts)) {
         reply.head.result(bhttp::status::not_modified);
         return reply;
