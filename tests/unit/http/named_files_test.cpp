@@ -66,8 +66,10 @@ TEST_F(NamedFilesTest, NothingElseIsReachable) {
           "/_media/../my_lesson/unnamed.png", "/_media/%2E%2E/secret.txt", "/_media/sub%2Fsong.mp3",
           "/_media/sub\\song.mp3", "/_media/", "/_media", "/_mediax/pic.png", "/_media/./pic.png"}) {
         const auto reply = get(host.port(), target);
-        EXPECT_EQ(reply.status, 404) << target;
+        // Not found, or refused as a malformed request before any route (a raw backslash).
+        EXPECT_TRUE(reply.status == 404 || reply.status == 400) << target << ": " << reply.status;
         EXPECT_EQ(reply.body.find("outside"), std::string::npos) << target;
+        EXPECT_EQ(reply.body.find("not named"), std::string::npos) << target;
     }
     // Climbing or hidden separators never reach the application's resolver at all.
     for (const auto& relative : asked) {
