@@ -24,7 +24,14 @@ void Router::add_static(std::string url_prefix, std::filesystem::path folder, Ac
     auto opened = FolderHandle::open(folder);
     RouteOptions options;
     options.access = access;
-    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened), std::move(options)});
+    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened), std::move(options), {}});
+}
+
+void Router::add_named_files(std::string url_prefix, FileResolver resolver, Access access) {
+    while (url_prefix.ends_with('/')) url_prefix.pop_back();
+    RouteOptions options;
+    options.access = access;
+    folders_.push_back({std::move(url_prefix), {}, nullptr, std::move(options), std::move(resolver)});
 }
 
 void Router::add_websocket(std::string path, WebSocketHandler handler, Access access) {

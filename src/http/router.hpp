@@ -20,6 +20,8 @@ struct StaticFolder {
     // Opened at registration when the folder exists then; else on each request.
     std::shared_ptr<const FolderHandle> opened;
     RouteOptions options;  // GET and HEAD, no body
+    // Set for a route of named files: it picks the file and its folder instead.
+    FileResolver resolver;
 };
 
 struct HandlerRoute {
@@ -42,6 +44,7 @@ class Router {
 public:
     void add(std::string path, Handler handler, RouteOptions options = {});
     void add_static(std::string url_prefix, std::filesystem::path folder, Access access = Access::open);
+    void add_named_files(std::string url_prefix, FileResolver resolver, Access access = Access::open);
     void add_websocket(std::string path, WebSocketHandler handler, Access access = Access::open);
 
     [[nodiscard]] RouteMatch find(std::string_view path) const;

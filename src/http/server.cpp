@@ -50,6 +50,10 @@ void Server::static_route(std::string url_prefix, std::filesystem::path folder, 
     impl_->state->router.add_static(std::move(url_prefix), std::move(folder), access);
 }
 
+void Server::named_file_route(std::string url_prefix, FileResolver resolver, Access access) {
+    impl_->state->router.add_named_files(std::move(url_prefix), std::move(resolver), access);
+}
+
 void Server::websocket(std::string path, WebSocketHandler handler, Access access) {
     impl_->state->router.add_websocket(std::move(path), std::move(handler), access);
 }
