@@ -49,13 +49,13 @@ async function openMainPage(ctx, url) {
   return page;
 }
 
-test('without the cookie or the token every page, socket and upload is refused; the window\'s address lets the page in', async (ctx) => {
+test('without the cookie or the token every page, socket, upload and lesson file is refused; the window\'s address lets the page in', async (ctx) => {
   const program = await runner.start(stage);
   const port = program.port;
   const origin = { Origin: `http://localhost:${port}` };
   const cases = [
     ['GET', '/', {}], ['GET', '/?token=wrong', {}], ['GET', '/', { Cookie: `kestrova-${port}=wrong` }],
-    ['POST', '/_upload/page/1', origin], ['GET', '/_download/page/file', {}],
+    ['POST', '/_upload/page/1', origin], ['GET', '/_download/page/file', {}], ['GET', '/_media/picture.png', {}],
     ['GET', '/_ws?page=x', { ...origin, Connection: 'Upgrade', Upgrade: 'websocket', 'Sec-WebSocket-Version': '13', 'Sec-WebSocket-Key': 'dGhlIHNhbXBsZSBub25jZQ==' }],
   ];
   for (const [method, target, headers] of cases)

@@ -32,6 +32,14 @@ protected:
             if (!named.contains(std::string(relative))) return std::nullopt;
             return http::FileInFolder{user(), std::string(relative)};
         });
+        // The user's own files, as the program serves them: only to its own pages.
+        host.server().named_file_route(
+            "/_own",
+            [this](std::string_view relative) -> std::optional<http::FileInFolder> {
+                asked.emplace(relative);
+                return http::FileInFolder{user(), std::string(relative)};
+            },
+            http::Access::own_pages);
         host.start();
     }
 
@@ -98,6 +106,19 @@ TEST_F(NamedFilesTest, OnlyReadingMethods) {
     post.headers = {{"Host", "localhost:" + std::to_string(host.port())},
                     {"Origin", "http://localhost:" + std::to_string(host.port())}};
     EXPECT_EQ(fetch(host.port(), post).status, 405);
+}
+
+TEST_F(NamedFilesTest, AnOwnPagesRouteGivesItsFilesOnlyWithTheRunsSecret) {
+    for (const bool with_secret : {false, true}) {
+        ClientRequest request;
+        request.target = "/_own/pic.png";
+        request.with_secret = with_secret;
+        const auto reply = fetch(host.port(), request);
+        EXPECT_EQ(reply.status, with_secret ? 200 : 403) << with_secret;
+        EXPECT_EQ(reply.body == "png bytes", with_secret) << with_secret;
+        // Refused on the head: the application is not even asked which file it is.
+        EXPECT_EQ(asked.contains("pic.png"), with_secret) << with_secret;
+    }
 }
 
 }  // namespace
