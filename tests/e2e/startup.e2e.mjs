@@ -191,9 +191,11 @@ test('a stop before any page has loaded leaves the lesson there was byte for byt
     prepare: (home) => withLessonFile(home, (file) => {
       lessonFile = file;
       const json = path.join(home, 'lesson.json');
-      fs.writeFileSync(json, JSON.stringify({ cur_id: 'f1', name_cur: 'Опыты', name_par: null, url: null, data: [
+      // In the order the program itself writes a tree file.
+      fs.writeFileSync(json, JSON.stringify({ cur_id: 'f1', name_cur: 'Опыты', name_par: null, data: [
         { id: 'rootlesson', label: 'Мой урок', url: null, type: 'folder', parent: null, icon: 'album', children: [
-          { id: 'f1', label: 'Опыты', url: null, type: 'folder', parent: 'rootlesson', icon: 'folder', children: [] }] }] }));
+          { id: 'f1', label: 'Опыты', url: null, type: 'folder', parent: 'rootlesson', icon: 'folder', children: [] }] }],
+        url: null }));
       execFileSync(path.join(stage, 'kestrova-catalogue'), ['make', json, file]);
     }),
   });
