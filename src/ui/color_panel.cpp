@@ -3,6 +3,7 @@
 #include "ui/drawing_overlay.hpp"
 #include "ui/main_page_regions.hpp"
 #include "ui/page_action.hpp"
+#include "ui/page_scripts.hpp"
 #include "ui/tool_button.hpp"
 
 #include <string>
@@ -74,6 +75,11 @@ void build_color_panel(MainPage& ui, toolkit::Element& content) {
     add_separator(column);
     ui.btn_bg_color = &add_tool_button(column, "crop_5_4", "red").on("click", page_action(self, setBgCanvas));
     add_tool_button(column, "cancel_presentation", "red").on("click", page_action(self, clear_paint));
+    add_separator(column);
+    // Undo and redo act in the page alone; its history enables them.
+    with_tooltip(add_tool_button(column, "undo", "primary").props({{"id", "drawing_undo"}}), "Отменить (Ctrl+Z)");
+    with_tooltip(add_tool_button(column, "redo", "primary").props({{"id", "drawing_redo"}}), "Повторить (Ctrl+Shift+Z, Ctrl+Y)");
+    ui.page.run_js(std::string(scripts::drawing_history_js));
 
     ui.color_panel->visible(false);
 
