@@ -5,6 +5,7 @@
 #include "app/folders.hpp"
 #include "app/home_folder.hpp"
 #include "app/icon_route.hpp"
+#include "app/lesson_media_route.hpp"
 #include "app/log_failure.hpp"
 #include "app/logging.hpp"
 #include "app/run_control.hpp"
@@ -57,6 +58,7 @@ int run_application(LaunchMode mode) {
     // Every answer passes through the response filter: the server applies it itself.
     serve_page(pages, "/", [&state](ui::toolkit::Page& page) { return ui::start_ui(page, state); });
     register_icon_route(server, state.icon_path);
+    register_lesson_media_route(server, state);
     server.on_shutdown(control.shutdown_handler([&state] { shutdown(state); }));
 
     log_to_file(state.logs_directory);

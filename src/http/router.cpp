@@ -20,7 +20,12 @@ void Router::add_static(std::string url_prefix, std::filesystem::path folder) {
     // "/resources/" and "/resources" are one prefix; "/" becomes "", the whole site.
     while (url_prefix.ends_with('/')) url_prefix.pop_back();
     auto opened = FolderHandle::open(folder);
-    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened)});
+    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened), {}});
+}
+
+void Router::add_named_files(std::string url_prefix, FileResolver resolver) {
+    while (url_prefix.ends_with('/')) url_prefix.pop_back();
+    folders_.push_back({std::move(url_prefix), {}, nullptr, std::move(resolver)});
 }
 
 void Router::add_websocket(std::string path, WebSocketHandler handler) {

@@ -19,6 +19,8 @@ struct StaticFolder {
     std::filesystem::path folder;
     // Opened at registration when the folder exists then; else on each request.
     std::shared_ptr<const FolderHandle> opened;
+    // Set for a route of named files: it picks the file and its folder instead.
+    FileResolver resolver;
 };
 
 struct RouteMatch {
@@ -30,6 +32,7 @@ class Router {
 public:
     void add(std::string path, Handler handler);
     void add_static(std::string url_prefix, std::filesystem::path folder);
+    void add_named_files(std::string url_prefix, FileResolver resolver);
     void add_websocket(std::string path, WebSocketHandler handler);
 
     [[nodiscard]] RouteMatch find(std::string_view path) const;

@@ -41,6 +41,10 @@ void Server::static_route(std::string url_prefix, std::filesystem::path folder) 
     impl_->state->router.add_static(std::move(url_prefix), std::move(folder));
 }
 
+void Server::named_file_route(std::string url_prefix, FileResolver resolver) {
+    impl_->state->router.add_named_files(std::move(url_prefix), std::move(resolver));
+}
+
 void Server::websocket(std::string path, WebSocketHandler handler) {
     impl_->state->router.add_websocket(std::move(path), std::move(handler));
 }

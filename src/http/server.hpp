@@ -4,6 +4,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "http/named_files.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -77,6 +79,8 @@ public:
     void route(std::string path, Handler handler);
     // Static files: every path starting with url_prefix is looked up under folder.
     void static_route(std::string url_prefix, std::filesystem::path folder);
+    // Files the resolver names, each answered as a static file, and only those.
+    void named_file_route(std::string url_prefix, FileResolver resolver);
     void websocket(std::string path, WebSocketHandler handler);
     // Unmatched requests and missing static files, and handlers that throw.
     void on_not_found(Handler handler);
