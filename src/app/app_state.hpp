@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kestrova::app {
 
@@ -35,6 +36,9 @@ struct AppState {
     models::BaseData data_bookmark;
     models::BaseData data_lessons;
     ui::PainterData data_painter;
+    // Toasts naming the user's files that did not load and were moved aside; the next
+    // page build shows them once.
+    std::vector<std::string> set_aside_files;
     // Puts the native window into full screen (true) or back; empty without a window.
     std::function<void(bool)> set_window_full_screen;
 

@@ -1,6 +1,7 @@
 #include "app/application.hpp"
 
 #include "app/app_path.hpp"
+#include "app/file_size_signal.hpp"
 #include "app/folders.hpp"
 #include "app/home_folder.hpp"
 #include "app/icon_route.hpp"
@@ -26,6 +27,7 @@ namespace kestrova::app {
 
 int run_application(LaunchMode mode) {
     log_to_stderr();
+    ignore_file_size_signal();
 
     const std::string home_dir = kestrova_home(user_home_directory());
     make_folder(home_dir);
@@ -65,6 +67,7 @@ int run_application(LaunchMode mode) {
     server.on_shutdown(control.shutdown_handler([&state] { shutdown(state); }));
 
     log_to_file(state.logs_directory);
+    read_user_files(state);
 
     return control.serve(mode, application_path, main_window_options(state));
 }

@@ -3,6 +3,9 @@
 #include "app/folders.hpp"
 #include "app/stale_update_folder.hpp"
 #include "lesson/my_lesson.hpp"
+#include "models/whole_file.hpp"
+#include "ui/bookmarks.hpp"
+#include "ui/user_trees.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -56,6 +59,13 @@ std::optional<AppState> prepare_app_state(const std::string& home_dir, const std
     state.data_lessons.data->push_back(lesson::my_lesson());
     remove_stale_update_folder(home_dir);
     return state;
+}
+
+void read_user_files(AppState& state) {
+    models::remove_interrupted_writes(ui::lesson_file(state));
+    models::remove_interrupted_writes(ui::bookmarks_file(state));
+    models::remove_interrupted_writes(state.application_path + "/_internal/app.data");
+    ui::load_user_trees(state);
 }
 
 }  // namespace kestrova::app

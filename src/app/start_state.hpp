@@ -16,4 +16,9 @@ inline constexpr const char* default_date_build = "20.05.2024";
 // catalogue holds no product: then nothing has been created.
 std::optional<AppState> prepare_app_state(const std::string& home_dir, const std::string& application_path);
 
+// Once logging goes to its file: removes what interrupted writes of the data files
+// left, then reads the lesson tree and the bookmark list, so that a stop before any
+// page build saves what the user had, never a fresh lesson over it.
+void read_user_files(AppState& state);
+
 }  // namespace kestrova::app

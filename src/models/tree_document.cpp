@@ -53,11 +53,11 @@ bool BaseData::save(const std::string& path) const {
     return true;
 }
 
-bool BaseData::load(const std::string& path) {
+Status BaseData::load(const std::string& path) {
     auto fail = [&](const std::string& reason) {
         spdlog::warn("Ошибка загрузки {}", path);
         spdlog::warn("{}", reason);
-        return false;
+        return Status(Failure{reason});
     };
     auto stream = read_stream_file(path);
     if (!stream) return fail(stream.reason());
@@ -76,7 +76,7 @@ bool BaseData::load(const std::string& path) {
     name_par = document.get("name_par");
     *data = std::move(nodes->list());
     url = document.get("url");
-    return true;
+    return {};
 }
 
 }  // namespace kestrova::models

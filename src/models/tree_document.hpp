@@ -1,6 +1,7 @@
 #pragma once
 // A tree document: a forest of tree nodes (ordered mappings nesting through
 // "children"), the current node and the look-up maps derived from the forest.
+#include "models/expected.hpp"
 #include "models/value.hpp"
 
 #include <memory>
@@ -42,7 +43,9 @@ struct BaseData {
     Value url;  // text or null
 
     bool save(const std::string& path) const;
-    bool load(const std::string& path);
+    // The reason, after the two warnings, when the file does not load; the document
+    // is then as it was.
+    Status load(const std::string& path);
 
     [[nodiscard]] IdMap id_url_dict() const { return build_id_feald_dict(*data, "url"); }
     [[nodiscard]] IdMap id_name_dict() const { return build_id_feald_dict(*data, "label"); }

@@ -1,5 +1,6 @@
 #include "models/whole_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -13,6 +14,9 @@
 namespace kestrova::models {
 
 namespace {
+
+constexpr std::string_view temporary_infix = ".tmp-";
+constexpr std::size_t temporary_suffix_size = 6;  // the XXXXXX that mkstemp fills in
 
 std::string system_reason(std::string_view what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
@@ -59,7 +63,7 @@ void advise_huge_pages(char* data, std::size_t size) {
 
 Status write_whole_file(const std::string& path, std::string_view bytes) {
     const std::filesystem::path target(path);
-    std::string pattern = path + ".tmp-XXXXXX";
+    std::string pattern = path + std::string(temporary_infix) + std::string(temporary_suffix_size, 'X');
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     FileDescriptor fd(::mkstemp(name.data()));
@@ -98,7 +102,9 @@ Status write_whole_file(const std::string& path, std::string_view bytes) {
 }
 
 Expected<std::string> read_whole_file(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Without O_NONBLOCK a FIFO with no writer would block the open for good; a
+    // regular file reads the same either way.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0) return Failure{system_reason("не удалось открыть", path)};
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0) return Failure{system_reason("не удалось прочитать", path)};
@@ -125,6 +131,22 @@ Expected<std::string> read_whole_file(const std::string& path) {
     }
     bytes.resize(done);
     return bytes;
+}
+
+void remove_interrupted_writes(const std::string& path) {
+    const std::filesystem::path target(path);
+    const std::string prefix = target.filename().string() + std::string(temporary_infix);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() != prefix.size() + temporary_suffix_size || !name.starts_with(prefix)) continue;
+        const bool made_by_mkstemp = std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                                                 [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        });
+        if (made_by_mkstemp) ::unlink(it->path().c_str());
+    }
 }
 
 }  // namespace kestrova::models

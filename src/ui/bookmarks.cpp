@@ -21,23 +21,35 @@ models::List::iterator find_bookmark(models::List& bookmarks, const models::Valu
     });
 }
 
-// The marks go to the catalogue before the list goes to its file. Neither write
-// stops the change: each logs its own failure, and what is in memory stands.
+// The marks go to the catalogue before the list goes to its file. The catalogue may
+// sit in a read-only program folder: its failure is logged by the write and the
+// operation goes on, the marks then lasting until exit.
 void save_marks(MainPage& ui) {
     refresh_tree(*ui.baseTree, *ui.state.data_tree.data);
     ui.state.data_app.save_data();
 }
 
-void save_list(MainPage& ui) {
-    ui.state.data_bookmark.save(bookmarks_file(ui.state));
+// The list is the user's own: true when it is on disk as it is in memory.
+bool save_list(MainPage& ui) {
+    const bool saved = ui.state.data_bookmark.save(bookmarks_file(ui.state));
     refresh_tree(*ui.bookMarkTree, *ui.state.data_bookmark.data);
+    return saved;
 }
 
-bool removal_failed(MainPage& ui, const std::string& reason) {
+bool operation_failed(MainPage& ui, const std::string& reason) {
     spdlog::error(went_wrong);
     spdlog::error("{}", reason);
     ui.page.notify(went_wrong, "negative");
     return false;
+}
+
+// The list's file could not be written: the list has been put back as it was, and
+// the marks go back with it, to memory and to the catalogue.
+bool list_not_saved(MainPage& ui, const IconChanges& marks) {
+    refresh_tree(*ui.bookMarkTree, *ui.state.data_bookmark.data);
+    undo_icon_changes(marks);
+    save_marks(ui);
+    return operation_failed(ui, "список закладок не записан: изменение отменено");
 }
 
 }  // namespace
@@ -64,10 +76,13 @@ bool add_bookmark(MainPage& ui) {
     const models::Value parent = products.id_par_dict().get(id.as_text());
     models::Mapping bookmark{{"id", id}, {"label", label}, {"url", url}, {"type", models::Value()}, {"parent", parent}};
 
-    itmtree_set_icon(*products.data, id, bookmark_icon);
+    const IconChanges marks = itmtree_set_icon(*products.data, id, bookmark_icon);
     save_marks(ui);
     bookmarks.emplace_back(std::move(bookmark));
-    save_list(ui);
+    if (!save_list(ui)) {
+        bookmarks.pop_back();
+        return list_not_saved(ui, marks);
+    }
     ui.page.notify("Вы добавили закладку \n«" + b_label + "»", "positive");
     return true;
 }
@@ -75,29 +90,44 @@ bool add_bookmark(MainPage& ui) {
 bool del_bookmark(MainPage& ui) {
     try {
         const models::Value id = node_id_of(ui.bookMarkTree->prop("selected"));
-        if (id.is_null()) return removal_failed(ui, "в списке закладок ничего не выбрано");
+        if (id.is_null()) return operation_failed(ui, "в списке закладок ничего не выбрано");
         models::List& bookmarks = *ui.state.data_bookmark.data;
         const auto found = find_bookmark(bookmarks, id);
         if (found == bookmarks.end())
-            return removal_failed(ui, "ресурса «" + std::string(id.as_text()) + "» нет среди закладок");
+            return operation_failed(ui, "ресурса «" + std::string(id.as_text()) + "» нет среди закладок");
         // The product node may have lost its mark or be gone: the bookmark goes all the same.
-        itmtree_set_icon(*ui.state.data_tree.data, id, bookmark_icon, false);
+        const IconChanges marks = itmtree_set_icon(*ui.state.data_tree.data, id, bookmark_icon, false);
         save_marks(ui);
+        const auto position = found - bookmarks.begin();
+        models::Value removed = std::move(*found);
         bookmarks.erase(found);
-        save_list(ui);
+        if (!save_list(ui)) {
+            bookmarks.insert(bookmarks.begin() + position, std::move(removed));
+            return list_not_saved(ui, marks);
+        }
         ui.page.notify("Закладка успешно удалена", "positive");
         return true;
     } catch (const std::exception& failure) {
-        return removal_failed(ui, failure.what());
+        return operation_failed(ui, failure.what());
     }
 }
 
 void clear_bookmarks(MainPage& ui) {
-    clear_icon(*ui.state.data_tree.data, bookmark_icon);
+    const IconChanges marks = clear_icon(*ui.state.data_tree.data, bookmark_icon);
     save_marks(ui);
-    ui.state.data_bookmark.data->clear();
-    save_list(ui);
+    models::List& bookmarks = *ui.state.data_bookmark.data;
+    models::List removed = std::move(bookmarks);
+    bookmarks.clear();
+    if (!save_list(ui)) {
+        bookmarks = std::move(removed);
+        list_not_saved(ui, marks);
+        return;
+    }
     ui.page.notify("Список закладок успешно очищен", "positive");
+}
+
+void align_marks_with_bookmarks(app::AppState& state) {
+    if (align_icons(*state.data_tree.data, *state.data_bookmark.data, bookmark_icon)) state.data_app.save_data();
 }
 
 }  // namespace kestrova::ui

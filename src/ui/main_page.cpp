@@ -13,11 +13,10 @@
 #include "ui/rename_dialog.hpp"
 #include "ui/toolkit/tree_view.hpp"
 #include "ui/tree_nodes.hpp"
+#include "ui/user_trees.hpp"
 
-#include <filesystem>
 #include <memory>
 #include <stdexcept>
-#include <system_error>
 
 namespace kestrova::ui {
 namespace {
@@ -28,21 +27,8 @@ using toolkit::Json;
 // Editor paragraphs get their spacing; the page client's root fills the window.
 constexpr const char* add_css = ".q-editor p { padding-bottom: 10px; } #app { width: 100%; height: 100%; }";
 
-bool is_file(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 Json text_or_null(const models::Value& value) {
     return value.is_text() ? Json(std::string(value.as_text())) : Json();
-}
-
-// A file that is absent leaves its tree as it was; a damaged one is reported by the load.
-void reload_user_trees(app::AppState& state) {
-    const std::string lessons = state.user_directory + "/my_lesson.m";
-    const std::string bookmarks = bookmarks_file(state);
-    if (is_file(lessons)) state.data_lessons.load(lessons);
-    if (is_file(bookmarks)) state.data_bookmark.load(bookmarks);
 }
 
 void style_page(toolkit::Page& page, const models::Colors& colors) {
@@ -171,7 +157,9 @@ void build_header(const MainPagePtr& ui, Element& layout) {
 MainPagePtr build_main_page(toolkit::Page& page, app::AppState& state) {
     auto ui = std::make_shared<MainPage>(page, state);
     page.title(state.main_title);
-    reload_user_trees(state);
+    load_user_trees(state);
+    show_set_aside_files(page, state);
+    align_marks_with_bookmarks(state);
     style_page(page, state.product.color());
 
     auto& layout = page.add("q-layout").props({{"view", "hHh LpR fFf"}});

@@ -1,6 +1,7 @@
 // Start-up and shutdown of the installed program (build/stage), each start with a
 // fresh HOME: the address line, the main page in a browser, the log file, the
-// shutdown on a signal, a damaged catalogue, no display, an unknown option.
+// shutdown on a signal, the lesson file across a stop without a page and when damaged,
+// a damaged catalogue, no display, an unknown option.
 // Usage: node startup.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -32,8 +33,10 @@ function within(promise, ms, what) {
 }
 
 // Starts the program from its own folder, as an installation runs it.
-function start({ program = path.join(stage, 'kestrova'), args = ['--no-window'], env = {} } = {}) {
+// prepare(home) runs before the program starts, to put files in the user's folder.
+function start({ program = path.join(stage, 'kestrova'), args = ['--no-window'], env = {}, prepare = () => {} } = {}) {
   const home = freshHome();
+  prepare(home);
   const child = spawn(program, args, {
     cwd: path.dirname(program),
     env: { ...process.env, HOME: home, ...env },
@@ -174,6 +177,58 @@ for (const [what, prepare] of [
     assert.deepEqual(entries(started.home), ['kestrova']);
   });
 }
+
+// The user's folder, made before the start, with the lesson file in it.
+function withLessonFile(home, write) {
+  const folder = path.join(programDirectory(home), 'my_lesson');
+  fs.mkdirSync(folder, { recursive: true });
+  write(path.join(folder, 'my_lesson.m'));
+}
+
+test('a stop before any page has loaded leaves the lesson there was byte for byte', async () => {
+  let lessonFile;
+  const started = start({
+    prepare: (home) => withLessonFile(home, (file) => {
+      lessonFile = file;
+      const json = path.join(home, 'lesson.json');
+      // In the order the program itself writes a tree file.
+      fs.writeFileSync(json, JSON.stringify({ cur_id: 'f1', name_cur: 'Опыты', name_par: null, data: [
+        { id: 'rootlesson', label: 'Мой урок', url: null, type: 'folder', parent: null, icon: 'album', children: [
+          { id: 'f1', label: 'Опыты', url: null, type: 'folder', parent: 'rootlesson', icon: 'folder', children: [] }] }],
+        url: null }));
+      execFileSync(path.join(stage, 'kestrova-catalogue'), ['make', json, file]);
+    }),
+  });
+  const before = fs.readFileSync(lessonFile);
+  await started.firstLine();
+  started.kill('SIGTERM');
+  const { code } = await started.exited();
+  assert.equal(code, 0);
+  assert.ok(fs.readFileSync(lessonFile).equals(before), 'the lesson file is unchanged');
+});
+
+test('a damaged lesson is kept aside at the start, logged, and named in a toast on the page', async (ctx) => {
+  const damaged = Buffer.from('not a lesson at all');
+  const started = start({ prepare: (home) => withLessonFile(home, (file) => fs.writeFileSync(file, damaged)) });
+  const address = await started.firstLine();
+  const folder = path.join(programDirectory(started.home), 'my_lesson');
+  const asides = fs.readdirSync(folder).filter((name) => /^my_lesson\.m\.damaged-\d{8}-\d{6}$/.test(name));
+  assert.equal(asides.length, 1, fs.readdirSync(folder).join(', '));
+  assert.ok(fs.readFileSync(path.join(folder, asides[0])).equals(damaged));
+
+  const page = await ctx.browser.newPage({ viewport: { width: 1280, height: 900 } });
+  await page.goto(address);
+  const text = `Файл «my_lesson.m» повреждён и сохранён как «${asides[0]}»`;
+  const toast = page.locator('.q-notification').filter({ hasText: text });
+  await eventually(async () => assert.match(await toast.getAttribute('class'), /bg-negative/));
+  await page.close();
+
+  started.kill('SIGTERM');
+  assert.equal((await started.exited()).code, 0);
+  assert.ok(fs.readFileSync(path.join(folder, asides[0])).equals(damaged), 'the copy is left alone');
+  const lines = logLines(logFiles(started.home)[0]);
+  assert.ok(lines.some((line) => / WARNING Файл .*my_lesson\.m .*перенесён в .*\.damaged-/.test(line)), lines.join('\n'));
+});
 
 test('a window without a display: serves alone and says on standard error where to open it', async () => {
   const started = start({ args: [], env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });

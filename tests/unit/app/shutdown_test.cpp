@@ -1,13 +1,20 @@
+#include "app/file_size_signal.hpp"
 #include "app/shutdown.hpp"
 #include "app/start_state.hpp"
 #include "lesson/my_lesson.hpp"
+#include "models/whole_file.hpp"
 
 #include "log_capture.hpp"
 #include "program_folder.hpp"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace kestrova;
 namespace fs = std::filesystem;
@@ -68,4 +75,36 @@ TEST(Shutdown, AFailedSaveIsLoggedAndLeavesTheOldFile) {
     EXPECT_EQ(lines.front(), "info Выключение");
     EXPECT_NE(lines[1].find("my_lesson.m"), std::string::npos) << lines[1];
     EXPECT_EQ(fs::last_write_time(saved), before);
+}
+
+// The limit applies to the whole process, so the save runs in a child: killed by
+// SIGXFSZ it would end by a signal instead of its own exit status.
+TEST(Shutdown, AFileSizeLimitFailsTheSaveWithoutEndingTheProcess) {
+    Started started;
+    app::shutdown(*started.state);
+    const std::string saved = started.lesson_file();
+    const std::string before = *models::read_whole_file(saved);
+    started.state->data_lessons.data->front().mapping().set("label", std::string(4096, 'x'));
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        app::ignore_file_size_signal();
+        rlimit small{};
+        ::getrlimit(RLIMIT_FSIZE, &small);
+        small.rlim_cur = 1024;
+        if (::setrlimit(RLIMIT_FSIZE, &small) != 0) ::_exit(3);
+        test::LogCapture log;
+        app::shutdown(*started.state);
+        const auto lines = log.lines();
+        const bool reason_told = lines.size() == 3 && lines[2].find(std::strerror(EFBIG)) != std::string::npos;
+        ::_exit(reason_told ? 0 : 4);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit set, 4: the reason was not logged";
+    EXPECT_EQ(*models::read_whole_file(saved), before);
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(started.state->user_directory)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"my_lesson.m"});
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +183,9 @@ TEST(StartState, WithoutAProductNothingIsCreatedAndTheCatalogueIsReportedDamaged
          [](const ProgramFolder& p) { p.write_product({.short_name = "../../../tmp/x"}); }},
         {"icon outside the program folder",
          [](const ProgramFolder& p) { p.write_product({.icon = "../../../../etc/passwd"}); }},
+        // Neither may block the start: a FIFO without a writer, a device without an end.
+        {"a FIFO", [](const ProgramFolder& p) { ASSERT_EQ(::mkfifo(p.catalogue_file().c_str(), 0644), 0); }},
+        {"a device", [](const ProgramFolder& p) { fs::create_symlink("/dev/zero", p.catalogue_file()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

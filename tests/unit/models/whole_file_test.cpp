@@ -7,6 +7,8 @@
 #include <csignal>
 #include <filesystem>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
 
 using namespace kestrova::models;
 using kestrova::test::TempDir;
@@ -90,4 +92,40 @@ TEST(WholeFile, ReadsEveryByteWhateverTheSize) {
     ASSERT_TRUE(status.ok()) << status.reason();
     EXPECT_EQ(status->rfind("Name:", 0), 0u);
     EXPECT_NE(status->find("\nVmRSS:"), std::string::npos) << "the whole text, past the first read";
+}
+
+TEST(WholeFile, ANonRegularFileIsRefusedWithoutBlocking) {
+    TempDir dir;
+    const std::string fifo = dir.file("app.data");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Neither a FIFO without a writer nor a device without an end may be read.
+    for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+        auto read = read_whole_file(path);
+        EXPECT_FALSE(read.ok()) << path;
+        EXPECT_NE(read.reason().find(path), std::string::npos) << read.reason();
+    }
+}
+
+TEST(WholeFile, OnlyTheTemporaryFilesOfTheNamedFileAreRemoved) {
+    struct Case {
+        const char* name;
+        bool removed;
+    };
+    const std::vector<Case> cases = {
+        {"my_lesson.m.tmp-Ab12Cd", true},
+        {"my_lesson.m.tmp-zzzzzz", true},
+        {"my_lesson.m", false},
+        {"my_lesson.m.tmp-Ab12C", false},    // too short for mkstemp's six
+        {"my_lesson.m.tmp-Ab12Cde", false},  // too long
+        {"my_lesson.m.tmp-Ab_2.d", false},   // not mkstemp's letters
+        {"my_bookmarks.m.tmp-Ab12Cd", false},
+        {"x.my_lesson.m.tmp-Ab12Cd", false},
+        {"my_lesson.m.damaged-20240520-140312", false},
+    };
+    TempDir dir;
+    for (const Case& c : cases) ASSERT_TRUE(write_whole_file(dir.file(c.name), "x").ok());
+    remove_interrupted_writes(dir.file("my_lesson.m"));
+    for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(dir.file(c.name)), !c.removed) << c.name;
+    // A folder that is missing is no failure.
+    EXPECT_NO_THROW(remove_interrupted_writes(dir.file("absent/my_lesson.m")));
 }

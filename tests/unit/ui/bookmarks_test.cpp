@@ -496,5 +496,106 @@ TEST_F(BookmarksTest, InAReadOnlyProgramFolderTheMarkLastsUntilExitAndTheListSur
     EXPECT_EQ(text_of(list.data->front().mapping().get("id")), "r102");
 }
 
+// ---- a list that cannot be written
+
+enum class Operation { add, remove, clear };
+
+struct UnsavedList {
+    std::string name;
+    Operation operation;
+    std::string shown;  // the resource on screen when the operation runs
+};
+
+void PrintTo(const UnsavedList& c, std::ostream* out) { *out << c.name; }
+
+struct UnsavedListTest : BookmarksTest, ::testing::WithParamInterface<UnsavedList> {};
+
+// The user's folder is read-only, the program folder is not: the catalogue is written
+// twice, with the change and without it, and the change is taken back everywhere.
+TEST_P(UnsavedListTest, TakesTheChangeBackAndSaysItFailed) {
+    const UnsavedList& c = GetParam();
+    for (const char* id : {"r101", "r211"}) {
+        show(id);
+        ASSERT_TRUE(add());
+    }
+    show(c.shown);
+    socket->sent.clear();
+    std::filesystem::permissions(folder.path() / "_internal", std::filesystem::perms::all);
+    std::filesystem::permissions(catalogue_file(), std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    const Snapshot before = snapshot();
+
+    const int status = test::in_read_only_folder(state.user_directory, [&] {
+        test::LogCapture log;
+        bool changed = false;
+        switch (c.operation) {
+            case Operation::add: changed = add(); break;
+            case Operation::remove: changed = remove(); break;
+            case Operation::clear: clear(); break;
+        }
+        const auto lines = log.lines();
+        const bool catalogue_written = std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return line.find("app.data") != std::string::npos;
+        });
+        const bool failure_logged = std::find(lines.begin(), lines.end(), "error Что-то пошло не так :(") != lines.end();
+        if (changed || !catalogue_written || !failure_logged) return false;
+        return snapshot() == before && toasts() == std::vector<Toast>{{"Что-то пошло не так :(", "negative"}};
+    });
+    EXPECT_EQ(status, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bookmarks, UnsavedListTest,
+                         ::testing::Values(UnsavedList{"add", Operation::add, "r102"},
+                                           UnsavedList{"remove", Operation::remove, "r211"},
+                                           UnsavedList{"clear", Operation::clear, "r101"}),
+                         [](const auto& named) { return named.param.name; });
+
+// ---- marks and list brought together at each build
+
+struct MarksAtBuildTest : BookmarksTest {
+    // The list names r102 and r3; the catalogue marks r101 and not r102, as a stop
+    // between the two writes or a read-only program folder leaves them.
+    MarksAtBuildTest() {
+        models::BaseData list;
+        list.data->push_back(parsed(R"({"id": "r102", "label": "Измерения", "url": "/resources/intro/measure.html",
+                                        "type": null, "parent": "t1"})"));
+        list.data->push_back(parsed(R"({"id": "r3", "label": "Отдельный ресурс", "url": "/resources/r3.html",
+                                        "type": null, "parent": null})"));
+        if (!list.save(bookmarks_file(state))) throw std::runtime_error("список не записан");
+        product_node("r101").set("icon", "bookmark");
+        product_node("r3").set("icon", "star");
+        product_node("r103").set("icon", "star");
+        if (!state.data_app.save_data()) throw std::runtime_error("каталог не записан");
+    }
+    void rebuild() {
+        page = std::make_shared<toolkit::Page>(loop, "main");
+        socket = std::make_shared<toolkit::testing::RecordingSocket>();
+        build_and_connect();
+    }
+    [[nodiscard]] bool marks_agree() {
+        return node_text(product_node("r102"), "icon") == "bookmark" && node_text(product_node("r3"), "icon") == "bookmark" &&
+               !product_node("r101").contains("icon") && node_text(product_node("r103"), "icon") == "star" &&
+               view_node(nodes_of(*ui->baseTree), "r102")["icon"] == "bookmark" &&
+               !view_node(nodes_of(*ui->baseTree), "r101").contains("icon");
+    }
+};
+
+TEST_F(MarksAtBuildTest, TheMarksFollowTheListInMemoryAndInTheCatalogue) {
+    rebuild();
+    EXPECT_TRUE(marks_agree()) << product_tree();
+    EXPECT_EQ(saved_product_tree(), product_tree());
+    EXPECT_EQ(bookmarks(), saved_bookmarks());
+}
+
+TEST_F(MarksAtBuildTest, InAReadOnlyProgramFolderTheyFollowItInMemoryOnly) {
+    const auto catalogue_before = file_bytes(catalogue_file());
+    std::filesystem::permissions(catalogue_file(), std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    const int status = test::in_read_only_folder(folder.path() / "_internal", [this] {
+        rebuild();
+        return marks_agree();
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(file_bytes(catalogue_file()), catalogue_before);
+}
+
 }  // namespace
 }  // namespace kestrova::ui

@@ -1,9 +1,12 @@
 #include "ui/main_page.hpp"
+#include "models/whole_file.hpp"
 #include "ui/toolkit/tree_view.hpp"
 
 #include "main_page_fixture.hpp"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace kestrova::ui {
 namespace {
@@ -88,6 +91,32 @@ TEST_F(MainPageTest, AbsentFilesLeaveTheTreesAsTheyWere) {
     build();
     EXPECT_EQ(nodes_of(*ui->bookMarkTree).size(), 1u);
     EXPECT_EQ(nodes_of(*ui->lessonsTree)[0]["label"], "Мой урок");
+}
+
+// A file damaged while the program runs is found by the next build: moved aside, the
+// tree kept as it was, and one toast naming the file, at that build only.
+TEST_F(MainPageTest, AFileThatDoesNotLoadIsSetAsideAndNamedInOneToast) {
+    const std::string lesson_file = state.user_directory + "/my_lesson.m";
+    ASSERT_TRUE(models::write_whole_file(lesson_file, "not a lesson").ok());
+    build();
+    connect();
+    EXPECT_EQ(nodes_of(*ui->lessonsTree)[0]["label"], "Мой урок");
+    EXPECT_FALSE(std::filesystem::exists(lesson_file));
+    std::vector<std::string> asides;
+    for (const auto& entry : std::filesystem::directory_iterator(state.user_directory))
+        asides.push_back(entry.path().filename());
+    ASSERT_EQ(asides.size(), 1u);
+    EXPECT_TRUE(asides.front().starts_with("my_lesson.m.damaged-")) << asides.front();
+    const auto toasts = socket->of_type("notify");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0]["level"], "negative");
+    EXPECT_EQ(toasts[0]["text"], "Файл «my_lesson.m» повреждён и сохранён как «" + asides.front() + "»");
+
+    page = std::make_shared<toolkit::Page>(loop, "main");
+    socket = std::make_shared<toolkit::testing::RecordingSocket>();
+    build();
+    connect();
+    EXPECT_TRUE(socket->of_type("notify").empty());
 }
 
 TEST_F(MainPageTest, AProductTreeWithoutNodesCannotBeBuilt) {
