@@ -5,9 +5,11 @@
 #include "app/folders.hpp"
 #include "app/home_folder.hpp"
 #include "app/icon_route.hpp"
+#include "app/lesson_media_route.hpp"
 #include "app/log_failure.hpp"
 #include "app/logging.hpp"
 #include "app/run_control.hpp"
+#include "app/secret_setting.hpp"
 #include "app/shutdown.hpp"
 #include "app/start_state.hpp"
 #include "app/window_settings.hpp"
@@ -39,7 +41,10 @@ int run_application(LaunchMode mode) {
     const std::string application_path = getAppPath();
 
     boost::asio::io_context loop;
-    http::Server server(loop, {.host = "localhost", .port = port});
+    http::ServerOptions server_options;
+    server_options.port = port;
+    server_options.secret = secret_from_environment();
+    http::Server server(loop, server_options);
     ui::toolkit::PageHost pages(loop, server, {.web_folder = application_path + "/_internal/web", .timeouts = {}});
     RunControl control(loop, server);
 
@@ -52,11 +57,13 @@ int run_application(LaunchMode mode) {
     if (!prepared) return 0;
     state::ProgramState& state = *prepared;
     state.run.port = port;
+    state.run.secret = server.secret();
     state.run.set_window_full_screen = control.window_full_screen();
 
     // Every answer passes through the response filter: the server applies it itself.
     serve_page(pages, "/", [&state](ui::toolkit::Page& page) { return ui::start_ui(page, state); });
     register_icon_route(server, state.run.icon_path);
+    register_lesson_media_route(server, state);
     server.on_shutdown(control.shutdown_handler([&state] { shutdown(state); }));
 
     log_to_file(state.run.logs_directory);

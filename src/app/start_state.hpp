@@ -21,4 +21,9 @@ std::optional<state::ProgramState> prepare_app_state(const std::string& home_dir
 // page build saves what the user had, never a fresh lesson over it.
 void read_user_files(state::ProgramState& state);
 
+// Once logging goes to its file: removes what interrupted writes of the data files
+// left, then reads the lesson tree and the bookmark list, so that a stop before any
+// page build saves what the user had, never a fresh lesson over it.
+void read_user_files(state::ProgramState& state);
+
 }  // namespace kestrova::app

@@ -189,6 +189,13 @@ ArchiveResult unpack_entry(Unpacking& work, const Entry& entry, const fs::path& 
     return {};
 }
 
+bool flush_to_disk(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool flushed = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && flushed;
+}
+
 // A file can be moved to target/path only if every folder on the way is a real folder
 // (a link would lead the file out of the target) and no folder stands at its place.
 ArchiveResult check_way_in(const fs::path& target, const std::string& path) {
@@ -252,17 +259,17 @@ ArchiveResult extract_archive(const fs::path& archive_path, const fs::path& targ
     for (const Entry* entry : moves) {
         if (auto clear = check_way_in(target, entry->path); !clear) return clear;
     }
-    // One flush for the lot before the files replace those of the target.
-    const int scratch_fd = ::open(scratch.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (scratch_fd >= 0) {
-        ::syncfs(scratch_fd);
-        ::close(scratch_fd);
-    }
     for (const Entry* entry : moves) {
         const fs::path destination = target / entry->path;
+        const fs::path unpacked = scratch.path() / entry->path;
         fs::create_directories(destination.parent_path(), ec);
         if (ec) return {ArchiveError::file_system, "не удалось создать папку для " + entry->path + ": " + ec.message()};
-        if (::rename((scratch.path() / entry->path).c_str(), destination.c_str()) != 0) {
+        // A file that replaces one of the target is on disk before it does, so a power
+        // cut cannot leave it empty; new files need no such care and are not slowed.
+        if (fs::exists(fs::symlink_status(destination, ec)) && !flush_to_disk(unpacked)) {
+            return system_failure("не удалось записать на диск " + entry->path);
+        }
+        if (::rename(unpacked.c_str(), destination.c_str()) != 0) {
             return system_failure("не удалось перенести " + entry->path);
         }
     }

@@ -13,5 +13,6 @@ namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
 using tcp = asio::ip::tcp;
 using BeastRequest = bhttp::request<bhttp::string_body>;
+using BeastUpgrade = bhttp::request<bhttp::empty_body>;
 
 }  // namespace kestrova::http

@@ -2,7 +2,9 @@
 
 #include "http/incoming_request.hpp"
 #include "http/reply_sending.hpp"
+#include "http/request_admission.hpp"
 #include "http/request_dispatch.hpp"
+#include "http/run_secret.hpp"
 #include "http/websocket_session.hpp"
 
 #include <boost/asio/as_tuple.hpp>
@@ -15,28 +17,33 @@ namespace {
 
 constexpr auto use_tuple = asio::as_tuple(asio::use_awaitable);
 
-// Lets stop() close this connection while it is registered.
-class StreamRegistration {
+// Lets stop() close this connection while it is registered, and the table close
+// it to make room when it waits idle.
+class ConnectionRegistration {
 public:
-    StreamRegistration(ServerState& state, beast::tcp_stream& stream) : state_(state), stream_(&stream) {
-        state_.http_streams.insert(stream_);
+    ConnectionRegistration(ConnectionTable& table, beast::tcp_stream& stream)
+        : table_(table), id_(table.add(stream)), registered_(true) {}
+    ~ConnectionRegistration() { release(); }
+    ConnectionRegistration(const ConnectionRegistration&) = delete;
+    ConnectionRegistration& operator=(const ConnectionRegistration&) = delete;
+    void waiting(bool waiting) {
+        if (registered_) table_.set_waiting(id_, waiting);
     }
-    ~StreamRegistration() { release(); }
-    StreamRegistration(const StreamRegistration&) = delete;
-    StreamRegistration& operator=(const StreamRegistration&) = delete;
     void release() {
-        if (stream_) state_.http_streams.erase(stream_);
-        stream_ = nullptr;
+        if (registered_) table_.remove(id_);
+        registered_ = false;
     }
 
 private:
-    ServerState& state_;
-    beast::tcp_stream* stream_;
+    ConnectionTable& table_;
+    ConnectionTable::Id id_;
+    bool registered_;
 };
 
 std::optional<Reply> read_failure_reply(const beast::error_code& ec) {
-    if (ec == bhttp::error::header_limit || ec == bhttp::error::body_limit)
-        return text_reply(bhttp::status::payload_too_large, "Запрос слишком велик");
+    if (ec == bhttp::error::header_limit)
+        return text_reply(bhttp::status::request_header_fields_too_large, "Заголовки запроса слишком велики");
+    if (ec == bhttp::error::body_limit) return text_reply(bhttp::status::payload_too_large, "Запрос слишком велик");
     // The parser's other errors (bad method, target, field, chunk…) mean a
     // malformed request; a closed connection or a timeout leaves nobody to answer.
     const auto& parser_errors = bhttp::make_error_code(bhttp::error::bad_target).category();
@@ -49,45 +56,77 @@ std::optional<Reply> read_failure_reply(const beast::error_code& ec) {
 
 asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::socket socket) {
     beast::tcp_stream stream(std::move(socket));
-    StreamRegistration registration(*state, stream);
+    ConnectionRegistration registration(state->connections, stream);
     beast::flat_buffer buffer;
-    for (;;) {
-        bhttp::request_parser<bhttp::string_body> parser;
-        parser.header_limit(ServerState::header_limit);
-        parser.body_limit(state->options.body_limit);
-        stream.expires_after(state->options.request_timeout);
-        const auto [read_ec, read_bytes] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
-        if (read_ec) {
-            if (auto reply = read_failure_reply(read_ec); reply && !state->stopping)
-                co_await send_reply(stream, std::move(*reply), 11, false, false);
+    // Answers and closes: the body of a refused request is never read.
+    auto refuse = [&](Reply reply, unsigned version) -> asio::awaitable<void> {
+        if (!state->stopping) co_await send_reply(stream, std::move(reply), version, false, false);
+    };
+    for (bool first = true;; first = false) {
+        bhttp::request_parser<bhttp::empty_body> head_parser;
+        head_parser.header_limit(ServerState::header_limit);
+        head_parser.body_limit(boost::none);  // each route has its own, checked below
+        const auto& options = state->options;
+        stream.expires_after(first ? std::min(options.first_request_timeout, options.request_timeout)
+                                   : options.request_timeout);
+        registration.waiting(true);
+        const auto [head_ec, head_bytes] = co_await bhttp::async_read_header(stream, buffer, head_parser, use_tuple);
+        registration.waiting(false);
+        if (head_ec) {
+            if (auto reply = read_failure_reply(head_ec)) co_await refuse(std::move(*reply), 11);
             break;
         }
-        stream.expires_never();
-        auto& beast_request = parser.get();
-        const bool head_only = beast_request.method() == bhttp::verb::head;
-        auto request = incoming_request(beast_request);
+        stream.expires_after(state->options.request_timeout);  // for the body
+        const auto& head = head_parser.get();
+        const unsigned version = head.version();
+        auto request = incoming_request(head);
         if (!request) {
-            co_await send_reply(stream, text_reply(bhttp::status::bad_request, "Неверный запрос"),
-                                beast_request.version(), false, false);
+            co_await refuse(text_reply(bhttp::status::bad_request, "Неверный запрос"), version);
             break;
         }
-        if (beast::websocket::is_upgrade(beast_request)) {
-            if (const auto* handler = state->router.find_websocket(request->path)) {
-                if (auto refusal = refusal_for(*state, *request, true)) {
-                    co_await send_reply(stream, std::move(*refusal), beast_request.version(), false, false);
+        if (auto refusal = host_refusal(*state, head)) {
+            co_await refuse(std::move(*refusal), version);
+            break;
+        }
+        if (beast::websocket::is_upgrade(head)) {
+            if (const auto* route = state->router.find_websocket(request->path)) {
+                if (auto refusal = upgrade_refusal(*state, *request, *route)) {
+                    co_await refuse(std::move(*refusal), version);
                     break;
                 }
                 registration.release();
-                co_await run_websocket_session(state, std::move(stream), std::move(beast_request), std::move(*request),
-                                               *handler);
+                co_await run_websocket_session(state, std::move(stream), BeastUpgrade(head), std::move(*request),
+                                               route->handler);
                 co_return;
             }
         }
-        auto reply = co_await dispatch_request(*state, *request);
-        if (state->stopping) break;  // stop() closed this connection meanwhile
-        if (!co_await send_reply(stream, std::move(reply), beast_request.version(), beast_request.keep_alive(),
-                                 head_only))
+        const auto match = state->router.find(request->path);
+        const auto length = head_parser.content_length();
+        auto admission =
+            admit_request(*state, *request, match, length ? std::optional<std::uint64_t>(*length) : std::nullopt);
+        if (admission.refusal) {
+            co_await refuse(std::move(*admission.refusal), version);
             break;
+        }
+        bhttp::request_parser<bhttp::string_body> parser(std::move(head_parser));
+        parser.body_limit(admission.body_limit);
+        if (!parser.is_done()) {
+            const auto [body_ec, body_bytes] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
+            if (body_ec) {
+                if (auto reply = read_failure_reply(body_ec)) co_await refuse(std::move(*reply), version);
+                break;
+            }
+        }
+        stream.expires_never();
+        auto& message = parser.get();
+        const bool head_only = message.method() == bhttp::verb::head;
+        const bool keep_alive = message.keep_alive();
+        request->body = std::move(message.body());
+        auto reply = co_await dispatch_request(*state, *request, match, admission.carries_secret);
+        if (state->stopping) break;  // stop() closed this connection meanwhile
+        if (admission.hands_over_secret)
+            reply.head.set(bhttp::field::set_cookie, secret_cookie(state->options.secret, state->port));
+        if (!co_await send_reply(stream, std::move(reply), version, keep_alive, head_only)) break;
     }
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

@@ -4,7 +4,7 @@
 
 namespace kestrova::http {
 
-std::optional<Request> incoming_request(BeastRequest& request) {
+std::optional<Request> incoming_request(const bhttp::request_header<>& request) {
     const auto target = request.target();
     const auto url = boost::urls::parse_origin_form(std::string_view(target.data(), target.size()));
     if (!url) return std::nullopt;
@@ -15,7 +15,6 @@ std::optional<Request> incoming_request(BeastRequest& request) {
     result.query = std::string(url->encoded_query());
     for (const auto& field : request)
         result.headers.push_back({std::string(field.name_string()), std::string(field.value())});
-    result.body = std::move(request.body());
     return result;
 }
 

@@ -7,7 +7,8 @@
 
 namespace kestrova::http {
 
-// Takes the body over. nullopt when the target is not a valid origin-form path and query.
-std::optional<Request> incoming_request(BeastRequest& request);
+// Without the body, which is read only once the head is accepted. nullopt when
+// the target is not a valid origin-form path and query.
+std::optional<Request> incoming_request(const bhttp::request_header<>& head);
 
 }  // namespace kestrova::http

@@ -89,6 +89,11 @@ asio::awaitable<void> accept_connections(std::shared_ptr<ServerState> state, tcp
             continue;
         }
         beast::error_code ignored;
+        if (!state->connections.make_room(state->websockets.size())) {
+            // Every connection is busy with a request: this one is turned away.
+            socket.close(ignored);
+            continue;
+        }
         socket.set_option(tcp::no_delay(true), ignored);
         asio::co_spawn(state->loop, run_http_session(state, std::move(socket)), [](const std::exception_ptr& failure) {
             if (!failure) return;

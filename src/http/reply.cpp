@@ -1,6 +1,7 @@
 #include "http/reply.hpp"
 
 #include "http/accept_ranges_filter.hpp"
+#include "http/framing_filter.hpp"
 #include "http/content_disposition.hpp"
 #include "http/mime_types.hpp"
 #include "http/open_file.hpp"
@@ -59,6 +60,7 @@ Reply reply_from_response(Response&& response) {
 bhttp::message_generator finish_reply(Reply&& reply, unsigned version, bool keep_alive, bool head_only) {
     auto& head = reply.head;
     AddAcceptRangesHeaderMiddleware(head);
+    refuse_foreign_framing(head);
     head.version(version);
     head.erase(bhttp::field::content_length);
     const auto length = body_size(reply);

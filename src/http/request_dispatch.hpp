@@ -2,13 +2,14 @@
 // Internal to src/http. Answers one request: refusals, routes, static files and
 // the not-found and error hooks.
 #include "http/reply.hpp"
+#include "http/router.hpp"
 #include "http/server_state.hpp"
 
 namespace kestrova::http {
 
-asio::awaitable<Reply> dispatch_request(ServerState& state, const Request& request);
-
-// The refusal for a request that doesn't come from our own pages, if any.
-std::optional<Reply> refusal_for(const ServerState& state, const Request& request, bool needs_own_origin);
+// The not-found and error hooks build pages: they run only for requests that carry
+// the run's secret, the others get a short text.
+asio::awaitable<Reply> dispatch_request(ServerState& state, const Request& request, const RouteMatch& match,
+                                        bool carries_secret);
 
 }  // namespace kestrova::http

@@ -14,17 +14,28 @@ bool under_folder(std::string_view path, std::string_view prefix) {
 
 }  // namespace
 
-void Router::add(std::string path, Handler handler) { routes_[std::move(path)] = std::move(handler); }
+void Router::add(std::string path, Handler handler, RouteOptions options) {
+    routes_[std::move(path)] = {std::move(handler), std::move(options)};
+}
 
-void Router::add_static(std::string url_prefix, std::filesystem::path folder) {
+void Router::add_static(std::string url_prefix, std::filesystem::path folder, Access access) {
     // "/resources/" and "/resources" are one prefix; "/" becomes "", the whole site.
     while (url_prefix.ends_with('/')) url_prefix.pop_back();
     auto opened = FolderHandle::open(folder);
-    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened)});
+    RouteOptions options;
+    options.access = access;
+    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened), std::move(options), {}});
 }
 
-void Router::add_websocket(std::string path, WebSocketHandler handler) {
-    websockets_[std::move(path)] = std::move(handler);
+void Router::add_named_files(std::string url_prefix, FileResolver resolver, Access access) {
+    while (url_prefix.ends_with('/')) url_prefix.pop_back();
+    RouteOptions options;
+    options.access = access;
+    folders_.push_back({std::move(url_prefix), {}, nullptr, std::move(options), std::move(resolver)});
+}
+
+void Router::add_websocket(std::string path, WebSocketHandler handler, Access access) {
+    websockets_[std::move(path)] = {std::move(handler), access};
 }
 
 RouteMatch Router::find(std::string_view path) const {
@@ -38,16 +49,17 @@ RouteMatch Router::find(std::string_view path) const {
             found = true;
         }
     };
-    for (const auto& [route, handler] : routes_) {
+    for (const auto& [route, entry] : routes_) {
         const bool hit = is_prefix_route(route) ? path.starts_with(route) : path == route;
-        if (hit) consider(route.size(), {&handler, nullptr});
+        if (hit) consider(route.size(), {&entry.handler, nullptr, &entry.options});
     }
     for (const auto& folder : folders_)
-        if (under_folder(path, folder.url_prefix)) consider(folder.url_prefix.size(), {nullptr, &folder});
+        if (under_folder(path, folder.url_prefix))
+            consider(folder.url_prefix.size(), {nullptr, &folder, &folder.options});
     return best;
 }
 
-const WebSocketHandler* Router::find_websocket(std::string_view path) const {
+const WebSocketRoute* Router::find_websocket(std::string_view path) const {
     const auto it = websockets_.find(path);
     return it == websockets_.end() ? nullptr : &it->second;
 }

@@ -19,26 +19,41 @@ struct StaticFolder {
     std::filesystem::path folder;
     // Opened at registration when the folder exists then; else on each request.
     std::shared_ptr<const FolderHandle> opened;
+    RouteOptions options;  // GET and HEAD, no body
+    // Set for a route of named files: it picks the file and its folder instead.
+    FileResolver resolver;
+};
+
+struct HandlerRoute {
+    Handler handler;
+    RouteOptions options;
+};
+
+struct WebSocketRoute {
+    WebSocketHandler handler;
+    Access access = Access::open;
 };
 
 struct RouteMatch {
     const Handler* handler = nullptr;
     const StaticFolder* folder = nullptr;
+    const RouteOptions* options = nullptr;  // set when a route or folder matched
 };
 
 class Router {
 public:
-    void add(std::string path, Handler handler);
-    void add_static(std::string url_prefix, std::filesystem::path folder);
-    void add_websocket(std::string path, WebSocketHandler handler);
+    void add(std::string path, Handler handler, RouteOptions options = {});
+    void add_static(std::string url_prefix, std::filesystem::path folder, Access access = Access::open);
+    void add_named_files(std::string url_prefix, FileResolver resolver, Access access = Access::open);
+    void add_websocket(std::string path, WebSocketHandler handler, Access access = Access::open);
 
     [[nodiscard]] RouteMatch find(std::string_view path) const;
-    [[nodiscard]] const WebSocketHandler* find_websocket(std::string_view path) const;
+    [[nodiscard]] const WebSocketRoute* find_websocket(std::string_view path) const;
 
 private:
-    std::map<std::string, Handler, std::less<>> routes_;
+    std::map<std::string, HandlerRoute, std::less<>> routes_;
     std::vector<StaticFolder> folders_;
-    std::map<std::string, WebSocketHandler, std::less<>> websockets_;
+    std::map<std::string, WebSocketRoute, std::less<>> websockets_;
 };
 
 }  // namespace kestrova::http

@@ -4,6 +4,8 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "http/named_files.hpp"
+
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -44,6 +46,19 @@ struct Response {
 
 using Handler = std::function<boost::asio::awaitable<Response>(const Request&)>;
 
+// Who may use a route. Any program and any web page on the machine can reach
+// loopback; the run's secret tells the program's own pages from them.
+enum class Access {
+    open,       // public content: the product's files, the client's assets
+    own_pages,  // needs the run's secret, as the cookie the main page set or as ?token=
+};
+
+struct RouteOptions {
+    std::vector<std::string> methods{"GET", "HEAD"};  // others get 405 with Allow
+    std::uint64_t body_limit = 0;                     // larger bodies get 413 before they are read
+    Access access = Access::open;
+};
+
 // One accepted WebSocket. Thread-affine: use only on the server's loop.
 class WebSocket {
 public:
@@ -62,8 +77,17 @@ struct WebSocketHandler {
 struct ServerOptions {
     std::string host = "localhost";
     std::uint16_t port = 0;                             // 0: an ephemeral port, see Server::port()
-    std::uint64_t body_limit = 512ull * 1024 * 1024;    // larger request bodies get 413
+    std::uint64_t body_limit = 512ull * 1024 * 1024;    // no route takes a larger request body
     std::chrono::milliseconds request_timeout{30'000};  // to receive one whole request
+    // A new connection must send its first request head within this time.
+    std::chrono::milliseconds first_request_timeout{5'000};
+    // The largest WebSocket message taken in; a larger one closes the socket.
+    std::size_t websocket_message_limit = 1024 * 1024;
+    // Bytes waiting to go out on one WebSocket; a client that lets more pile up
+    // does not read and is closed (code 1008), so it reconnects and reloads.
+    std::size_t websocket_queue_limit = 16 * 1024 * 1024;
+    // The run's secret; made at random when empty.
+    std::string secret;
 };
 
 class Server {
@@ -74,10 +98,12 @@ public:
     Server& operator=(const Server&) = delete;
 
     // An exact path ("/") or, ending in '/', a prefix ("/_page/"). Longest match wins.
-    void route(std::string path, Handler handler);
+    void route(std::string path, Handler handler, RouteOptions options = {});
     // Static files: every path starting with url_prefix is looked up under folder.
-    void static_route(std::string url_prefix, std::filesystem::path folder);
-    void websocket(std::string path, WebSocketHandler handler);
+    void static_route(std::string url_prefix, std::filesystem::path folder, Access access = Access::open);
+    // Files the resolver names, each answered as a static file, and only those.
+    void named_file_route(std::string url_prefix, FileResolver resolver, Access access = Access::open);
+    void websocket(std::string path, WebSocketHandler handler, Access access = Access::open);
     // Unmatched requests and missing static files, and handlers that throw.
     void on_not_found(Handler handler);
     void on_error(std::function<boost::asio::awaitable<Response>(const Request&, const std::string& what)> handler);
@@ -87,6 +113,8 @@ public:
     void start();  // binds and listens on loopback
     void stop();   // closes the listener and every session
     [[nodiscard]] std::uint16_t port() const;
+    // The run's secret, which the window's address carries (?token=SECRET).
+    [[nodiscard]] const std::string& secret() const;
 
 private:
     struct Impl;

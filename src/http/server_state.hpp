@@ -2,6 +2,7 @@
 // Internal to src/http. What the listener, the sessions and Server share. Lives
 // as long as the last session holding it; touched only on the loop.
 #include "http/beast_types.hpp"
+#include "http/connection_table.hpp"
 #include "http/router.hpp"
 #include "http/server.hpp"
 
@@ -17,7 +18,7 @@ class WebSocketSession;
 using ErrorHandler = std::function<asio::awaitable<Response>(const Request&, const std::string&)>;
 
 struct ServerState {
-    ServerState(asio::io_context& io, ServerOptions opts) : loop(io), options(std::move(opts)) {}
+    ServerState(asio::io_context& io, ServerOptions opts);
 
     asio::io_context& loop;
     ServerOptions options;
@@ -29,7 +30,7 @@ struct ServerState {
     std::vector<tcp::acceptor> acceptors;
     std::uint16_t port = 0;
     bool stopping = false;
-    std::unordered_set<beast::tcp_stream*> http_streams;
+    ConnectionTable connections;
     std::unordered_set<std::shared_ptr<WebSocketSession>> websockets;
 
     static constexpr std::size_t header_limit = 16 * 1024;

@@ -73,10 +73,25 @@ bool range_still_valid(const Request& request, const FileFacts& facts) {
     return date && *date == facts.mtime;
 }
 
+// The file the application names for the path, opened beneath the folder it gives.
+std::optional<OpenedFile> open_named_file(const FileResolver& resolver, const std::string& relative) {
+    const auto named = resolver(relative);
+    if (!named || named->relative.empty()) return std::nullopt;
+    for (std::string_view rest = named->relative; !rest.empty();) {
+        const auto slash = rest.find('/');
+        if (!safe_segment(rest.substr(0, slash))) return std::nullopt;
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    }
+    const auto opened = FolderHandle::open(named->folder);
+    if (!opened) return std::nullopt;
+    return opened->open_file(named->relative);
+}
+
 // The file a request names inside the folder, opened.
 std::optional<OpenedFile> open_static_file(const StaticFolder& folder, std::string_view target) {
     const auto relative = relative_path(folder, target);
     if (!relative) return std::nullopt;
+    if (folder.resolver) return open_named_file(folder.resolver, *relative);
     const auto opened = folder.opened ? folder.opened : FolderHandle::open(folder.folder);
     if (!opened) return std::nullopt;
     return opened->open_file(*relative);
@@ -100,6 +115,9 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
     reply.head.set(bhttp::field::last_modified, format_http_date(facts.mtime));
     // Resource pages change with product updates: let the browser revalidate.
     reply.head.set(bhttp::field::cache_control, "no-cache");
+    // Named files are the user's and may come from anyone: opened on their own, an
+    // SVG or HTML file must not run as a page of this origin.
+    if (folder.resolver) reply.head.set("Content-Security-Policy", "sandbox; default-src 'none'");
     if (not_modified(request, facts)) {
         reply.head.result(bhttp::status::not_modified);
         return reply;

@@ -38,11 +38,12 @@ WebSocketSession::WebSocketSession(ServerState& state, beast::tcp_stream&& strea
     timeout.idle_timeout = std::chrono::seconds(30);
     timeout.keep_alive_pings = true;
     socket_.set_option(timeout);
+    socket_.read_message_max(state.options.websocket_message_limit);
     socket_.set_option(websocket::stream_base::decorator(
         [](websocket::response_type& response) { AddAcceptRangesHeaderMiddleware(response); }));
 }
 
-asio::awaitable<void> WebSocketSession::run(BeastRequest upgrade) {
+asio::awaitable<void> WebSocketSession::run(BeastUpgrade upgrade) {
     const auto self = shared_from_this();
     beast::get_lowest_layer(socket_).expires_never();
     const auto [accept_ec] = co_await socket_.async_accept(upgrade, use_tuple);
@@ -58,7 +59,18 @@ asio::awaitable<void> WebSocketSession::run(BeastRequest upgrade) {
     beast::flat_buffer buffer;
     for (;;) {
         const auto [read_ec, size] = co_await socket_.async_read(buffer, use_tuple);
-        if (read_ec) break;
+        if (read_ec) {
+            if (read_ec == websocket::error::message_too_big)
+                spdlog::warn("Сообщение WebSocket больше {} байт, соединение закрыто",
+                             state_.options.websocket_message_limit);
+            break;
+        }
+        if (!socket_.got_text()) {
+            // The protocol is JSON text; binary data is refused as the RFC says.
+            buffer.consume(size);
+            close_with(websocket::close_code::unknown_data);
+            continue;
+        }
         std::string text = beast::buffers_to_string(buffer.data());
         buffer.consume(size);
         if (!closing_) call_safely(handler_.on_message, "сообщение", self, std::move(text));
@@ -68,6 +80,13 @@ asio::awaitable<void> WebSocketSession::run(BeastRequest upgrade) {
 
 void WebSocketSession::send(std::string text) {
     if (!open_ || closing_) return;
+    if (queued_bytes_ + text.size() > state_.options.websocket_queue_limit) {
+        spdlog::warn("Клиент WebSocket не читает сообщения, соединение закрыто");
+        drop_queue();
+        close_with(websocket::close_code::policy_error);
+        return;
+    }
+    queued_bytes_ += text.size();
     queue_.push_back(std::move(text));
     if (writing_) return;
     writing_ = true;
@@ -75,9 +94,12 @@ void WebSocketSession::send(std::string text) {
         socket_.get_executor(), [self = shared_from_this()] { return self->write_queued(); }, asio::detached);
 }
 
-void WebSocketSession::close() {
+void WebSocketSession::close() { close_with(websocket::close_code::normal); }
+
+void WebSocketSession::close_with(websocket::close_code code) {
     if (!open_ || closing_) return;
     closing_ = true;
+    close_code_ = code;
     const auto self = shared_from_this();
     if (!writing_)
         asio::co_spawn(
@@ -96,9 +118,12 @@ asio::awaitable<void> WebSocketSession::write_queued() {
         if (ec) {
             // The read side ends the session; stop writing into a dead socket.
             queue_.clear();
+            queued_bytes_ = 0;
             beast::get_lowest_layer(socket_).close();
             break;
         }
+        if (queue_.empty()) break;  // dropped meanwhile
+        queued_bytes_ -= queue_.front().size();
         queue_.pop_front();
     }
     writing_ = false;
@@ -106,22 +131,29 @@ asio::awaitable<void> WebSocketSession::write_queued() {
 }
 
 asio::awaitable<void> WebSocketSession::close_handshake() {
-    const auto [ec] = co_await socket_.async_close(websocket::close_code::normal, use_tuple);
+    const auto [ec] = co_await socket_.async_close(close_code_, use_tuple);
     if (ec) beast::get_lowest_layer(socket_).close();
+}
+
+void WebSocketSession::drop_queue() {
+    // A message being written stays until its write ends: the write reads from it.
+    if (writing_ && !queue_.empty()) queue_.erase(std::next(queue_.begin()), queue_.end());
+    else queue_.clear();
+    queued_bytes_ = queue_.empty() ? 0 : queue_.front().size();
 }
 
 void WebSocketSession::finish() {
     if (finished_) return;
     finished_ = true;
     const auto self = shared_from_this();
-    queue_.clear();
+    drop_queue();
     close_guard_.cancel();
     state_.websockets.erase(self);
     if (open_) call_safely(handler_.on_close, "закрытие", self);
 }
 
 asio::awaitable<void> run_websocket_session(std::shared_ptr<ServerState> state, beast::tcp_stream stream,
-                                            BeastRequest upgrade, Request handshake, const WebSocketHandler& handler) {
+                                            BeastUpgrade upgrade, Request handshake, const WebSocketHandler& handler) {
     const auto session = std::make_shared<WebSocketSession>(*state, std::move(stream), std::move(handshake), handler);
     co_await session->run(std::move(upgrade));
 }

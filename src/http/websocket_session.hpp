@@ -19,11 +19,13 @@ public:
     void close() override;
     [[nodiscard]] const Request& handshake() const override { return handshake_; }
 
-    asio::awaitable<void> run(BeastRequest upgrade);
+    asio::awaitable<void> run(BeastUpgrade upgrade);
 
 private:
     asio::awaitable<void> write_queued();
     asio::awaitable<void> close_handshake();
+    void close_with(beast::websocket::close_code code);
+    void drop_queue();
     void finish();
 
     ServerState& state_;
@@ -32,6 +34,8 @@ private:
     Request handshake_;
     WebSocketHandler handler_;
     std::deque<std::string> queue_;
+    std::size_t queued_bytes_ = 0;
+    beast::websocket::close_code close_code_ = beast::websocket::close_code::normal;
     bool open_ = false;
     bool writing_ = false;
     bool closing_ = false;
@@ -39,6 +43,6 @@ private:
 };
 
 asio::awaitable<void> run_websocket_session(std::shared_ptr<ServerState> state, beast::tcp_stream stream,
-                                            BeastRequest upgrade, Request handshake, const WebSocketHandler& handler);
+                                            BeastUpgrade upgrade, Request handshake, const WebSocketHandler& handler);
 
 }  // namespace kestrova::http

@@ -10,6 +10,7 @@ struct RunSettings {
     std::string home_dir;           // the user's home + "/kestrova"
     std::string host = "localhost";
     std::uint16_t port = 0;
+    std::string secret;             // the run's secret, which the window's address carries
     std::string application_path;   // the program's own folder
     std::string main_title;         // window title, the header's first title
     std::string full_name;          // heading of the about dialog
@@ -22,8 +23,9 @@ struct RunSettings {
 
     // "http://HOST:PORT", what a node's server path is appended to.
     [[nodiscard]] std::string server_address() const { return "http://" + host + ":" + std::to_string(port); }
-    // The main page's address, "http://localhost:PORT/".
-    [[nodiscard]] std::string main_url() const { return server_address() + "/"; }
+    // The address the window opens, "http://localhost:PORT/?token=SECRET"; the
+    // server answers it with the cookie that lets the page in.
+    [[nodiscard]] std::string main_url() const { return server_address() + "/?token=" + secret; }
     // Where the bookmark list is kept.
     [[nodiscard]] std::string bookmarks_file() const { return user_directory + "/my_bookmarks.m"; }
     // Where the lesson tree is kept.

@@ -4,7 +4,8 @@
 // no mark, a release outside ends the stroke, the eraser over the white background,
 // pass-through to the resource page, the overlay off and on and from resource to
 // resource with its drawing, and off wherever the frame is not shown. Nothing of the
-// drawing reaches the server. Pixels are read from the canvas itself.
+// drawing reaches the server, nor does its undo and redo by keys and buttons. Pixels
+// are read from the canvas itself.
 // Usage: node drawing.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -51,7 +52,11 @@ async function openPage(ctx, url) {
   });
   // Every WebSocket frame the page sends, to count those of a drag.
   page.framesSent = 0;
-  page.on('websocket', (socket) => socket.on('framesent', () => page.framesSent++));
+  page.scriptsReceived = [];
+  page.on('websocket', (socket) => {
+    socket.on('framesent', () => page.framesSent++);
+    socket.on('framereceived', (frame) => page.scriptsReceived.push(String(frame.payload)));
+  });
   await page.goto(url);
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
   await waitFrame(page, 'd1');
@@ -373,6 +378,178 @@ test('a colour from the picker goes on the colour button and on the pen', async 
   await eventually(async () => assert.equal(await spectrum.count(), 0));
   await mouseStroke(page, [[300, 500], [400, 500], [700, 500]]);
   await assertInk(page, [550, 500], rgb, 'the picked colour');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+// The whole canvas as a hash of its pixels, to compare pictures.
+const picture = (page) => page.evaluate(() => {
+  const data = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 1280, 800).data;
+  let hash = 0x811c9dc5;
+  for (let i = 0; i < data.length; i++) hash = Math.imul(hash ^ data[i], 0x01000193);
+  return hash >>> 0;
+});
+// The server's script that clears the drawing has been received and run.
+const waitClearing = (page, before) => eventually(async () => {
+  assert.ok(page.scriptsReceived.filter((text) => text.includes('kestrovaDrawingHistory.clear')).length > before);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+});
+const clearings = (page) => page.scriptsReceived.filter((text) => text.includes('kestrovaDrawingHistory.clear')).length;
+const undoButton = (page) => page.locator('#drawing_undo');
+const redoButton = (page) => page.locator('#drawing_redo');
+// Which of undo and redo can be pressed.
+const enabled = async (page) => ({ undo: await undoButton(page).isEnabled(), redo: await redoButton(page).isEnabled() });
+
+test('undo and redo by keys and buttons take back pen, eraser and clearing, exactly, without a message to the server', async (ctx) => {
+  const program = await start(folder);
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  await waitPen(page, { color: 'red', tool: 'brush', width: 5 });
+  assert.deepEqual(await enabled(page), { undo: false, redo: false }, 'nothing to undo or redo on a new page');
+  const blank = await picture(page);
+
+  // Red across, then the eraser through it; every picture on the way is kept.
+  await mouseStroke(page, [[200, 300], [300, 300], [900, 300]]);
+  const redLine = await picture(page);
+  await panelButton(page, 'highlight_off').click();
+  await waitPen(page, { color: 'red', tool: 'eraser', width: 20 });
+  let sent = page.framesSent;
+  await mouseStroke(page, [[500, 250], [500, 280], [500, 350]]);
+  await assertClear(page, [500, 300]);
+  const erased = await picture(page);
+  // A click with no move is no step: one undo takes the eraser stroke back.
+  await page.mouse.click(...(await toClient(page, [800, 600])));
+  assert.deepEqual(await enabled(page), { undo: true, redo: false });
+
+  await page.keyboard.press('Control+z');
+  assert.equal(await picture(page), redLine, 'Ctrl+Z takes the eraser stroke back, pixel for pixel');
+  await assertInk(page, [500, 300], RED);
+  assert.deepEqual(await enabled(page), { undo: true, redo: true });
+  await page.keyboard.press('Control+z');
+  assert.equal(await picture(page), blank, 'and then the pen stroke');
+  assert.deepEqual(await enabled(page), { undo: false, redo: true });
+  await page.keyboard.press('Control+z');
+  assert.equal(await picture(page), blank, 'nothing more to undo');
+
+  await page.keyboard.press('Control+Shift+Z');
+  assert.equal(await picture(page), redLine, 'Ctrl+Shift+Z redoes');
+  await page.keyboard.press('Control+y');
+  assert.equal(await picture(page), erased, 'Ctrl+Y redoes');
+  assert.deepEqual(await enabled(page), { undo: true, redo: false });
+  assert.equal(page.framesSent, sent, 'drawing, undoing and redoing send nothing');
+
+  // The buttons do the same.
+  await undoButton(page).click();
+  assert.equal(await picture(page), redLine, 'the undo button');
+  await redoButton(page).click();
+  assert.equal(await picture(page), erased, 'the redo button');
+  assert.equal(page.framesSent, sent, 'the buttons send nothing');
+
+  // Clearing is a step of its own; an empty canvas gives none.
+  await panelButton(page, 'cancel_presentation').click();
+  await eventually(async () => assert.equal(await inked(page), 0));
+  sent = page.framesSent;
+  await undoButton(page).click();
+  assert.equal(await picture(page), erased, 'the clearing is undone');
+  await redoButton(page).click();
+  assert.equal(await inked(page), 0, 'and done again');
+  assert.equal(page.framesSent, sent, 'undoing a clearing sends nothing');
+  const before = clearings(page);
+  await panelButton(page, 'cancel_presentation').click();
+  await waitClearing(page, before);
+  await undoButton(page).click();
+  assert.equal(await picture(page), erased, 'clearing an empty canvas was no step');
+
+  // A new stroke after an undo leaves nothing to redo.
+  await undoButton(page).click();
+  assert.equal(await picture(page), redLine);
+  await panelButton(page, 'circle', 'blue').click();
+  await waitPen(page, { color: 'blue', tool: 'brush', width: 5 });
+  await mouseStroke(page, [[200, 500], [300, 500], [600, 500]]);
+  assert.deepEqual(await enabled(page), { undo: true, redo: false });
+  await page.keyboard.press('Control+Shift+Z');
+  await assertInk(page, [500, 300], RED, 'no redo of the eraser after a new stroke');
+  await assertInk(page, [400, 500], BLUE);
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('undo goes back 60 strokes and no further; keys in a text field and with Alt are left alone; a stroke undone while drawn ends', async (ctx) => {
+  const program = await start(folder);
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  await waitPen(page, { color: 'red', tool: 'brush', width: 5 });
+  // More strokes than are kept: the oldest go into the picture undo starts from.
+  const pictures = [await picture(page)];
+  const steps = 65;
+  const kept = 60;
+  for (let i = 0; i < steps; i++) {
+    const y = 20 + i * 12;
+    await mouseStroke(page, [[100, y], [150 + i * 10, y], [300 + i * 10, y]]);
+    pictures.push(await picture(page));
+  }
+  const sent = page.framesSent;
+  for (let i = steps - 1; i >= steps - kept; i--) {
+    await page.keyboard.press('Control+z');
+    assert.equal(await picture(page), pictures[i], `back to the picture after ${i} strokes`);
+  }
+  assert.deepEqual(await enabled(page), { undo: false, redo: true });
+  await page.keyboard.press('Control+z');
+  assert.equal(await picture(page), pictures[steps - kept], 'no further back than the strokes kept');
+  for (let i = steps - kept + 1; i <= steps; i++) {
+    await page.keyboard.press('Control+y');
+    if (i % 10 === 0 || i === steps) assert.equal(await picture(page), pictures[i], `forward to ${i} strokes`);
+  }
+  assert.equal(page.framesSent, sent);
+
+  // Keys that are not undo, or not for the drawing.
+  const refusals = [
+    ['Alt+Control+z', 'with Alt'],
+    ['z', 'without Ctrl'],
+    ['Control+x', 'another key'],
+  ];
+  for (const [key, why] of refusals) {
+    await page.keyboard.press(key);
+    assert.equal(await picture(page), pictures[steps], `${why}: no undo`);
+  }
+  // A text field of the page keeps its own Ctrl+Z.
+  await page.evaluate(() => {
+    const field = document.createElement('input');
+    field.id = 'scratch_field';
+    document.body.appendChild(field);
+  });
+  await page.locator('#scratch_field').focus();
+  await page.keyboard.press('Control+z');
+  assert.equal(await picture(page), pictures[steps], 'in a text field: no undo of the drawing');
+  await page.locator('#scratch_field').evaluate((field) => field.remove());
+  // Handled by someone else before.
+  await page.evaluate(() => {
+    window.handleZ = (event) => {
+      if (event.code === 'KeyZ') event.preventDefault();
+    };
+    window.addEventListener('keydown', window.handleZ, { capture: true });
+    document.activeElement.blur();
+  });
+  await page.keyboard.press('Control+z');
+  assert.equal(await picture(page), pictures[steps], 'a key already handled: no undo');
+  await page.evaluate(() => window.removeEventListener('keydown', window.handleZ, { capture: true }));
+
+  // Undone in the middle of a stroke: the rest of the drag draws nothing.
+  await page.mouse.move(...(await toClient(page, [900, 100])));
+  await page.mouse.down();
+  await page.mouse.move(...(await toClient(page, [1000, 100])), { steps: 3 });
+  await page.keyboard.press('Control+z');
+  assert.equal(await picture(page), pictures[steps]);
+  await page.mouse.move(...(await toClient(page, [1100, 200])), { steps: 3 });
+  await page.mouse.up();
+  assert.equal(await picture(page), pictures[steps], 'the undone stroke does not go on');
+
+  // With the overlay off, Ctrl+Z is not the drawing's.
+  await paintButton(page).click();
+  await eventually(async () => assert.equal(await overlayShown(page), false));
+  await page.keyboard.press('Control+z');
+  await overlayOn(page);
+  assert.equal(await picture(page), pictures[steps], 'no undo while the drawing is hidden');
   assert.deepEqual(page.problems, []);
   await page.context().close();
 });

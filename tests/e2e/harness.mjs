@@ -27,7 +27,7 @@ export async function launchBrowser() {
   });
 }
 
-// Starts a program that prints its address as the first line of its output.
+// Starts a program that prints its address (with ?token=) as the first line of its output.
 export async function startServer(program, args, options = {}) {
   const child = spawn(program, args, { stdio: ['ignore', 'pipe', 'pipe'], ...options });
   const log = [];
@@ -40,6 +40,9 @@ export async function startServer(program, args, options = {}) {
   });
   return {
     url,
+    // The address without the run's secret, and the secret, for building other addresses.
+    base: new URL(url).origin,
+    token: new URL(url).searchParams.get('token'),
     log,
     async stop() {
       if (child.exitCode !== null) return;

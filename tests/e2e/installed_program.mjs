@@ -37,6 +37,7 @@ export function programRunner(stage, catalogueJson) {
     });
     const started = {
       url,
+      pid: child.pid,
       home,
       port: Number(new URL(url).port),
       log() {

@@ -2,7 +2,7 @@
 // button that asks the rename dialog and shows its answer (the dialog's own opener
 // belongs to the lesson tree), and one that shows a picture in the picture view
 // (pictures reach it as lesson items). For the browser tests of those two.
-// Usage: main_page_host STAGE_FOLDER (with HOME set). Prints "http://localhost:PORT/"
+// Usage: main_page_host STAGE_FOLDER (with HOME set). Prints "http://localhost:PORT/?token=SECRET"
 // as its first line and runs until SIGTERM/SIGINT.
 #include "app/home_folder.hpp"
 #include "app/icon_route.hpp"
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     });
     server.start();
     state->run.port = server.port();
-    std::cout << "http://localhost:" << server.port() << "/" << std::endl;
+    std::cout << "http://localhost:" << server.port() << "/?token=" << server.secret() << std::endl;
     loop.run();
     return 0;
 }

@@ -5,6 +5,7 @@
 // Usage: node native_window.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -79,8 +80,10 @@ test('the full-screen button puts the native window into full screen and back', 
   const display = await startDisplay();
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-e2e-home-'));
   folders.push(home);
+  // The test starts the program, so it may give the run's secret, as a script would.
+  const token = crypto.randomBytes(16).toString('hex');
   const program = spawn(path.join(stage, 'kestrova'), [], {
-    cwd: stage, env: { ...process.env, HOME: home, DISPLAY: display, WAYLAND_DISPLAY: '' }, stdio: 'ignore' });
+    cwd: stage, env: { ...process.env, HOME: home, DISPLAY: display, WAYLAND_DISPLAY: '', KESTROVA_TOKEN: token }, stdio: 'ignore' });
   children.push(program);
 
   // With a window the address is only in the log.
@@ -101,7 +104,7 @@ test('the full-screen button puts the native window into full screen and back', 
   assert.doesNotMatch(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/);
 
   const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  await page.goto(url);
+  await page.goto(`${url}?token=${token}`);
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
   const fullScreenButton = page.locator('.q-drawer--right .q-btn').filter({ hasText: /^fullscreen$/ });
 

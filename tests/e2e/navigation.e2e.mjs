@@ -166,14 +166,7 @@ test('a page without a state interface, and one that never answers: each move co
   }
   await page.locator('.q-drawer--right .q-btn').filter({ hasText: 'reply' }).click();
   await eventually(async () => assert.equal(await page.locator('content > .q-card').count(), node('t1').children.length + 1));
-  const warnings = program.log().split('\n').filter((line) => / WARNING /.test(line)).map((line) => line.replace(/^.* WARNING /, ''));
-  const aboutIntro = `Ресурс: id = r101 url = ${intro}`;
-  assert.equal(warnings.filter((line) => line === aboutIntro).length, 3, warnings.join('\n'));
-  warnings.forEach((line, i) => {
-    if (line !== aboutIntro) return;
-    assert.equal(warnings[i - 2], 'Ошибка сериализации:');
-    assert.equal(warnings[i - 1], 'у страницы ресурса нет App.serializer.serialize()');
-  });
+  const warningsSoFar = program.log().split('\n').filter((line) => / WARNING /.test(line)).length;
 
   // The silent page: the move waits for the time limit, and not much longer.
   await moveTo(page, () => page.locator('content > .q-card').last().click(), 'r104');
@@ -185,6 +178,20 @@ test('a page without a state interface, and one that never answers: each move co
   // The silent page has no thumbnail: its card asked for one in vain.
   assert.deepEqual(page.problems.filter((problem) => !problem.includes('404')), []);
   await page.close();
+
+  // A warning repeated within a second is written once and counted; the counts still
+  // outstanding are written when the program ends.
+  await program.stop();
+  const warnings = program.log().split('\n').filter((line) => / WARNING /.test(line)).map((line) => line.replace(/^.* WARNING /, ''));
+  const timesWritten = (text) => warnings.reduce((sum, line) => {
+    if (line === text) return sum + 1;
+    const folded = line.startsWith(text) && line.slice(text.length).match(/^ \(повторов за секунду: (\d+)\)$/);
+    return sum + (folded ? Number(folded[1]) : 0);
+  }, 0);
+  const beforeSilent = warnings.slice(0, warningsSoFar).join('\n');
+  assert.equal(timesWritten(`Ресурс: id = r101 url = ${intro}`), 3, warnings.join('\n'));
+  assert.equal(timesWritten('у страницы ресурса нет App.serializer.serialize()'), 3, warnings.join('\n'));
+  assert.doesNotMatch(beforeSilent, /не ответила/, 'the introduction failed at once, it was not waited for');
 });
 
 test('on the bookmarks tab, next, previous and up end on the product tab at the node they lead to', async (ctx) => {

@@ -107,7 +107,7 @@ test('without a window: the address first, the page connects, one log file of th
   const startedAt = Date.now();
   const started = start();
   const address = await started.firstLine();
-  assert.match(address, /^http:\/\/localhost:\d+\/$/);
+  assert.match(address, /^http:\/\/localhost:\d+\/\?token=[0-9a-f]{32}$/);
   assert.equal(started.stdout().split('\n')[0], address);
 
   const page = await ctx.browser.newPage({ viewport: { width: 1280, height: 900 } });
@@ -233,7 +233,7 @@ test('a damaged lesson is kept aside at the start, logged, and named in a toast 
 test('a window without a display: serves alone and says on standard error where to open it', async () => {
   const started = start({ args: [], env: { DISPLAY: '', WAYLAND_DISPLAY: '' } });
   const address = await started.firstLine();
-  assert.match(address, /^http:\/\/localhost:\d+\/$/);
+  assert.match(address, /^http:\/\/localhost:\d+\/\?token=[0-9a-f]{32}$/);
   await eventually(async () => assert.ok(started.stderr().includes(address), started.stderr()));
   await expectShutdown(started, 'SIGTERM');
 });

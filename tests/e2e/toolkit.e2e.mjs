@@ -23,7 +23,8 @@ async function open(ctx, address = '/') {
     const own = url.startsWith(ctx.base) || url.startsWith('data:') || url.startsWith('blob:' + ctx.base);
     if (!own) foreign.push(url);
   });
-  const response = await page.goto(ctx.base + address);
+  // The first visit carries the run's secret, as the window's does; it sets the cookie.
+  const response = await page.goto(ctx.base + address + (address.includes('?') ? '&' : '?') + 'token=' + ctx.server.token);
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
   return { page, response, problems, foreign };
 }
@@ -328,7 +329,7 @@ const browser = await launchBrowser();
 closeOnSignal(() => browser.close(), () => server.stop());
 let failed = 1;
 try {
-  failed = await run({ browser, server, base: server.url.replace(/\/$/, '') });
+  failed = await run({ browser, server, base: server.base });
 } finally {
   await browser.close();
   await server.stop();

@@ -1,6 +1,6 @@
 // A small program that serves a demo page made with the page toolkit, and the
 // error pages, for the browser tests. Usage: toolkit_demo_server WEB_FOLDER
-// Prints "http://localhost:PORT/" as its first line and runs until SIGTERM/SIGINT.
+// Prints "http://localhost:PORT/?token=SECRET" as its first line and runs until SIGTERM/SIGINT.
 #include "ui/error_pages/error_pages.hpp"
 #include "http/server.hpp"
 #include "ui/toolkit/page.hpp"
@@ -249,7 +249,7 @@ int main(int argc, char** argv) {
         loop.stop();
     });
     server.start();
-    std::cout << "http://localhost:" << server.port() << "/" << std::endl;
+    std::cout << "http://localhost:" << server.port() << "/?token=" << server.secret() << std::endl;
     loop.run();
     std::filesystem::remove(download_file);
     return 0;

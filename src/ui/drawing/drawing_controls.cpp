@@ -42,8 +42,14 @@ ColorPanel build_color_panel(Element& content) {
     add_separator(column);
     auto& background = add_tool_button(column, "crop_5_4", "red");
     auto& clear = add_tool_button(column, "cancel_presentation", "red");
+    add_separator(column);
+    // Undo and redo act in the page alone; its history enables them.
+    auto& undo = with_tooltip(add_tool_button(column, "undo", "primary").props({{"id", "drawing_undo"}}),
+                              "Отменить (Ctrl+Z)");
+    auto& redo = with_tooltip(add_tool_button(column, "redo", "primary").props({{"id", "drawing_redo"}}),
+                              "Повторить (Ctrl+Shift+Z, Ctrl+Y)");
     panel.visible(false);
-    return {panel, pointer, knob, color, picker, picks, background, clear};
+    return {panel, pointer, knob, color, picker, picks, background, clear, undo, redo};
 }
 
 // Off: outlined on white in the button's colour. On: filled in that colour.
@@ -86,6 +92,7 @@ DrawingControls::DrawingControls(Element& content, const RightToolColumn& tools,
     background_button.on("click", plain_handler([this](toolkit::EventArgs) { toggle_background(); }));
     clear_button.on("click", plain_handler([this](toolkit::EventArgs) { clear_drawing(); }));
     paint_button_.on("click", plain_handler([this](toolkit::EventArgs) { toggle_overlay(); }));
+    page_.run_js(std::string(scripts::drawing_history_js));
 
     // Drawing makes sense only over a resource page.
     Element* frame_holder = &frame_holder_;

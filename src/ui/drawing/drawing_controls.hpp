@@ -1,7 +1,7 @@
 #pragma once
 // The drawing controls: the paint button of the right tool column, which shows the
 // drawing layer and the colour panel, and the colour panel itself (pass-through,
-// width, colours, eraser, background and clear). The pen starts anew with every page.
+// width, colours, eraser, background, clear, undo and redo). The pen starts anew with every page.
 #include "ui/content/content_views.hpp"
 #include "ui/drawing/pen.hpp"
 #include "ui/main_page/right_tool_column.hpp"
@@ -28,6 +28,8 @@ struct ColorPanel {
     std::array<PickButton, 6> pick_buttons;  // black, red, green, blue, white, the eraser
     toolkit::Element& background_button;
     toolkit::Element& clear_button;
+    toolkit::Element& undo_button;  // "drawing_undo"
+    toolkit::Element& redo_button;  // "drawing_redo"
 };
 
 class DrawingControls : public ColorPanel {

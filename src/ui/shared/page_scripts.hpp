@@ -18,8 +18,11 @@ extern const std::string_view restore_state_js;
 extern const std::string_view drop_restore_js;
 // A function of colour, tool and width: the pen on the canvas, replacing the last one.
 extern const std::string_view drawing_js;
-// Makes the drawing transparent.
+// Makes the drawing transparent, as a step that can be undone.
 extern const std::string_view clear_drawing_js;
+// Undo and redo of the drawing, by keys and by the buttons "drawing_undo" and
+// "drawing_redo"; runs once per page.
+extern const std::string_view drawing_history_js;
 // fullOn: full screen for the page, its background the resource page's own.
 extern const std::string_view full_on_js;
 // fullOff: leaves full screen.

@@ -8,9 +8,11 @@
 namespace kestrova::ui::toolkit {
 
 struct PageRegistry::Entry {
-    Entry(boost::asio::io_context& loop, std::shared_ptr<Page> p) : page(std::move(p)), deadline(loop) {}
+    Entry(boost::asio::io_context& loop, std::shared_ptr<Page> p, std::uint64_t n)
+        : page(std::move(p)), deadline(loop), serial(n) {}
     std::shared_ptr<Page> page;
     boost::asio::steady_timer deadline;
+    std::uint64_t serial;  // order of creation
 };
 
 PageRegistry::PageRegistry(boost::asio::io_context& loop, PageTimeouts timeouts) : loop_(loop), timeouts_(timeouts) {}
@@ -20,11 +22,29 @@ PageRegistry::~PageRegistry() {
     for (auto& [id, entry] : pages) entry->page->close();
 }
 
+void PageRegistry::drop_oldest_waiting_beyond(std::size_t kept) {
+    for (;;) {
+        std::size_t waiting = 0;
+        const Entry* oldest = nullptr;
+        for (const auto& [id, entry] : pages_) {
+            if (entry->page->link() != PageLink::waiting) continue;
+            ++waiting;
+            if (!oldest || entry->serial < oldest->serial) oldest = entry.get();
+        }
+        if (waiting <= kept || !oldest) return;
+        const auto id = oldest->page->id();
+        spdlog::info("Страница {} закрыта: слишком много страниц ждут клиента", id);
+        drop(id);
+    }
+}
+
 std::shared_ptr<Page> PageRegistry::create() {
+    // Pages whose client never came cost memory; a flood of loads keeps only the newest.
+    drop_oldest_waiting_beyond(waiting_limit - 1);
     auto id = random_token();
     auto page = std::make_shared<Page>(loop_, id);
     page->on_link_change([this, id](PageLink link) { on_link(id, link); });
-    pages_.emplace(id, std::make_unique<Entry>(loop_, page));
+    pages_.emplace(id, std::make_unique<Entry>(loop_, page, next_serial_++));
     return page;
 }
 

@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ public:
     PageRegistry(const PageRegistry&) = delete;
     PageRegistry& operator=(const PageRegistry&) = delete;
 
+    // At most this many pages wait for their client at once; the oldest goes first.
+    static constexpr std::size_t waiting_limit = 16;
+
     std::shared_ptr<Page> create();
     [[nodiscard]] std::shared_ptr<Page> find(std::string_view id) const;
     void drop(std::string_view id);
@@ -35,10 +39,12 @@ public:
 private:
     struct Entry;
     void on_link(const std::string& id, PageLink link);
+    void drop_oldest_waiting_beyond(std::size_t kept);
 
     boost::asio::io_context& loop_;
     PageTimeouts timeouts_;
     std::map<std::string, std::unique_ptr<Entry>, std::less<>> pages_;
+    std::uint64_t next_serial_ = 0;
 };
 
 }  // namespace kestrova::ui::toolkit

@@ -8,6 +8,7 @@
 #include <spdlog/spdlog.h>
 
 #include <charconv>
+#include <limits>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -40,6 +41,14 @@ std::optional<std::pair<std::string, std::string>> two_parts(std::string_view pa
     const auto second = path.substr(slash + 1);
     if (second.find('/') != std::string_view::npos) return std::nullopt;
     return std::pair{std::string(path.substr(0, slash)), std::string(second)};
+}
+
+// "45" -> 45; "45x", "+45", "" and numbers beyond int -> nothing.
+std::optional<int> whole_number(std::string_view text) {
+    int number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return number;
 }
 
 std::optional<std::string> page_of_query(std::string_view query) {
@@ -81,6 +90,14 @@ struct PageHost::Impl {
             socket->close();
             return;
         }
+        if (page->link() == PageLink::connected) {
+            // One client per page: a second one that took it over would be taken
+            // from in turn, the two reconnecting in a loop. This one loads anew.
+            spdlog::warn("Второй клиент для страницы {} отклонён", page->id());
+            socket->send(protocol::to_text(protocol::reload()));
+            socket->close();
+            return;
+        }
         sockets[socket.get()] = page;
         PageTransport::attach(*page, socket);
     }
@@ -99,15 +116,11 @@ struct PageHost::Impl {
     }
 
     boost::asio::awaitable<http::Response> upload(const http::Request& request) {
-        if (request.method != "POST") co_return text_response(405, "Только POST");
         const auto parts = two_parts(request.path, "/_upload/");
-        int element_id = 0;
-        if (!parts ||
-            std::from_chars(parts->second.data(), parts->second.data() + parts->second.size(), element_id).ec !=
-                std::errc())
-            co_return text_response(404, "Нет такого адреса загрузки");
+        const auto element_id = parts ? whole_number(parts->second) : std::nullopt;
+        if (!element_id) co_return text_response(404, "Нет такого адреса загрузки");
         auto page = pages.find(parts->first);
-        Element* element = page ? page->find(element_id) : nullptr;
+        Element* element = page ? page->find(*element_id) : nullptr;
         if (element == nullptr || !element->upload_handler())
             co_return text_response(404, "Нет такого адреса загрузки");
         const UploadHandler handler = element->upload_handler();
@@ -159,6 +172,7 @@ struct PageHost::Impl {
 PageHost::PageHost(boost::asio::io_context& loop, http::Server& server, ToolkitOptions options)
     : impl_(std::make_unique<Impl>(loop, server, std::move(options))) {
     Impl* impl = impl_.get();
+    // The client's assets are public; everything that reaches a page needs the run's secret.
     server.static_route("/_internal/web", impl->options.web_folder);
     server.websocket("/_ws",
                      {
@@ -167,11 +181,17 @@ PageHost::PageHost(boost::asio::io_context& loop, http::Server& server, ToolkitO
                              impl->socket_message(socket, std::move(text));
                          },
                          [impl](const std::shared_ptr<http::WebSocket>& socket) { impl->socket_closed(socket); },
-                     });
-    server.route("/_upload/", [impl](const http::Request& request) { return impl->upload(request); });
-    server.route("/_download/", [impl](const http::Request& request) -> boost::asio::awaitable<http::Response> {
-        co_return impl->download(request);
-    });
+                     },
+                     http::Access::own_pages);
+    server.route("/_upload/", [impl](const http::Request& request) { return impl->upload(request); },
+                 {.methods = {"POST"},
+                  .body_limit = std::numeric_limits<std::uint64_t>::max(),  // the server's own limit
+                  .access = http::Access::own_pages});
+    server.route("/_download/",
+                 [impl](const http::Request& request) -> boost::asio::awaitable<http::Response> {
+                     co_return impl->download(request);
+                 },
+                 {.access = http::Access::own_pages});
 }
 
 PageHost::~PageHost() = default;
@@ -179,12 +199,21 @@ PageHost::~PageHost() = default;
 PageRegistry& PageHost::pages() { return impl_->pages; }
 
 void PageHost::serve(std::string path, PageBuilder builder) {
-    impl_->server.route(std::move(path), [this, builder = std::move(builder)](const http::Request& request) {
-        return respond(request, builder);
-    });
+    impl_->server.route(
+        std::move(path),
+        [this, builder = std::move(builder)](const http::Request& request) { return respond(request, builder); },
+        {.access = http::Access::own_pages});
 }
 
-boost::asio::awaitable<http::Response> PageHost::respond(const http::Request&, PageBuilder builder, int status) {
+boost::asio::awaitable<http::Response> PageHost::respond(const http::Request& request, PageBuilder builder,
+                                                         int status) {
+    if (request.method == "HEAD") {
+        // The headers alone: no page is built for a request that cannot load it.
+        http::Response headers = text_response(status, "");
+        headers.set_header("Content-Type", "text/html; charset=utf-8");
+        headers.set_header("Cache-Control", "no-store");
+        co_return headers;
+    }
     auto& pages = impl_->pages;
     auto page = pages.create();
     std::exception_ptr failure;

@@ -1,7 +1,6 @@
 #include "ui/toolkit/protocol.hpp"
 
 #include <utility>
-#include <vector>
 
 namespace kestrova::ui::toolkit::protocol {
 
@@ -41,24 +40,18 @@ Json reload() { return {{"type", "reload"}}; }
 
 std::string to_text(const Json& message) { return message.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::size_t depth_of(const Json& value) {
-    std::size_t deepest = 0;
-    std::vector<std::pair<const Json*, std::size_t>> pending{{&value, 1}};
-    while (!pending.empty()) {
-        auto [node, depth] = pending.back();
-        pending.pop_back();
-        deepest = std::max(deepest, depth);
-        if (node->is_structured())
-            for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
-    }
-    return deepest;
-}
-
 std::variant<ClientEvent, ClientJsResult, Malformed> parse_client_message(std::string_view text) {
-    Json message = Json::parse(text, nullptr, false);
+    // The depth is checked while parsing: values nested too deep are never built.
+    bool too_deep = false;
+    const Json::parser_callback_t limit_depth = [&too_deep](int depth, Json::parse_event_t, Json&) {
+        if (static_cast<std::size_t>(depth) <= max_client_depth) return true;
+        too_deep = true;
+        return false;
+    };
+    Json message = Json::parse(text, limit_depth, false);
+    if (too_deep) return Malformed{"слишком глубокая вложенность"};
     if (message.is_discarded()) return Malformed{"не JSON"};
     if (!message.is_object()) return Malformed{"не объект"};
-    if (depth_of(message) > max_client_depth) return Malformed{"слишком глубокая вложенность"};
     const auto type = message.find("type");
     if (type == message.end() || !type->is_string()) return Malformed{"нет типа сообщения"};
 

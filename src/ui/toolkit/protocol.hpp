@@ -46,8 +46,7 @@ struct Malformed {
 // nested deeper than a fixed limit, is Malformed.
 std::variant<ClientEvent, ClientJsResult, Malformed> parse_client_message(std::string_view text);
 
-// Nesting depth of a value, found without recursion.
-std::size_t depth_of(const Json& value);
+// Client messages nested deeper than this are refused while they are parsed.
 inline constexpr std::size_t max_client_depth = 64;
 
 }  // namespace kestrova::ui::toolkit::protocol

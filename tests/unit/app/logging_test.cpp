@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -207,4 +208,58 @@ TEST_F(LogFile, FirstStartMakesTheLogFolderOnlyWithTheLogFile) {
     std::sort(entries.begin(), entries.end());
     EXPECT_EQ(entries, (std::vector<std::string>{"physics7", "physics7/logs", "physics7/logs/logs_2024_05_20_14_03_12.log",
                                                  "physics7/my_lesson"}));
+}
+
+TEST_F(LogFile, AWarningRepeatedWithinASecondIsWrittenOnceWithItsCount) {
+    auto path = app::log_to_file(logs_);
+    ASSERT_TRUE(path);
+    // A failure in a loop: two lines again and again, with other messages between.
+    for (int i = 0; i < 1000; ++i) {
+        spdlog::warn("Ошибка сериализации:");
+        spdlog::error("нет ответа");
+        if (i % 100 == 0) spdlog::info("Сведения {}", i);
+    }
+    spdlog::warn("Другое");
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("after"));   // the file's logger ends here
+    std::vector<std::string> messages;
+    for (const auto& line : lines_of(*path)) {
+        std::smatch match;
+        ASSERT_TRUE(std::regex_match(line, match, line_format)) << line;
+        messages.push_back(std::string(match[1]) + " " + std::string(match[2]));
+    }
+    // Unless the loop took a second, each repeated message is there twice: once as it
+    // came and once with its count; infos are never folded.
+    const auto count = [&](const std::string& text) { return std::count(messages.begin(), messages.end(), text); };
+    EXPECT_EQ(count("INFO Сведения 500"), 1);
+    EXPECT_EQ(count("WARNING Другое"), 1);
+    EXPECT_GE(count("WARNING Ошибка сериализации:"), 1);
+    EXPECT_LT(messages.size(), 40u) << "lines written: " << messages.size();
+    int warnings = 0;
+    for (const auto& message : messages) {
+        if (message == "WARNING Ошибка сериализации:") ++warnings;
+        const std::string counted = "WARNING Ошибка сериализации: (повторов за секунду: ";
+        if (message.starts_with(counted)) warnings += std::stoi(message.substr(counted.size()));
+    }
+    EXPECT_EQ(warnings, 1000) << "every repeat counted";
+}
+
+TEST_F(LogFile, OnlyTheLogsOfTheLastTwentyStartsAreKept) {
+    fs::create_directories(logs_);
+    std::vector<std::string> older;
+    for (int day = 1; day <= 25; ++day) {
+        char name[64];
+        std::snprintf(name, sizeof name, "logs_2024_01_%02d_10_00_00.log", day);
+        older.push_back(name);
+        ASSERT_TRUE(models::write_whole_file(logs_ + "/" + name, "x").ok());
+    }
+    for (const char* other : {"notes.txt", "logs_copy.log"})
+        ASSERT_TRUE(models::write_whole_file(logs_ + "/" + other, "x").ok());
+    ASSERT_TRUE(app::log_to_file(logs_, local_time(2024, 2, 1, 9, 0, 0)));
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(logs_)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> expected(older.end() - 19, older.end());
+    expected.insert(expected.end(), {"logs_2024_02_01_09_00_00.log", "logs_copy.log", "notes.txt"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
 }

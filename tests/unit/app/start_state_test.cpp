@@ -111,9 +111,10 @@ TEST(StartState, DeveloperToolsExactlyForADevelopmentProduct) {
         auto state = app::prepare_app_state(home.home_dir(), program.path());
         ASSERT_TRUE(state);
         state->run.port = 4711;
+        state->run.secret = "0123456789abcdef0123456789abcdef";
         const auto window = app::main_window_options(*state);
         EXPECT_EQ(window.developer_tools, expected);
-        EXPECT_EQ(window.url, "http://localhost:4711/");
+        EXPECT_EQ(window.url, "http://localhost:4711/?token=0123456789abcdef0123456789abcdef");
         EXPECT_EQ(window.title, "Физика. 7 класс");
         EXPECT_EQ(window.language, "ru");
         EXPECT_TRUE(window.maximized);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <limits>
 
 namespace kestrova::test {
 namespace {
@@ -38,7 +39,7 @@ protected:
             Response response;
             response.body = "got " + std::to_string(r.body.size());
             co_return response;
-        });
+        }, {.methods = {"POST"}, .body_limit = std::numeric_limits<std::uint64_t>::max()});
         host.server().route("/", text_handler("main"));
         http::WebSocketHandler socket;
         socket.on_open = [this](const std::shared_ptr<http::WebSocket>&) { ++sockets; };
@@ -129,7 +130,7 @@ TEST_F(SecurityTest, WebSocketNeedsOurOwnOriginAndHost) {
 
 TEST_F(SecurityTest, OversizedHeaderIsRefusedAndTheServerGoesOn) {
     const auto answer = raw_exchange(host.port(), request_line("/", "X-Big: " + std::string(20 * 1024, 'a') + "\r\n"));
-    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer.substr(0, 200);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 431")) << answer.substr(0, 200);
     EXPECT_NE(answer.find("Accept-Ranges: bytes"), std::string::npos);
     EXPECT_EQ(get(host.port(), "/").body, "main");
 }

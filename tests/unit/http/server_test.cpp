@@ -31,7 +31,7 @@ protected:
             Response response;
             response.body = r.method + " " + r.path + " ? " + r.query + " | " + r.body;
             co_return response;
-        });
+        }, {.methods = {"GET", "POST"}, .body_limit = 1024});
         s.route("/_page/", text_handler("page prefix"));
         s.route("/fail", [](const Request&) -> Awaitable {
             throw std::runtime_error("сломалось");

@@ -62,6 +62,7 @@ asio::awaitable<ClientReply> fetch_step(std::uint16_t port, ClientRequest reques
     message.target(request.target);
     message.version(11);
     message.set(bhttp::field::host, "localhost:" + std::to_string(port));
+    if (request.with_secret) message.set(bhttp::field::cookie, secret_cookie_header(port).value);
     for (const auto& header : request.headers) message.set(header.name, header.value);
     message.body() = request.body;
     if (!request.body.empty() || request.method == "POST") message.prepare_payload();
@@ -90,6 +91,10 @@ asio::awaitable<std::string> raw_step(std::uint16_t port, std::string bytes) {
 }
 
 }  // namespace
+
+http::Header secret_cookie_header(std::uint16_t port) {
+    return {"Cookie", "kestrova-" + std::to_string(port) + "=" + test_secret};
+}
 
 std::string ClientReply::header(std::string_view name) const {
     for (const auto& h : headers)
@@ -153,13 +158,16 @@ struct WebSocketClient::Impl {
     beast::flat_buffer buffer;
 };
 
-WebSocketClient::WebSocketClient(std::uint16_t port, std::string target, std::string origin, std::string host)
+WebSocketClient::WebSocketClient(std::uint16_t port, std::string target, std::string origin, std::string host,
+                                 bool with_secret)
     : impl_(std::make_unique<Impl>()) {
     const auto own = "localhost:" + std::to_string(port);
     if (host.empty()) host = own;
     if (origin.empty()) origin = "http://" + own;
-    impl_->socket.set_option(websocket::stream_base::decorator([origin](websocket::request_type& request) {
+    const auto cookie = with_secret ? secret_cookie_header(port).value : std::string();
+    impl_->socket.set_option(websocket::stream_base::decorator([origin, cookie](websocket::request_type& request) {
         if (origin != "-") request.set(bhttp::field::origin, origin);
+        if (!cookie.empty()) request.set(bhttp::field::cookie, cookie);
     }));
     auto& impl = *impl_;
     impl.handshake = run_step(impl.io, [&impl, port, host, target]() -> asio::awaitable<ClientReply> {

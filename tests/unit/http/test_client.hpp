@@ -13,12 +13,16 @@
 
 namespace kestrova::test {
 
+// The secret of every test server run, so that the client can act as the window.
+inline constexpr const char* test_secret = "0123456789abcdef0123456789abcdef";
+
 struct ClientRequest {
     std::string method = "GET";
     std::string target = "/";
     std::vector<http::Header> headers;   // Host: localhost:PORT unless given
     std::string body;
     std::string address = "127.0.0.1";
+    bool with_secret = true;             // sends the cookie the window would have
 };
 
 struct ClientReply {
@@ -29,6 +33,9 @@ struct ClientReply {
     [[nodiscard]] std::string header(std::string_view name) const;   // "" when absent
     [[nodiscard]] bool has_header(std::string_view name) const;
 };
+
+// The Cookie header that carries test_secret to a server on port.
+http::Header secret_cookie_header(std::uint16_t port);
 
 ClientReply fetch(std::uint16_t port, const ClientRequest& request);
 ClientReply get(std::uint16_t port, const std::string& target, std::vector<http::Header> headers = {});
@@ -55,7 +62,7 @@ class WebSocketClient {
 public:
     // origin: http://localhost:PORT when empty, none when "-"; host: localhost:PORT when empty.
     explicit WebSocketClient(std::uint16_t port, std::string target = "/ws", std::string origin = "",
-                             std::string host = "");
+                             std::string host = "", bool with_secret = true);
     ~WebSocketClient();
     WebSocketClient(const WebSocketClient&) = delete;
     WebSocketClient& operator=(const WebSocketClient&) = delete;

@@ -1,10 +1,21 @@
 #include "test_server.hpp"
 
+#include "test_client.hpp"
+
 #include <fstream>
 
 namespace kestrova::test {
 
-TestServer::TestServer(http::ServerOptions options) : server_(loop_, std::move(options)) {}
+namespace {
+
+http::ServerOptions with_test_secret(http::ServerOptions options) {
+    if (options.secret.empty()) options.secret = test_secret;
+    return options;
+}
+
+}  // namespace
+
+TestServer::TestServer(http::ServerOptions options) : server_(loop_, with_test_secret(std::move(options))) {}
 
 TestServer::~TestServer() {
     if (thread_.joinable()) {

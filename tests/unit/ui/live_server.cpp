@@ -19,7 +19,9 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 
 LiveServer::LiveServer(PageTimeouts timeouts) {
-    server_ = std::make_unique<http::Server>(loop_, http::ServerOptions{});
+    http::ServerOptions options;
+    options.secret = live_secret;
+    server_ = std::make_unique<http::Server>(loop_, options);
     host_ = std::make_unique<PageHost>(loop_, *server_,
                                        ToolkitOptions{KESTROVA_BINARY_DIR "/stage/_internal/web", timeouts});
 }
@@ -59,6 +61,8 @@ tcp::socket connected(asio::io_context& io, std::uint16_t port) {
     return socket;
 }
 
+std::string secret_cookie(std::uint16_t port) { return "kestrova-" + std::to_string(port) + "=" + live_secret; }
+
 }  // namespace
 
 HttpAnswer http_request(std::uint16_t port, const std::string& method, const std::string& target,
@@ -67,6 +71,7 @@ HttpAnswer http_request(std::uint16_t port, const std::string& method, const std
     auto socket = connected(io, port);
     beast::http::request<beast::http::string_body> request(beast::http::string_to_verb(method), target, 11);
     request.set(beast::http::field::host, "localhost:" + std::to_string(port));
+    request.set(beast::http::field::cookie, secret_cookie(port));
     for (const auto& [name, value] : headers) request.set(name, value);
     request.body() = body;
     request.prepare_payload();
@@ -104,8 +109,10 @@ struct WsClient::Impl {
 WsClient::WsClient(std::uint16_t port, const std::string& target) : impl_(std::make_unique<Impl>()) {
     impl_->stream.next_layer() = connected(impl_->io, port);
     const auto host = "localhost:" + std::to_string(port);
-    impl_->stream.set_option(beast::websocket::stream_base::decorator([host](beast::websocket::request_type& request) {
+    const auto cookie = secret_cookie(port);
+    impl_->stream.set_option(beast::websocket::stream_base::decorator([host, cookie](beast::websocket::request_type& request) {
         request.set(beast::http::field::origin, "http://" + host);
+        request.set(beast::http::field::cookie, cookie);
     }));
     impl_->stream.handshake(host, target);
 }

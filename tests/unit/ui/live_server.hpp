@@ -18,6 +18,9 @@
 
 namespace kestrova::ui::toolkit::testing {
 
+// The run's secret of every LiveServer, so that the clients below act as the window.
+inline constexpr const char* live_secret = "fedcba9876543210fedcba9876543210";
+
 class LiveServer {
 public:
     explicit LiveServer(PageTimeouts timeouts = {});
@@ -54,7 +57,8 @@ struct HttpAnswer {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
-// Sends Host: localhost:PORT unless headers name another Host.
+// Sends Host: localhost:PORT unless headers name another Host, and the window's
+// cookie unless headers name a Cookie.
 HttpAnswer http_request(std::uint16_t port, const std::string& method, const std::string& target,
                         const Headers& headers = {}, const std::string& body = {});
 
@@ -63,7 +67,7 @@ Json page_data_of(const std::string& html);
 
 class WsClient {
 public:
-    WsClient(std::uint16_t port, const std::string& target);  // with our own Origin
+    WsClient(std::uint16_t port, const std::string& target);  // with our own Origin and the cookie
     ~WsClient();
     Json read();                    // throws when nothing comes within 5 s
     void send(const Json& message);

@@ -27,7 +27,10 @@ TEST_F(PageRegistryTest, ManyPagesWhoseClientsNeverCameAreAllDropped) {
         PageTransport::render(*page);
         made.push_back(page);
     }
-    EXPECT_EQ(pages.size(), 1000u);
+    // Before their time is up only the newest few are kept.
+    EXPECT_EQ(pages.size(), PageRegistry::waiting_limit);
+    EXPECT_TRUE(pages.find(made.back().lock()->id()));
+    EXPECT_TRUE(made.front().expired());
     ASSERT_TRUE(run_until(loop, [&] { return pages.size() == 0; }));
     // Nothing else holds them: the memory is given back.
     for (const auto& page : made) EXPECT_TRUE(page.expired());

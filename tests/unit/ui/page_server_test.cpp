@@ -119,6 +119,28 @@ TEST_F(PageServerTest, AClientOfAPageThatIsGoneIsToldToReload) {
     EXPECT_EQ(client.read()["type"], "reload");
 }
 
+TEST_F(PageServerTest, ASecondClientOfALivePageIsToldToReloadAndTheFirstKeepsIt) {
+    const Json data = load();
+    const auto target = "/_ws?page=" + data["page"].get<std::string>();
+    WsClient first(live.port(), target);
+    EXPECT_EQ(first.read()["code"], "first()");
+    WsClient second(live.port(), target);
+    EXPECT_EQ(second.read()["type"], "reload");
+    const int button = (*record_of(data["elements"], "q-btn"))["id"];
+    first.send({{"type", "event"}, {"id", button}, {"name", "click"}, {"args", Json::array()}});
+    EXPECT_EQ(first.read()["elements"][0]["props"]["label"], "Нажато");
+}
+
+TEST_F(PageServerTest, HeadAndOtherMethodsBuildNoPage) {
+    EXPECT_EQ(http_request(live.port(), "HEAD", "/").status, 200);
+    const auto put = http_request(live.port(), "PUT", "/", {{"Origin", "http://localhost:" + std::to_string(live.port())}});
+    EXPECT_EQ(put.status, 405);
+    EXPECT_EQ(put.headers.at("allow"), "GET, HEAD");
+    EXPECT_EQ(pages(), 0u);
+    load();
+    EXPECT_EQ(pages(), 1u);
+}
+
 TEST_F(PageServerTest, UploadsReachTheElementsHandlerWithPlainNames) {
     const Json data = load();
     const int box = (*record_of(data["elements"], "q-uploader"))["id"];
@@ -151,6 +173,8 @@ TEST_F(PageServerTest, UploadsReachTheElementsHandlerWithPlainNames) {
         {"/_upload/" + data["page"].get<std::string>() + "/999999", form, body, 404},
         {"/_upload/nopage/" + std::to_string(box), form, body, 404},
         {"/_upload/" + data["page"].get<std::string>() + "/x", form, body, 404},
+        {address + "x", form, body, 404},     // an id is read whole
+        {address + "/1", form, body, 404},
         {address, form, "not a form", 400},
         {address, {form[0]}, body, 403},  // no Origin: refused by the server
     };

@@ -3,7 +3,8 @@
 // only ever has one set of handlers, with the newest settings. Positions are counted
 // in the canvas's own pixels, whatever scale it is shown at. A stroke begins at the
 // first move, so a click alone leaves no mark; a release anywhere ends it, so the
-// pen never stays down after the pointer has left the canvas.
+// pen never stays down after the pointer has left the canvas. Each stroke that draws
+// anything becomes a step of the page's drawing history, which can take it back.
 (color, tool, width) => {
   const canvas = document.getElementById('canvas');
   if (window.kestrovaDrawing) window.kestrovaDrawing.detach();
@@ -11,6 +12,8 @@
   if (!canvas) return;
   const context = canvas.getContext('2d');
   let down = false;
+  let points = [];
+  let step = null;
 
   function canvasPoint(clientX, clientY) {
     const box = canvas.getBoundingClientRect();
@@ -23,6 +26,8 @@
 
   function press() {
     down = true;
+    points = [];
+    step = null;
     context.beginPath();
     context.lineWidth = width;
     context.strokeStyle = color;
@@ -34,6 +39,14 @@
   // The first move of a stroke only gives the path its first point.
   function moveTo(point) {
     if (!down || !point) return;
+    const history = window.kestrovaDrawingHistory;
+    // Undone while it was being drawn: the stroke is over.
+    if (step && history && !history.isNewest(step)) {
+      release();
+      return;
+    }
+    points.push(point);
+    if (points.length === 2 && history) step = history.stroke({ color, tool, width }, points);
     context.lineTo(point.x, point.y);
     context.stroke();
     context.beginPath();

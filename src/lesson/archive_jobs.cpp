@@ -1,0 +1,113 @@
+#include "lesson/archive_jobs.hpp"
+
+#include "lesson/lesson_archive.hpp"
+#include "models/whole_file.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+namespace kestrova::lesson {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The latest figures, handed to the loop by at most one posted call at a time.
+class ProgressRelay : public std::enable_shared_from_this<ProgressRelay> {
+public:
+    ProgressRelay(PostToLoop post, std::function<void(const archive::ArchiveProgress&)> report)
+        : post_(std::move(post)), report_(std::move(report)) {}
+
+    void update(const archive::ArchiveProgress& progress) {
+        if (!report_) return;
+        {
+            const std::lock_guard lock(mutex_);
+            latest_ = progress;
+            if (posted_) return;
+            posted_ = true;
+        }
+        post_([self = shared_from_this()] { self->deliver(); });
+    }
+
+private:
+    void deliver() {
+        archive::ArchiveProgress progress;
+        {
+            const std::lock_guard lock(mutex_);
+            progress = latest_;
+            posted_ = false;
+        }
+        report_(progress);
+    }
+
+    PostToLoop post_;
+    std::function<void(const archive::ArchiveProgress&)> report_;
+    std::mutex mutex_;
+    archive::ArchiveProgress latest_;
+    bool posted_ = false;
+};
+
+// Runs work on a new thread; its progress and answer reach the loop in order, since
+// the poster keeps the order of what it is given.
+std::jthread run_job(PostToLoop post, ArchiveJobCallbacks callbacks,
+                     std::function<bool(const archive::ProgressCallback&)> work) {
+    auto relay = std::make_shared<ProgressRelay>(post, std::move(callbacks.progress));
+    return std::jthread([post = std::move(post), relay, done = std::move(callbacks.done), work = std::move(work)] {
+        const bool ok = work([&](const archive::ArchiveProgress& p) { relay->update(p); });
+        post([done, ok] {
+            if (done) done(ok);
+        });
+    });
+}
+
+}  // namespace
+
+bool prepare_scratch_folder_for_saving(const LessonFolders& folders) {
+    std::error_code ec;
+    fs::remove_all(folders.scratch_folder(), ec);
+    if (!ec) fs::create_directories(folders.scratch_folder(), ec);
+    if (ec) {
+        spdlog::warn("Ошибка упаковки");
+        spdlog::warn("{}: {}", folders.scratch_folder(), ec.message());
+        return false;
+    }
+    return true;
+}
+
+std::jthread start_lesson_packing(const LessonFolders& folders, PostToLoop post, ArchiveJobCallbacks callbacks) {
+    return run_job(std::move(post), std::move(callbacks), [folders](const archive::ProgressCallback& progress) {
+        return zip_directory(folders.user_directory, folders.saved_archive(), progress);
+    });
+}
+
+std::string received_archive_name(std::string_view upload_name) {
+    const std::size_t slash = upload_name.find_last_of("/\\");
+    std::string name(slash == std::string_view::npos ? upload_name : upload_name.substr(slash + 1));
+    if (name.empty() || name == "." || name == "..") name = "урок.lesson";
+    return name;
+}
+
+std::jthread start_lesson_unpacking(const LessonFolders& folders, std::string upload_name, std::string content,
+                                    PostToLoop post, ArchiveJobCallbacks callbacks) {
+    return run_job(std::move(post), std::move(callbacks),
+                   [folders, name = received_archive_name(upload_name),
+                    content = std::move(content)](const archive::ProgressCallback& progress) {
+                       std::error_code ec;
+                       fs::create_directories(folders.scratch_folder(), ec);
+                       const std::string archive_path = folders.scratch_folder() + "/" + name;
+                       bool ok = false;
+                       if (const auto stored = models::write_whole_file(archive_path, content); !stored) {
+                           spdlog::error("Ошибка при распаковке урока");
+                           spdlog::error("{}", stored.reason());
+                       } else {
+                           ok = extract_zip_to_directory(archive_path, folders.user_directory, progress);
+                       }
+                       fs::remove_all(folders.scratch_folder(), ec);  // a failure here is of no matter
+                       return ok;
+                   });
+}
+
+}  // namespace kestrova::lesson

@@ -1,0 +1,224 @@
+#include "lesson/lesson_editor.hpp"
+
+#include "lesson/item_placement.hpp"
+#include "lesson/lesson_item_kinds.hpp"
+#include "lesson/lesson_tree.hpp"
+#include "lesson/media_types.hpp"
+#include "lesson/my_lesson.hpp"
+#include "lesson/upload_name.hpp"
+#include "lesson/user_files.hpp"
+#include "models/whole_file.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <vector>
+
+namespace kestrova::lesson {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string added(std::string_view label) { return "Вы добавили «" + std::string(label) + "» в «Мой урок»"; }
+
+void drop_received(const fs::path& received) {
+    std::error_code ignored;
+    fs::remove(received, ignored);
+}
+
+// Takes every item with the id out of the forest; a removed item's children go with
+// it and are not searched.
+std::vector<models::Value> take_out_all(models::List& top_level, std::string_view id) {
+    std::vector<models::Value> taken;
+    std::vector<models::List*> lists{&top_level};
+    while (!lists.empty()) {
+        models::List& list = *lists.back();
+        lists.pop_back();
+        for (std::size_t i = 0; i < list.size();) {
+            if (list[i].is_mapping() && id_of(list[i]) == id) {
+                taken.push_back(take_child(list, i));
+                continue;
+            }
+            if (list[i].is_mapping())
+                if (models::List* children = children_of(list[i].mapping())) lists.push_back(children);
+            ++i;
+        }
+    }
+    return taken;
+}
+
+// Whether an item still in the tree refers to the file. Only urls that end in the
+// file's own name are brought to one spelling and compared.
+bool still_referred_to(const models::List& top_level, const fs::path& file) {
+    const std::string name = file.filename().string();
+    bool found = false;
+    models::walk_tree(top_level, [&](const models::Mapping& node) {
+        const models::Value url = node.get("url");
+        if (!url.is_text() || !url.as_text().ends_with(name)) return models::Walk::into;
+        found = fs::path(std::string(url.as_text())).lexically_normal() == file;
+        return found ? models::Walk::stop : models::Walk::into;
+    });
+    return found;
+}
+
+}  // namespace
+
+LessonEditor::LessonEditor(models::BaseData& lesson, std::string user_directory, std::mt19937& random)
+    : lesson_(lesson), user_directory_(std::move(user_directory)), random_(random) {}
+
+std::string LessonEditor::lesson_file() const { return user_directory_ + "/my_lesson.m"; }
+
+std::string LessonEditor::user_file(std::string_view name) const { return user_directory_ + "/" + std::string(name); }
+
+void LessonEditor::save() const { lesson_.save(lesson_file()); }
+
+EditOutcome LessonEditor::place(std::string_view selection, models::Value item, std::string notice) {
+    const Placement placement = place_new_item(lesson_, selection, std::move(item));
+    save();
+    EditOutcome outcome;
+    outcome.changed = true;
+    outcome.placed = placement.id;
+    outcome.placed_selected_silently = placement.selected_silently;
+    outcome.notice = Notice{std::move(notice)};
+    return outcome;
+}
+
+EditOutcome LessonEditor::add_resource(const models::BaseData& products, std::string_view selection) {
+    if (!products.cur_id.is_text() || products.cur_id.as_text().empty()) return {};
+    const std::string_view id = products.cur_id.as_text();
+    const models::Value url = products.id_url_dict().get(id);
+    if (!url.is_text()) {
+        EditOutcome refused;
+        refused.notice = Notice{"В урок можно добавить только ресурс, но не тему", "negative"};
+        return refused;
+    }
+    const models::Value label = products.id_name_dict().get(id);
+    models::Value item = resource_item(new_item_id(random_), label, url, products.id_par_dict().get(id));
+    return place(selection, std::move(item), added(label.is_text() ? label.as_text() : std::string_view()));
+}
+
+EditOutcome LessonEditor::add_folder() {
+    append_child(lesson_root(*lesson_.data), folder_item(new_item_id(random_)));
+    save();
+    EditOutcome outcome;
+    outcome.changed = true;
+    outcome.notice = Notice{added(new_folder_label)};
+    return outcome;
+}
+
+EditOutcome LessonEditor::add_text_note(std::string_view selection) {
+    const std::string id = new_item_id(random_);
+    const std::string path = user_file(id + ".t");
+    if (const models::Status written = models::write_whole_file(path, ""); !written) {
+        spdlog::error("Ошибка записи {}", path);
+        spdlog::error("{}", written.reason());
+        return {};
+    }
+    return place(selection, note_item(id, path), "Вы добавили «Текстовую заметку» в «Мой урок»");
+}
+
+EditOutcome LessonEditor::add_received_file(std::string_view selection, std::string_view sent_name,
+                                            const fs::path& received) {
+    const std::optional<std::string> name = plain_upload_name(sent_name);
+    if (!name) {
+        drop_received(received);
+        EditOutcome refused;
+        refused.notice = Notice{"Файл не добавлен: недопустимое имя файла", "negative"};
+        return refused;
+    }
+    const std::optional<MediaKind> kind = media_kind_of(*name);
+    if (!kind) {
+        drop_received(received);
+        return {};
+    }
+    const models::Expected<std::string> stored = store_received_file(user_directory_, *name, received);
+    if (!stored) {
+        spdlog::error("Ошибка записи {}", user_file(*name));
+        spdlog::error("{}", stored.reason());
+        drop_received(received);
+        EditOutcome failed;
+        failed.failed = true;
+        return failed;
+    }
+    return place(selection, media_item(new_item_id(random_), *name, user_file(*stored), *kind), added(*name));
+}
+
+std::optional<std::string> LessonEditor::label_to_rename(std::string_view selection) const {
+    if (selection.empty()) return std::nullopt;
+    const models::Value label = lesson_.id_name_dict().get(selection);
+    if (!label.is_text() || label.as_text().empty()) return std::nullopt;
+    return std::string(label.as_text());
+}
+
+EditOutcome LessonEditor::rename(std::string_view id, std::string_view label) {
+    std::vector<models::List*> lists{lesson_.data.get()};
+    while (!lists.empty()) {
+        models::List& list = *lists.back();
+        lists.pop_back();
+        for (models::Value& node : list) {
+            if (!node.is_mapping()) continue;
+            if (id_of(node) == id) node.mapping().set("label", label);
+            else if (models::List* children = children_of(node.mapping())) lists.push_back(children);
+        }
+    }
+    save();
+    EditOutcome outcome;
+    outcome.changed = true;
+    return outcome;
+}
+
+EditOutcome LessonEditor::remove(std::string_view selection) {
+    EditOutcome outcome;
+    if (selection.empty()) return outcome;
+    if (selection == lesson_root_id) {
+        outcome.ask_new_lesson = true;
+        return outcome;
+    }
+    const std::vector<models::Value> removed = take_out_all(*lesson_.data, selection);
+    for (const models::Value& item : removed) {
+        const models::Value url = item.mapping().get("url");
+        if (!url.is_text() || url.as_text().empty()) continue;
+        const std::optional<fs::path> file = file_inside(user_directory_, url.as_text());
+        if (!file) {
+            // Names the folder yet leads out of it: someone else's lesson file tried.
+            if (url.as_text().find(user_directory_) != std::string_view::npos)
+                spdlog::warn("Файл вне папки урока не удалён: {}", url.as_text());
+            continue;
+        }
+        if (still_referred_to(*lesson_.data, *file)) continue;
+        std::error_code failed;
+        fs::remove(*file, failed);
+        if (failed) {
+            spdlog::error("Ошибка удаления {}", file->string());
+            spdlog::error("{}", failed.message());
+        }
+    }
+    save();
+    outcome.changed = true;
+    return outcome;
+}
+
+EditOutcome LessonEditor::start_new_lesson() {
+    lesson_.data->clear();
+    lesson_.data->push_back(my_lesson());
+    save();
+    EditOutcome outcome;
+    outcome.changed = true;
+    outcome.notice = Notice{"Вы «Новый урок» он будет храниться в разделе «Мой урок» до тех пор пока вы не создадите новый",
+                            "positive", true};
+    return outcome;
+}
+
+EditOutcome LessonEditor::move(std::string_view selection, MoveDirection direction) {
+    if (!selection.empty()) move_node(*lesson_.data, selection, direction);
+    refresh_parent_references(*lesson_.data);
+    EditOutcome outcome;
+    outcome.changed = true;
+    if (!selection.empty()) {
+        const models::Value parent = lesson_.id_par_dict().get(selection);
+        if (parent.is_text()) outcome.expand = std::string(parent.as_text());
+    }
+    save();
+    return outcome;
+}
+
+}  // namespace kestrova::lesson

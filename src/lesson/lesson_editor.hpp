@@ -1,0 +1,68 @@
+#pragma once
+// The edits of the user's lesson tree, each written to the lesson file at once. The
+// editor knows nothing of the page: each edit says what the page should show.
+#include "lesson/item_ids.hpp"
+#include "lesson/item_moves.hpp"
+#include "models/tree_document.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+namespace kestrova::lesson {
+
+struct Notice {
+    std::string text;
+    std::string role = "positive";  // or "negative"
+    bool multi_line = false;
+};
+
+struct EditOutcome {
+    bool changed = false;               // the tree changed: refresh its view
+    std::optional<Notice> notice;       // a toast to show
+    std::string placed;                 // a new item, shown at once while the lesson tab is open
+    bool placed_selected_silently = false;  // it becomes the view's selection, raising no event
+    std::string expand;                 // open this node so the moved item stays in sight
+    bool ask_new_lesson = false;        // the lesson root was to go: ask before a new lesson
+    bool failed = false;                // a received file could not be kept
+};
+
+class LessonEditor {
+public:
+    LessonEditor(models::BaseData& lesson, std::string user_directory, std::mt19937& random = item_id_random());
+
+    // The product tree's current node as a resource item; a topic is refused.
+    EditOutcome add_resource(const models::BaseData& products, std::string_view selection);
+    // A folder at the end of the lesson root, whatever is selected.
+    EditOutcome add_folder();
+    // A text note with an empty note file of its own.
+    EditOutcome add_text_note(std::string_view selection);
+    // A received file under the name the user gave it (or a free one like it); a kind
+    // the lesson cannot show is dropped silently. The received file is taken over:
+    // moved into the lesson folder or removed.
+    EditOutcome add_received_file(std::string_view selection, std::string_view sent_name,
+                                  const std::filesystem::path& received);
+    // The label the rename dialog starts from; none for nothing selected or no label.
+    [[nodiscard]] std::optional<std::string> label_to_rename(std::string_view selection) const;
+    EditOutcome rename(std::string_view id, std::string_view label);
+    // Removes the item and, when no other item refers to it, its own file.
+    EditOutcome remove(std::string_view selection);
+    // An empty lesson: one fresh lesson root.
+    EditOutcome start_new_lesson();
+    EditOutcome move(std::string_view selection, MoveDirection direction);
+
+    [[nodiscard]] std::string lesson_file() const;
+
+private:
+    EditOutcome place(std::string_view selection, models::Value item, std::string notice);
+    void save() const;
+    [[nodiscard]] std::string user_file(std::string_view name) const;
+
+    models::BaseData& lesson_;
+    std::string user_directory_;
+    std::mt19937& random_;
+};
+
+}  // namespace kestrova::lesson

@@ -1,0 +1,128 @@
+#include "update/update_client.hpp"
+
+#include "update/service_client.hpp"
+#include "update/update_run.hpp"
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/associated_executor.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <spdlog/spdlog.h>
+
+#include <atomic>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kestrova::update {
+
+namespace asio = boost::asio;
+
+struct UpdateClient::Threads {
+    struct Running {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> done;
+    };
+    std::atomic<bool> cancel{false};
+    std::mutex mutex;
+    std::vector<Running> running;
+
+    void launch(std::function<void()> job) {
+        std::lock_guard lock(mutex);
+        std::erase_if(running, [](Running& r) {
+            if (!r.done->load()) return false;
+            r.thread.join();
+            return true;
+        });
+        auto done = std::make_shared<std::atomic<bool>>(false);
+        running.push_back({std::thread([job = std::move(job), done] {
+                               job();
+                               done->store(true);
+                           }),
+                           done});
+    }
+
+    ~Threads() {
+        cancel.store(true);
+        std::lock_guard lock(mutex);
+        for (auto& r : running) r.thread.join();
+    }
+};
+
+UpdateClient::UpdateClient(ServiceSettings settings)
+    : settings_(std::move(settings)), threads_(std::make_unique<Threads>()) {}
+
+UpdateClient::~UpdateClient() = default;
+
+// Not a coroutine itself: the job goes to a thread as soon as the caller awaits, and
+// its result is posted to the caller's executor, which resumes the caller there.
+template <class T>
+asio::awaitable<T> UpdateClient::off_loop(std::function<T()> job) {
+    return asio::async_initiate<decltype(asio::use_awaitable), void(T)>(
+        [threads = threads_.get()](auto handler, std::function<T()> work) {
+            auto executor = asio::get_associated_executor(handler);
+            auto resume = std::make_shared<decltype(handler)>(std::move(handler));
+            threads->launch([work = std::move(work), resume, guard = asio::make_work_guard(executor)]() mutable {
+                T result = work();
+                asio::post(guard.get_executor(), [resume, result = std::move(result)]() mutable {
+                    std::move (*resume)(std::move(result));
+                });
+            });
+        },
+        asio::use_awaitable, std::move(job));
+}
+
+// The jobs are named before they are awaited: GCC 12 can destroy a temporary of a
+// co_await expression twice.
+asio::awaitable<bool> UpdateClient::check_internet_connection() {
+    std::function<bool()> job = [settings = settings_, cancel = &threads_->cancel] {
+        return CheckInternetConnection(settings, cancel);
+    };
+    co_return co_await off_loop<bool>(std::move(job));
+}
+
+asio::awaitable<models::Expected<nlohmann::json>> UpdateClient::get_version(std::string uid) {
+    using Result = models::Expected<nlohmann::json>;
+    std::function<Result()> job = [settings = settings_, uid = std::move(uid), cancel = &threads_->cancel]() {
+        try {
+            return Result(getVersion(settings, uid, cancel));
+        } catch (const std::exception& e) {
+            spdlog::warn("Версия продукта у сервиса обновлений не получена");
+            spdlog::warn("{}", e.what());
+            return Result(models::Failure{e.what()});
+        }
+    };
+    co_return co_await off_loop<Result>(std::move(job));
+}
+
+asio::awaitable<models::Status> UpdateClient::start_update(std::string uid, std::string home_dir,
+                                                           ProgressReport progress) {
+    // The run's thread reports; the report is posted to the loop, as the result is.
+    auto executor = co_await asio::this_coro::executor;
+    ProgressReport on_loop;
+    if (progress) {
+        on_loop = [executor, shared = std::make_shared<ProgressReport>(std::move(progress))](const DownloadProgress& p) {
+            asio::post(executor, [shared, p] { (*shared)(p); });
+        };
+    }
+    std::function<models::Status()> job = [settings = settings_, uid = std::move(uid), home_dir = std::move(home_dir),
+                                           progress = std::move(on_loop), cancel = &threads_->cancel]() {
+        models::Status result;
+        try {
+            result = update::start_update(settings, uid, home_dir, progress, cancel, std::cout);
+        } catch (const std::exception& e) {
+            result = models::Failure{e.what()};
+        }
+        if (!result) {
+            spdlog::error("Ошибка обновления");
+            spdlog::error("{}", result.reason());
+        }
+        return result;
+    };
+    co_return co_await off_loop<models::Status>(std::move(job));
+}
+
+}  // namespace kestrova::update

@@ -1,0 +1,46 @@
+#pragma once
+// The update client as the event loop sees it: every request runs on a thread of its
+// own and its result comes back to the loop, so a handler co_awaits it and the loop
+// keeps serving pages meanwhile. Destroy it before the loop it is used on: it stops
+// the requests still running and waits for their threads.
+#include "models/expected.hpp"
+#include "update/download_progress.hpp"
+#include "update/service_settings.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <boost/asio/awaitable.hpp>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kestrova::update {
+
+class UpdateClient {
+public:
+    explicit UpdateClient(ServiceSettings settings);
+    ~UpdateClient();
+    UpdateClient(const UpdateClient&) = delete;
+    UpdateClient& operator=(const UpdateClient&) = delete;
+
+    [[nodiscard]] const ServiceSettings& settings() const { return settings_; }
+
+    boost::asio::awaitable<bool> check_internet_connection();
+    // The service's version, or the failure's text (also logged at WARNING).
+    boost::asio::awaitable<models::Expected<nlohmann::json>> get_version(std::string uid);
+    // The whole run; a failure is logged at ERROR with its reason. progress is called
+    // on the loop, like the code after the co_await.
+    boost::asio::awaitable<models::Status> start_update(std::string uid, std::string home_dir,
+                                                        ProgressReport progress);
+
+private:
+    struct Threads;
+    template <class T>
+    boost::asio::awaitable<T> off_loop(std::function<T()> job);
+
+    ServiceSettings settings_;
+    std::unique_ptr<Threads> threads_;
+};
+
+}  // namespace kestrova::update

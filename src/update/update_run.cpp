@@ -1,0 +1,56 @@
+#include "update/update_run.hpp"
+
+#include "update/download_resume.hpp"
+#include "update/service_client.hpp"
+#include "update/update_unzip.hpp"
+
+#include <filesystem>
+
+namespace kestrova::update {
+
+std::optional<UpdateSystem> running_system() {
+#if defined(__linux__)
+    return UpdateSystem{"LinuxLink", "nix"};
+#elif defined(_WIN32)
+    return UpdateSystem{"WinLink", "win"};
+#elif defined(__APPLE__)
+    return UpdateSystem{"MacLink", "darwin"};
+#else
+    return std::nullopt;
+#endif
+}
+
+models::Status start_update(const ServiceSettings& settings, const std::string& uid, const std::string& home_dir,
+                            const ProgressReport& progress, const std::atomic<bool>* cancel, std::ostream& out) {
+    namespace fs = std::filesystem;
+    const std::string folder = home_dir + "/update";
+    nlohmann::json links;
+    try {
+        links = getFiles(settings, uid, cancel);
+    } catch (const std::exception& e) {
+        return models::Failure{std::string("ссылки на обновление не получены: ") + e.what()};
+    }
+    const auto system = running_system();
+    if (!system) return models::Failure{"для этой системы обновлений нет"};
+    const nlohmann::json& record = links.front();
+    const auto member = record.is_object() ? record.find(system->link_member) : record.end();
+    if (!record.is_object() || member == record.end() || member->is_null()) {
+        return models::Failure{"в записи ссылок нет " + std::string(system->link_member)};
+    }
+    const std::string* address = member->get_ptr<const std::string*>();
+    if (address == nullptr) return models::Failure{"ссылка " + std::string(system->link_member) + " не текст"};
+
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+    if (ec) return models::Failure{"папку обновления не удалить: " + ec.message()};
+    fs::create_directories(folder, ec);
+    if (ec) return models::Failure{"папку обновления не создать: " + ec.message()};
+
+    const std::string archive = folder + "/update.zip";
+    if (!download_file_resume(settings, *address, archive, progress, cancel, out)) {
+        return models::Failure{"архив обновления не загружен"};
+    }
+    return unZipUpdate(archive, system->tag, settings.installer_public_key, out);
+}
+
+}  // namespace kestrova::update

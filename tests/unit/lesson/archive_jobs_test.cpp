@@ -1,0 +1,178 @@
+#include "lesson/archive_jobs.hpp"
+
+#include "../archive/zip_maker.hpp"
+#include "lesson_fixture.hpp"
+#include "log_capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace kestrova::lesson {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Stands in for the event loop: posted functions run on the test's thread, in order.
+class TestLoop {
+public:
+    PostToLoop poster() {
+        return [this](std::function<void()> f) {
+            const std::lock_guard lock(mutex_);
+            queue_.push_back(std::move(f));
+            ready_.notify_one();
+        };
+    }
+    // False when nothing more was posted for a long while before done was set.
+    bool run_until(const bool& done) {
+        while (!done) {
+            std::unique_lock lock(mutex_);
+            if (!ready_.wait_for(lock, std::chrono::seconds(60), [&] { return !queue_.empty(); })) return false;
+            auto f = std::move(queue_.front());
+            queue_.pop_front();
+            lock.unlock();
+            f();
+        }
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> queue_;
+};
+
+struct JobOutcome {
+    bool finished = false;
+    bool ok = false;
+    int done_calls = 0;
+    std::vector<archive::ArchiveProgress> progress;
+    std::thread::id loop_thread = std::this_thread::get_id();
+    bool all_on_the_loop = true;
+
+    ArchiveJobCallbacks callbacks() {
+        return {[this](const archive::ArchiveProgress& p) {
+                    progress.push_back(p);
+                    all_on_the_loop = all_on_the_loop && std::this_thread::get_id() == loop_thread;
+                },
+                [this](bool result) {
+                    all_on_the_loop = all_on_the_loop && std::this_thread::get_id() == loop_thread;
+                    ok = result;
+                    finished = true;
+                    ++done_calls;
+                }};
+    }
+};
+
+class ArchiveJobs : public testing::Test {
+protected:
+    test::LessonFolder lesson;
+    TestLoop loop;
+
+    std::string read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+};
+
+TEST_F(ArchiveJobs, SavingPacksTheLessonFolderIntoTheScratchFolder) {
+    test::put_file(lesson.path("my_lesson.m"), "tree");
+    test::put_file(lesson.path("clip.mp4"), std::string(3 << 20, 'v'));
+    test::put_file(lesson.folders.scratch_folder() + "/old.lesson", "from the last save");
+    ASSERT_TRUE(prepare_scratch_folder_for_saving(lesson.folders));
+    EXPECT_TRUE(fs::is_empty(lesson.folders.scratch_folder()));
+
+    JobOutcome outcome;
+    {
+        auto job = start_lesson_packing(lesson.folders, loop.poster(), outcome.callbacks());
+        ASSERT_TRUE(loop.run_until(outcome.finished));
+    }
+
+    EXPECT_TRUE(outcome.all_on_the_loop);
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(outcome.done_calls, 1);
+    ASSERT_FALSE(outcome.progress.empty());
+    EXPECT_EQ(outcome.progress.back().files_total, 2u);
+    const auto entries = test::archive_entries(lesson.folders.saved_archive());
+    EXPECT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries.at("my_lesson.m").content, "tree");
+}
+
+TEST_F(ArchiveJobs, LoadingUnpacksIntoTheLessonFolderAndRemovesTheScratchFolder) {
+    const std::string made = (lesson.temp.path() / "made.lesson").string();
+    test::ZipMaker(made).add("my_lesson.m", "new tree").add("n1.t", "<p>note</p>").write();
+    test::put_file(lesson.path("my_lesson.m"), "old tree");
+
+    JobOutcome outcome;
+    {
+        auto job = start_lesson_unpacking(lesson.folders, "C:\\fakepath\\урок.lesson", read(made), loop.poster(),
+                                          outcome.callbacks());
+        ASSERT_TRUE(loop.run_until(outcome.finished));
+    }
+
+    EXPECT_TRUE(outcome.ok);
+    EXPECT_EQ(read(lesson.folders.lesson_file()), "new tree");
+    EXPECT_EQ(read(lesson.path("n1.t")), "<p>note</p>");
+    EXPECT_FALSE(fs::exists(lesson.folders.scratch_folder()));
+    EXPECT_EQ(outcome.progress.back().files_done, 2u);
+}
+
+TEST_F(ArchiveJobs, ABadUploadChangesNothingAndIsLogged) {
+    test::put_file(lesson.path("my_lesson.m"), "old tree");
+    const auto before = test::files_below(lesson.folders.user_directory);
+    test::LogCapture log;
+
+    JobOutcome outcome;
+    {
+        auto job = start_lesson_unpacking(lesson.folders, "урок.lesson", "PK\3\4 this is no archive", loop.poster(),
+                                          outcome.callbacks());
+        ASSERT_TRUE(loop.run_until(outcome.finished));
+    }
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(test::files_below(lesson.folders.user_directory), before);
+    EXPECT_EQ(read(lesson.path("my_lesson.m")), "old tree");
+    EXPECT_FALSE(fs::exists(lesson.folders.scratch_folder()));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "error Ошибка при распаковке урока");
+}
+
+TEST_F(ArchiveJobs, AFailedPackingIsLoggedAsAWarning) {
+    test::put_file(lesson.path("my_lesson.m"), "tree");
+    fs::remove_all(lesson.folders.scratch_folder());  // the archive's folder is missing
+    test::LogCapture log;
+
+    JobOutcome outcome;
+    {
+        auto job = start_lesson_packing(lesson.folders, loop.poster(), outcome.callbacks());
+        ASSERT_TRUE(loop.run_until(outcome.finished));
+    }
+
+    EXPECT_FALSE(outcome.ok);
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "warning Ошибка упаковки");
+}
+
+struct NameCase {
+    const char* upload;
+    const char* stored;
+};
+
+class ReceivedArchiveName : public testing::TestWithParam<NameCase> {};
+
+TEST_P(ReceivedArchiveName, KeepsOnlyTheLastPart) {
+    EXPECT_EQ(received_archive_name(GetParam().upload), GetParam().stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ReceivedArchiveName,
+                         testing::Values(NameCase{"мой_урок.lesson", "мой_урок.lesson"},
+                                         NameCase{"../../etc/x.lesson", "x.lesson"},
+                                         NameCase{"C:\\fakepath\\a.lesson", "a.lesson"}, NameCase{"dir/", "урок.lesson"},
+                                         NameCase{"..", "урок.lesson"}, NameCase{"", "урок.lesson"}));
+
+}  // namespace
+}  // namespace kestrova::lesson

@@ -1,0 +1,415 @@
+// The lesson edits end to end on a real lesson folder: the tree, the lesson file
+// written after each edit, the item files, the toasts and the refusals.
+#include "lesson/lesson_editor.hpp"
+
+#include "lesson/lesson_tree.hpp"
+#include "lesson/my_lesson.hpp"
+#include "log_capture.hpp"
+#include "models/whole_file.hpp"
+#include "temp_dir.hpp"
+#include "tree_notation.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kestrova;
+using lesson::EditOutcome;
+using lesson::MoveDirection;
+
+class LessonEditing : public testing::Test {
+protected:
+    LessonEditing() {
+        fs::create_directories(dir);
+        lesson.data->push_back(lesson::my_lesson());
+        products.data->push_back(models::Value(models::Mapping{
+            {"id", "t1"}, {"label", "Механика"}, {"url", nullptr}, {"type", "lesson"}, {"parent", nullptr},
+            {"children", models::List{models::Value(models::Mapping{{"id", "r1"}, {"label", "Сила тяжести"},
+                                                                     {"url", "/resources/r1/index.html"},
+                                                                     {"type", "table"}, {"parent", "t1"}})}}}));
+    }
+
+    [[nodiscard]] std::string file(const std::string& name) const { return dir + "/" + name; }
+    [[nodiscard]] models::List& root_children() const { return *lesson::children_of(lesson.data->front().mapping()); }
+    [[nodiscard]] models::Mapping& item(std::string_view id) const {
+        models::Mapping* found = lesson::find_item(*lesson.data, id);
+        if (found == nullptr) throw std::runtime_error("no item " + std::string(id));
+        return *found;
+    }
+    // What the lesson file holds now.
+    [[nodiscard]] std::optional<models::List> stored() const {
+        models::BaseData read;
+        if (!fs::exists(editor.lesson_file()) || !read.load(editor.lesson_file())) return std::nullopt;
+        return *read.data;
+    }
+    [[nodiscard]] bool stored_as_in_memory() const {
+        const auto read = stored();
+        return read && models::Value(*read) == models::Value(models::List(*lesson.data));
+    }
+    // The files of the lesson folder, the lesson file left out.
+    [[nodiscard]] std::set<std::string> folder_files() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().filename() != "my_lesson.m") names.insert(entry.path().filename().string());
+        return names;
+    }
+    std::string received(const std::string& content) {
+        const std::string path = temp.file("received-" + std::to_string(++received_count));
+        if (!models::write_whole_file(path, content)) throw std::runtime_error("received file not written");
+        return path;
+    }
+    EditOutcome upload(std::string_view name, const std::string& content, std::string_view selection = "") {
+        return editor.add_received_file(selection, name, received(content));
+    }
+    // A lesson as a lesson file holds it, parents filled in.
+    void set_lesson(std::string_view text) {
+        *lesson.data = test::forest(text);
+        lesson::refresh_parent_references(*lesson.data);
+    }
+    // An item as another person's lesson file may hold it.
+    void put_under_root(models::Mapping node) { root_children().push_back(models::Value(std::move(node))); }
+
+    test::TempDir temp;
+    std::string dir = temp.file("kestrova/p/my_lesson");
+    models::BaseData lesson;
+    models::BaseData products;
+    std::mt19937 random{5};
+    lesson::LessonEditor editor{lesson, dir, random};
+    int received_count = 0;
+};
+
+std::string text_of(const std::optional<lesson::Notice>& notice) { return notice ? notice->text : std::string(); }
+
+TEST_F(LessonEditing, EveryEditWritesTheLessonFileAtOnce) {
+    products.cur_id = models::Value("r1");
+    std::string resource;
+    std::string note;
+    const std::vector<std::pair<const char*, std::function<void()>>> edits{
+        {"resource", [&] { resource = editor.add_resource(products, "").placed; }},
+        {"folder", [&] { editor.add_folder(); }},
+        {"note", [&] { note = editor.add_text_note("").placed; }},
+        {"upload", [&] { upload("a.png", "png"); }},
+        {"rename", [&] { editor.rename(resource, "Другое имя"); }},
+        {"move into the folder", [&] { editor.move(note, MoveDirection::up); }},
+        {"move out", [&] { editor.move(note, MoveDirection::down); }},
+        {"delete", [&] { editor.remove(resource); }},
+        {"new lesson", [&] { editor.start_new_lesson(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        fs::remove(editor.lesson_file());
+        edit();
+        EXPECT_TRUE(stored_as_in_memory()) << name;
+    }
+    EXPECT_EQ(test::notation(*lesson.data), "root[]");
+}
+
+TEST_F(LessonEditing, AResourceIsAddedFromTheProductTreesCurrentNode) {
+    products.cur_id = models::Value("r1");
+    const EditOutcome first = editor.add_resource(products, "");
+    const EditOutcome second = editor.add_resource(products, "");
+    EXPECT_EQ(text_of(first.notice), "Вы добавили «Сила тяжести» в «Мой урок»");
+    EXPECT_EQ(first.notice->role, "positive");
+    EXPECT_NE(first.placed, second.placed);
+    ASSERT_EQ(root_children().size(), 2u);
+    const models::Mapping& added = item(first.placed);
+    EXPECT_EQ(added.get("label"), models::Value("Сила тяжести"));
+    EXPECT_EQ(added.get("url"), models::Value("/resources/r1/index.html"));
+    EXPECT_EQ(added.get("type"), models::Value("resource"));
+    EXPECT_EQ(added.get("icon"), models::Value("web_asset"));
+    EXPECT_EQ(added.get("parent"), models::Value("rootlesson"));
+    EXPECT_FALSE(added.contains("children"));
+}
+
+TEST_F(LessonEditing, ATopicOrNoCurrentNodeAddsNothing) {
+    const std::vector<std::pair<models::Value, std::string>> cases{
+        {models::Value("t1"), "В урок можно добавить только ресурс, но не тему"},
+        {models::Value("not_in_the_tree"), "В урок можно добавить только ресурс, но не тему"},
+        {models::Value(), ""},
+        {models::Value(""), ""},
+    };
+    for (const auto& [current, toast] : cases) {
+        products.cur_id = current;
+        const EditOutcome outcome = editor.add_resource(products, "");
+        EXPECT_EQ(text_of(outcome.notice), toast);
+        if (outcome.notice) {
+            EXPECT_EQ(outcome.notice->role, "negative");
+        }
+        EXPECT_FALSE(outcome.changed);
+        EXPECT_TRUE(root_children().empty());
+        EXPECT_FALSE(fs::exists(editor.lesson_file()));
+    }
+}
+
+TEST_F(LessonEditing, AFolderGoesToTheEndOfTheRootWhateverIsSelected) {
+    set_lesson("root[a, F[x]]");
+    const EditOutcome outcome = editor.add_folder();
+    EXPECT_EQ(text_of(outcome.notice), "Вы добавили «Новая папка» в «Мой урок»");
+    EXPECT_TRUE(outcome.placed.empty()) << "a new folder is neither selected nor shown";
+    ASSERT_EQ(root_children().size(), 3u);
+    const std::string folder(lesson::id_of(root_children().back()));
+    EXPECT_EQ(item(folder).get("label"), models::Value("Новая папка"));
+    EXPECT_TRUE(item(folder).get("parent").is_null());
+    const std::string note = editor.add_text_note("x").placed;
+    EXPECT_EQ(item(folder).get("parent"), models::Value("rootlesson")) << "the next placement refreshes parents";
+    EXPECT_EQ(item(note).get("parent"), models::Value("F"));
+}
+
+TEST_F(LessonEditing, ANoteGetsAnEmptyFileNamedByItsId) {
+    std::mt19937 ahead = random;
+    const std::string id = lesson::new_item_id(ahead);
+    ASSERT_TRUE(models::write_whole_file(file(id + ".t"), "старый текст"));
+    const EditOutcome outcome = editor.add_text_note("");
+    EXPECT_EQ(outcome.placed, id);
+    EXPECT_EQ(text_of(outcome.notice), "Вы добавили «Текстовую заметку» в «Мой урок»");
+    EXPECT_EQ(*models::read_whole_file(file(id + ".t")), "") << "an existing file is emptied";
+    const models::Mapping& note = item(id);
+    EXPECT_EQ(note.get("label"), models::Value("Текстовая заметка"));
+    EXPECT_EQ(note.get("url"), models::Value(file(id + ".t")));
+    EXPECT_EQ(note.get("type"), models::Value("text"));
+    EXPECT_EQ(note.get("icon"), models::Value("notes"));
+}
+
+TEST_F(LessonEditing, ANoteWhoseFileCannotBeWrittenChangesNothing) {
+    models::BaseData other;
+    other.data->push_back(lesson::my_lesson());
+    lesson::LessonEditor nowhere(other, temp.file("missing/my_lesson"), random);
+    test::LogCapture log;
+    const EditOutcome outcome = nowhere.add_text_note("");
+    EXPECT_FALSE(outcome.changed);
+    EXPECT_FALSE(outcome.notice);
+    EXPECT_EQ(test::notation(*other.data), "root[]");
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_TRUE(log.lines().front().starts_with("error Ошибка записи ")) << log.lines().front();
+}
+
+struct UploadCase {
+    const char* name;
+    std::string sent;
+    std::optional<std::string> type;    // none: no item
+    std::string stored_as;              // the file in the lesson folder
+    std::string toast;
+    bool refused = false;               // a negative toast
+};
+
+void PrintTo(const UploadCase& c, std::ostream* out) { *out << c.name; }
+
+class Uploads : public LessonEditing, public testing::WithParamInterface<UploadCase> {};
+
+TEST_P(Uploads, AReceivedFileBecomesAnItemOrLeavesNothingBehind) {
+    const UploadCase& c = GetParam();
+    const std::string path = received("содержимое");
+    const EditOutcome outcome = editor.add_received_file("", c.sent, path);
+    EXPECT_FALSE(fs::exists(path)) << "the received file is taken over";
+    EXPECT_EQ(text_of(outcome.notice), c.toast);
+    if (outcome.notice) {
+        EXPECT_EQ(outcome.notice->role, c.refused ? "negative" : "positive");
+    }
+    if (!c.type) {
+        EXPECT_FALSE(outcome.changed);
+        EXPECT_TRUE(root_children().empty());
+        EXPECT_TRUE(folder_files().empty());
+        EXPECT_FALSE(fs::exists(editor.lesson_file()));
+        return;
+    }
+    EXPECT_EQ(folder_files(), std::set<std::string>{c.stored_as});
+    EXPECT_EQ(*models::read_whole_file(file(c.stored_as)), "содержимое");
+    const models::Mapping& added = item(outcome.placed);
+    EXPECT_EQ(added.get("type"), models::Value(*c.type));
+    EXPECT_EQ(added.get("url"), models::Value(file(c.stored_as)));
+    EXPECT_EQ(added.get("label"), models::Value(c.stored_as));
+    EXPECT_TRUE(stored_as_in_memory());
+}
+
+const std::string long_stem(300, 'd');
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, Uploads,
+    testing::Values(
+        UploadCase{"video", "a.webm", "video", "a.webm", "Вы добавили «a.webm» в «Мой урок»"},
+        UploadCase{"text", "a.txt", "text", "a.txt", "Вы добавили «a.txt» в «Мой урок»"},
+        UploadCase{"picture", "фото.png", "image", "фото.png", "Вы добавили «фото.png» в «Мой урок»"},
+        UploadCase{"audio", "a.ogg", "audio", "a.ogg", "Вы добавили «a.ogg» в «Мой урок»"},
+        UploadCase{"capital_extension_ignored", "A.JPG", std::nullopt, "", ""},
+        UploadCase{"pdf_ignored", "a.pdf", std::nullopt, "", ""},
+        UploadCase{"folder_part_dropped", "../../x.png", "image", "x.png", "Вы добавили «x.png» в «Мой урок»"},
+        UploadCase{"empty_name_refused", "", std::nullopt, "", "Файл не добавлен: недопустимое имя файла", true},
+        UploadCase{"dot_name_refused", ".hidden.png", std::nullopt, "", "Файл не добавлен: недопустимое имя файла",
+                   true},
+        UploadCase{"long_name_cut", long_stem + ".png", "image", std::string(251, 'd') + ".png",
+                   "Вы добавили «" + std::string(251, 'd') + ".png» в «Мой урок»"}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(LessonEditing, TwoUploadsWithOneNameKeepBothFiles) {
+    const EditOutcome first = upload("фото.png", "первое");
+    const EditOutcome second = upload("фото.png", "второе");
+    EXPECT_EQ(text_of(second.notice), "Вы добавили «фото.png» в «Мой урок»");
+    EXPECT_EQ(folder_files(), (std::set<std::string>{"фото.png", "фото (2).png"}));
+    EXPECT_EQ(*models::read_whole_file(file("фото.png")), "первое");
+    EXPECT_EQ(*models::read_whole_file(file("фото (2).png")), "второе");
+    EXPECT_EQ(item(second.placed).get("label"), models::Value("фото.png"));
+    EXPECT_EQ(item(second.placed).get("url"), models::Value(file("фото (2).png")));
+    EXPECT_EQ(item(second.placed).get("type"), models::Value("image"));
+    editor.remove(first.placed);
+    EXPECT_EQ(folder_files(), std::set<std::string>{"фото (2).png"});
+}
+
+TEST_F(LessonEditing, AReceivedFileThatCannotBeKeptFailsAndChangesNothing) {
+    models::BaseData other;
+    other.data->push_back(lesson::my_lesson());
+    lesson::LessonEditor nowhere(other, temp.file("missing/my_lesson"), random);
+    const std::string path = received("x");
+    test::LogCapture log;
+    const EditOutcome outcome = nowhere.add_received_file("", "a.png", path);
+    EXPECT_TRUE(outcome.failed);
+    EXPECT_FALSE(outcome.changed);
+    EXPECT_FALSE(outcome.notice);
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(test::notation(*other.data), "root[]");
+    EXPECT_FALSE(log.lines().empty());
+}
+
+TEST_F(LessonEditing, UploadsArePlacedByTheSelection) {
+    set_lesson("root[a, F[x]]");
+    EXPECT_EQ(lesson::id_of(*lesson::locate_node(*lesson.data, upload("1.png", "1", "x").placed)->parent), "F");
+    const EditOutcome beside_a = upload("2.png", "2", "a");
+    EXPECT_TRUE(beside_a.placed_selected_silently);
+    EXPECT_EQ(lesson::id_of(root_children().back()), beside_a.placed);
+}
+
+TEST_F(LessonEditing, DeletingRemovesTheItemAndItsOwnFile) {
+    const EditOutcome picture = upload("a.png", "a");
+    const EditOutcome note = editor.add_text_note("");
+    const EditOutcome outcome = editor.remove(picture.placed);
+    EXPECT_TRUE(outcome.changed);
+    EXPECT_FALSE(outcome.notice);
+    EXPECT_FALSE(lesson::find_item(*lesson.data, picture.placed));
+    EXPECT_EQ(folder_files(), std::set<std::string>{note.placed + ".t"});
+    EXPECT_TRUE(stored_as_in_memory());
+}
+
+TEST_F(LessonEditing, AFileIsDeletedOnlyWithTheLastItemReferringToIt) {
+    ASSERT_TRUE(models::write_whole_file(file("общий.png"), "x"));
+    for (const char* id : {"one", "two"})
+        put_under_root(models::Mapping{{"id", id}, {"label", "общий.png"}, {"url", file("общий.png")}, {"type", "image"}});
+    editor.remove("one");
+    EXPECT_TRUE(fs::exists(file("общий.png")));
+    editor.remove("two");
+    EXPECT_FALSE(fs::exists(file("общий.png")));
+}
+
+TEST_F(LessonEditing, FilesOutsideTheLessonFolderAreNeverDeleted) {
+    const std::string outside = temp.file("kestrova/p/secret.txt");
+    ASSERT_TRUE(models::write_whole_file(outside, "s"));
+    fs::create_symlink(outside, file("link.txt"));
+    const std::vector<std::string> urls{dir + "/../secret.txt", outside, file("link.txt"), dir + "_x/../p/secret.txt",
+                                        "secret.txt"};
+    for (std::size_t i = 0; i < urls.size(); ++i)
+        put_under_root(models::Mapping{{"id", "i" + std::to_string(i)}, {"label", "x"}, {"url", urls[i]}, {"type", "text"}});
+    test::LogCapture log;
+    for (std::size_t i = 0; i < urls.size(); ++i) editor.remove("i" + std::to_string(i));
+    EXPECT_TRUE(root_children().empty()) << "the items go all the same";
+    EXPECT_EQ(*models::read_whole_file(outside), "s");
+    EXPECT_TRUE(fs::is_symlink(file("link.txt")));
+    EXPECT_EQ(log.lines().size(), 3u) << "each path that names the folder but lies outside it is logged";
+}
+
+TEST_F(LessonEditing, AFileThatCannotBeDeletedIsLoggedAndTheItemGoes) {
+    fs::create_directories(file("busy.png/inner"));
+    put_under_root(models::Mapping{{"id", "b"}, {"label", "busy.png"}, {"url", file("busy.png")}, {"type", "image"}});
+    test::LogCapture log;
+    editor.remove("b");
+    EXPECT_TRUE(root_children().empty());
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "error Ошибка удаления " + file("busy.png"));
+    EXPECT_TRUE(lines[1].starts_with("error ")) << lines[1];
+}
+
+TEST_F(LessonEditing, DeletingAFolderTakesItsSubtreeAndLeavesTheirFiles) {
+    set_lesson("root[a, F[x, G[g]], b]");
+    const EditOutcome inside = upload("in.png", "i", "G");
+    editor.remove("F");
+    EXPECT_EQ(test::notation(*lesson.data), "root[a, b]");
+    EXPECT_EQ(folder_files(), std::set<std::string>{"in.png"});
+    EXPECT_FALSE(lesson::find_item(*lesson.data, inside.placed));
+}
+
+TEST_F(LessonEditing, DeletingRemovesEveryItemWithTheId) {
+    set_lesson("root[a, F[a, x], b], a");
+    editor.remove("a");
+    EXPECT_EQ(test::notation(*lesson.data), "root[F[x], b]");
+}
+
+TEST_F(LessonEditing, DeletingTheRootOrNothingAsksOrDoesNothing) {
+    set_lesson("root[a]");
+    const EditOutcome root = editor.remove("rootlesson");
+    EXPECT_TRUE(root.ask_new_lesson);
+    EXPECT_FALSE(root.changed);
+    const EditOutcome nothing = editor.remove("");
+    EXPECT_FALSE(nothing.ask_new_lesson);
+    EXPECT_FALSE(nothing.changed);
+    EXPECT_EQ(test::notation(*lesson.data), "root[a]");
+    EXPECT_FALSE(fs::exists(editor.lesson_file()));
+}
+
+TEST_F(LessonEditing, OnlyAnItemWithALabelIsOfferedForRenaming) {
+    set_lesson("root[a, F[x]]");
+    lesson::find_item(*lesson.data, "x")->set("label", "");
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases{
+        {"a", "a"}, {"rootlesson", "root"}, {"x", std::nullopt}, {"", std::nullopt}, {"gone", std::nullopt}};
+    for (const auto& [selection, label] : cases) EXPECT_EQ(editor.label_to_rename(selection), label) << selection;
+}
+
+TEST_F(LessonEditing, RenamingGivesEveryItemWithTheIdTheNewLabel) {
+    set_lesson("root[a, F[a[a], x]]");
+    editor.rename("a", "Новое имя");
+    EXPECT_EQ(root_children()[0].mapping().get("label"), models::Value("Новое имя"));
+    models::Mapping& nested = lesson::children_of(item("F"))->front().mapping();
+    EXPECT_EQ(nested.get("label"), models::Value("Новое имя"));
+    EXPECT_EQ(lesson::children_of(nested)->front().mapping().get("label"), models::Value("a"))
+        << "a renamed item's children are not searched";
+    editor.rename("rootlesson", "Урок 5");
+    EXPECT_EQ(lesson.data->front().mapping().get("label"), models::Value("Урок 5"));
+    EXPECT_TRUE(stored_as_in_memory());
+}
+
+TEST_F(LessonEditing, ANewLessonHoldsOneEmptyRootEveryTime) {
+    upload("a.png", "a");
+    editor.add_folder();
+    for (int round = 0; round < 3; ++round) {
+        const EditOutcome outcome = editor.start_new_lesson();
+        ASSERT_TRUE(outcome.notice);
+        EXPECT_EQ(outcome.notice->text,
+                  "Вы «Новый урок» он будет храниться в разделе «Мой урок» до тех пор пока вы не создадите новый");
+        EXPECT_TRUE(outcome.notice->multi_line);
+        ASSERT_EQ(lesson.data->size(), 1u);
+        EXPECT_EQ(lesson.data->front(), lesson::my_lesson());
+        EXPECT_TRUE(stored_as_in_memory());
+        upload("b.png", "b");
+    }
+    EXPECT_TRUE(fs::exists(file("a.png"))) << "the old lesson's files wait for the clean-up";
+}
+
+TEST_F(LessonEditing, AMoveRefreshesParentsAndNamesTheFolderToOpen) {
+    set_lesson("root[a, F[x], b]");
+    const EditOutcome into = editor.move("b", MoveDirection::up);
+    EXPECT_EQ(test::notation(*lesson.data), "root[a, F[x, b]]");
+    EXPECT_EQ(into.expand, "F");
+    EXPECT_EQ(item("b").get("parent"), models::Value("F"));
+    EXPECT_TRUE(stored_as_in_memory());
+    const EditOutcome nowhere = editor.move("a", MoveDirection::up);
+    EXPECT_EQ(nowhere.expand, "rootlesson");
+    const EditOutcome nothing = editor.move("", MoveDirection::down);
+    EXPECT_TRUE(nothing.changed) << "the view is refreshed all the same";
+    EXPECT_TRUE(nothing.expand.empty());
+}
+
+}  // namespace

@@ -1,0 +1,144 @@
+// The client as the event loop sees it: requests run beside the loop, which keeps
+// turning, and their results come back to it.
+#include "silent_address.hpp"
+#include "test_installer.hpp"
+#include "archive/pack_folder.hpp"
+#include "update/update_client.hpp"
+#include "update_peer.hpp"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <thread>
+
+namespace {
+
+namespace asio = boost::asio;
+using kestrova::test::TempDir;
+using kestrova::test::UpdatePeer;
+using namespace kestrova::update;
+
+class UpdateClientOnLoop : public kestrova::test::PeerTest {
+protected:
+
+    // Runs the task on a loop that also counts 10 ms ticks; answers the ticks seen
+    // while the task waited.
+    int run_counting_ticks(std::function<asio::awaitable<void>()> task) {
+        asio::io_context loop;
+        int ticks = 0;
+        bool done = false;
+        asio::steady_timer timer(loop);
+        std::function<void()> tick = [&] {
+            timer.expires_after(std::chrono::milliseconds(10));
+            timer.async_wait([&](boost::system::error_code ec) {
+                if (ec || done) return;
+                ++ticks;
+                tick();
+            });
+        };
+        tick();
+        asio::co_spawn(
+            loop,
+            [&]() -> asio::awaitable<void> {
+                co_await task();
+                done = true;
+                timer.cancel();
+            },
+            asio::detached);
+        loop.run();
+        EXPECT_TRUE(done);
+        return ticks;
+    }
+};
+
+TEST_F(UpdateClientOnLoop, TheLoopKeepsTurningWhileTheProbeWaitsForASilentPeer) {
+    kestrova::test::SilentAddress silent;
+    UpdatePeer peer(certificates());
+    auto settings = peer.settings();
+    settings.probe_address = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
+    settings.probe_timeout = std::chrono::milliseconds(600);
+    UpdateClient client(settings);
+    bool online = true;
+    const int ticks = run_counting_ticks([&]() -> asio::awaitable<void> {
+        online = co_await client.check_internet_connection();
+    });
+    EXPECT_FALSE(online);
+    // 600 ms of waiting leave room for dozens of 10 ms ticks; a blocked loop gets none.
+    EXPECT_GT(ticks, 10);
+}
+
+TEST_F(UpdateClientOnLoop, TheVersionAndTheRunComeBackToTheLoop) {
+    UpdatePeer peer(certificates());
+    kestrova::test::InstallerKeys keys;
+    TempDir home;
+    TempDir content;
+    const auto marker = home.path() / "marker";
+    kestrova::test::write_installer(content.path() / "kestrova-installer.run", marker);
+    keys.sign(content.path() / "kestrova-installer.run");
+    std::ofstream(content.path() / "data.bin") << std::string(500000, 'z');
+    ASSERT_TRUE(kestrova::archive::pack_folder(content.path(), peer.file("update.zip")).ok());
+    auto config = peer.config();
+    config["versions"]["p1"] = {"9.3.0"};
+    config["links"]["p1"] = {{{"LinuxLink", peer.file_address("update.zip")}}};
+    peer.configure(config);
+    auto settings = peer.settings();
+    settings.installer_public_key = keys.public_key();
+    UpdateClient client(settings);
+
+    const auto loop_thread = std::this_thread::get_id();
+    std::vector<std::thread::id> progress_threads;
+    std::uint64_t last_received = 0;
+    std::thread::id resumed_on;
+    bool version_ok = false;
+    bool run_ok = false;
+    run_counting_ticks([&]() -> asio::awaitable<void> {
+        const auto version = co_await client.get_version("p1");
+        version_ok = version.ok() && *version == "9.3.0";
+        const auto missing = co_await client.get_version("unknown");
+        EXPECT_FALSE(missing.ok());
+        const auto run = co_await client.start_update("p1", home.path().string(), [&](const DownloadProgress& p) {
+            progress_threads.push_back(std::this_thread::get_id());
+            last_received = p.received;
+        });
+        run_ok = run.ok();
+        resumed_on = std::this_thread::get_id();
+    });
+    EXPECT_TRUE(version_ok);
+    EXPECT_TRUE(run_ok);
+    EXPECT_EQ(resumed_on, loop_thread);
+    EXPECT_TRUE(kestrova::test::wait_for_file(marker));
+    ASSERT_FALSE(progress_threads.empty());
+    for (const auto& id : progress_threads) EXPECT_EQ(id, loop_thread) << "progress was reported beside the loop";
+    EXPECT_EQ(last_received, std::filesystem::file_size(peer.file("update.zip")));
+}
+
+TEST_F(UpdateClientOnLoop, DestroyingTheClientStopsARunningDownload) {
+    UpdatePeer peer(certificates());
+    std::ofstream(peer.file("update.zip")) << std::string(1000, 'a');
+    auto config = peer.config();
+    config["links"]["p1"] = {{{"LinuxLink", peer.file_address("update.zip", "slow")}}};
+    peer.configure(config);
+    auto settings = peer.settings();
+    settings.stall_timeout = std::chrono::seconds(60);
+    TempDir home;
+    asio::io_context loop;
+    auto client = std::make_unique<UpdateClient>(settings);
+    asio::co_spawn(
+        loop, [&]() -> asio::awaitable<void> { (void)co_await client->start_update("p1", home.path().string(), {}); },
+        asio::detached);
+    std::thread runner([&] { loop.run_for(std::chrono::seconds(30)); });
+    while (peer.requests().size() < 3) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto started = std::chrono::steady_clock::now();
+    client.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    loop.stop();
+    runner.join();
+}
+
+}  // namespace
