@@ -14,8 +14,8 @@ std::string secret_from_environment() {
     if (value == nullptr || *value == '\0') return {};
     const std::string_view secret(value);
     const bool fit = secret.size() >= 32 && std::all_of(secret.begin(), secret.end(), [](unsigned char c) {
-        return std::isalnum(c) || c == '-' || c == '_';
-    });
+                         return std::isalnum(c) || c == '-' || c == '_';
+                     });
     if (!fit) {
         // Its value is not logged: it is meant to be secret.
         spdlog::warn("Значение {} не подходит (нужно не меньше 32 букв и цифр), секрет создан заново", secret_variable);

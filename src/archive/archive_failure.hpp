@@ -6,11 +6,11 @@ namespace kestrova::archive {
 
 enum class ArchiveError {
     none,
-    not_an_archive,    // not a ZIP file at all, or its directory cannot be read
-    damaged_entry,     // an entry's data is cut short, corrupt or larger than it says
-    forbidden_entry,   // a link, device or other entry that is not a plain file
-    too_large,         // more entries or more unpacked bytes than allowed
-    file_system,       // a file or folder could not be read, written or moved
+    not_an_archive,   // not a ZIP file at all, or its directory cannot be read
+    damaged_entry,    // an entry's data is cut short, corrupt or larger than it says
+    forbidden_entry,  // a link, device or other entry that is not a plain file
+    too_large,        // more entries or more unpacked bytes than allowed
+    file_system,      // a file or folder could not be read, written or moved
 };
 
 class ArchiveResult {

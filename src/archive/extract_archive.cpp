@@ -66,9 +66,10 @@ ArchiveResult open_failure(const fs::path& archive_path, int code) {
     zip_error_init_with_code(&error, code);
     std::string text = zip_error_strerror(&error);
     zip_error_fini(&error);
-    const ArchiveError kind = (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT || code == ZIP_ER_MEMORY)
-                                  ? ArchiveError::file_system
-                                  : ArchiveError::not_an_archive;
+    const ArchiveError kind =
+        (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT || code == ZIP_ER_MEMORY)
+            ? ArchiveError::file_system
+            : ArchiveError::not_an_archive;
     return {kind, archive_path.string() + ": " + text};
 }
 
@@ -114,8 +115,8 @@ ArchiveResult list_entries(zip_t* zip, const ExtractLimits& limits, std::vector<
         if (!path) continue;
         total += st.size;
         if (st.size > limits.max_total_bytes || total > limits.max_total_bytes) {
-            return {ArchiveError::too_large, "распакованный архив больше допустимых " +
-                                                 std::to_string(limits.max_total_bytes) + " байт"};
+            return {ArchiveError::too_large,
+                    "распакованный архив больше допустимых " + std::to_string(limits.max_total_bytes) + " байт"};
         }
         out.push_back({i, std::move(*path), st.size});
     }

@@ -205,8 +205,10 @@ ArchiveResult pack_folder(const fs::path& folder, const fs::path& archive_path, 
             zip_discard(zip);
             return result;
         }
-        const zip_int64_t index = zip_file_add(zip, file.entry_name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
-        if (index < 0 || zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, deflate_level) != 0) {
+        const zip_int64_t index =
+            zip_file_add(zip, file.entry_name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        if (index < 0 ||
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, deflate_level) != 0) {
             if (index < 0) zip_source_free(source);
             ArchiveResult result{ArchiveError::file_system, file.entry_name + ": " + zip_reason(zip)};
             zip_discard(zip);

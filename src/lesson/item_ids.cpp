@@ -5,8 +5,7 @@
 namespace kestrova::lesson {
 
 std::string new_item_id(std::mt19937& random) {
-    static constexpr std::array<std::string_view, 5> run{id_consonants, id_vowels, id_digits, id_consonants,
-                                                         id_vowels};
+    static constexpr std::array<std::string_view, 5> run{id_consonants, id_vowels, id_digits, id_consonants, id_vowels};
     std::string id;
     id.reserve(2 * run.size());
     for (int repeat = 0; repeat < 2; ++repeat) {

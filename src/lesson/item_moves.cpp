@@ -12,7 +12,7 @@ namespace {
 using models::List;
 using models::Value;
 
-constexpr std::array<std::string_view, 8> container_types{"lesson", "compendium", "table", "obj3d",
+constexpr std::array<std::string_view, 8> container_types{"lesson", "compendium", "table",  "obj3d",
                                                           "model",  "hiden",      "folder", "build"};
 
 Value type_of(const Value& node) { return node.is_mapping() ? node.mapping().get("type") : Value(); }
@@ -81,7 +81,8 @@ void leave_downwards(Value item, List& outer, std::size_t container_at, bool out
 }  // namespace
 
 bool is_container_type(const Value& type) {
-    return type.is_text() && std::find(container_types.begin(), container_types.end(), type.as_text()) != container_types.end();
+    return type.is_text() &&
+           std::find(container_types.begin(), container_types.end(), type.as_text()) != container_types.end();
 }
 
 bool move_node(List& top_level, std::string_view id, MoveDirection direction) {

@@ -9,8 +9,8 @@
 namespace kestrova::lesson {
 
 struct Placement {
-    std::string id;                   // the new item's id
-    bool selected_silently = false;   // the view's selection becomes the item, raising no event
+    std::string id;                  // the new item's id
+    bool selected_silently = false;  // the view's selection becomes the item, raising no event
 };
 
 // The first top-level node, the lesson root. A lesson file without any node gets a

@@ -7,7 +7,8 @@
 
 namespace kestrova::lesson {
 
-bool zip_directory(const std::string& folder, const std::string& archive_path, const archive::ProgressCallback& progress) {
+bool zip_directory(const std::string& folder, const std::string& archive_path,
+                   const archive::ProgressCallback& progress) {
     const auto result = archive::pack_folder(folder, archive_path, progress);
     if (!result) {
         spdlog::warn("Ошибка упаковки");

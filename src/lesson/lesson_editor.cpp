@@ -203,8 +203,9 @@ EditOutcome LessonEditor::start_new_lesson() {
     save();
     EditOutcome outcome;
     outcome.changed = true;
-    outcome.notice = Notice{"Вы «Новый урок» он будет храниться в разделе «Мой урок» до тех пор пока вы не создадите новый",
-                            "positive", true};
+    outcome.notice =
+        Notice{"Вы «Новый урок» он будет храниться в разделе «Мой урок» до тех пор пока вы не создадите новый",
+               "positive", true};
     return outcome;
 }
 

@@ -20,13 +20,13 @@ struct Notice {
 };
 
 struct EditOutcome {
-    bool changed = false;               // the tree changed: refresh its view
-    std::optional<Notice> notice;       // a toast to show
-    std::string placed;                 // a new item, shown at once while the lesson tab is open
+    bool changed = false;                   // the tree changed: refresh its view
+    std::optional<Notice> notice;           // a toast to show
+    std::string placed;                     // a new item, shown at once while the lesson tab is open
     bool placed_selected_silently = false;  // it becomes the view's selection, raising no event
-    std::string expand;                 // open this node so the moved item stays in sight
-    bool ask_new_lesson = false;        // the lesson root was to go: ask before a new lesson
-    bool failed = false;                // a received file could not be kept
+    std::string expand;                     // open this node so the moved item stays in sight
+    bool ask_new_lesson = false;            // the lesson root was to go: ask before a new lesson
+    bool failed = false;                    // a received file could not be kept
 };
 
 class LessonEditor {

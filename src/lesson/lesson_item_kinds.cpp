@@ -19,20 +19,28 @@ models::Value leaf(std::string_view id, models::Value label, models::Value url, 
 
 std::string_view type_name(MediaKind kind) {
     switch (kind) {
-        case MediaKind::image: return "image";
-        case MediaKind::video: return "video";
-        case MediaKind::audio: return "audio";
-        case MediaKind::text: return "text";
+        case MediaKind::image:
+            return "image";
+        case MediaKind::video:
+            return "video";
+        case MediaKind::audio:
+            return "audio";
+        case MediaKind::text:
+            return "text";
     }
     return "text";
 }
 
 std::string_view icon_of(MediaKind kind) {
     switch (kind) {
-        case MediaKind::image: return "landscape";
-        case MediaKind::video: return "smart_display";
-        case MediaKind::audio: return "music_note";
-        case MediaKind::text: return "notes";
+        case MediaKind::image:
+            return "landscape";
+        case MediaKind::video:
+            return "smart_display";
+        case MediaKind::audio:
+            return "music_note";
+        case MediaKind::text:
+            return "notes";
     }
     return "notes";
 }

@@ -7,7 +7,7 @@
 namespace kestrova::lesson {
 
 enum class LessonFileLoad {
-    absent,      // no lesson file: the tree stays as it was
+    absent,  // no lesson file: the tree stays as it was
     loaded,
     unreadable,  // the file is there but could not be read (logged); the tree stays as it was
 };

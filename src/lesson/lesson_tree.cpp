@@ -38,7 +38,9 @@ std::string_view id_of(const models::Mapping& node) {
     return id && id->is_text() ? id->as_text() : std::string_view();
 }
 
-std::string_view id_of(const models::Value& node) { return node.is_mapping() ? id_of(node.mapping()) : std::string_view(); }
+std::string_view id_of(const models::Value& node) {
+    return node.is_mapping() ? id_of(node.mapping()) : std::string_view();
+}
 
 models::Mapping* find_item(models::List& nodes, std::string_view id) {
     std::vector<Frame> stack{{&nodes, 0, nullptr}};

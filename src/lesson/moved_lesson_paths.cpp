@@ -23,10 +23,12 @@ bool is_plain_file(const std::string& path) {
 // lesson folder's name, tried from the outermost such folder inwards, since a file of
 // the lesson may lie in a sub-folder of that name too.
 std::optional<std::string> copy_here(std::string url, const std::string& user_directory) {
-    for (char& c : url) if (c == '\\') c = '/';
+    for (char& c : url)
+        if (c == '\\') c = '/';
     for (std::size_t at = url.find(lesson_folder_part); at != std::string::npos;
          at = url.find(lesson_folder_part, at + 1)) {
-        const auto relative = archive::contained_entry_path(std::string_view(url).substr(at + lesson_folder_part.size()));
+        const auto relative =
+            archive::contained_entry_path(std::string_view(url).substr(at + lesson_folder_part.size()));
         if (!relative) continue;
         std::string path = user_directory + "/" + *relative;
         if (is_plain_file(path)) return path;

@@ -41,7 +41,8 @@ void mark_referred(models::List& nodes, const std::string& user_directory,
             if (list[i].is_mapping()) {
                 models::Mapping& item = list[i].mapping();
                 const models::Value url = item.get("url");
-                if (url.is_text() && !url.as_text().empty() && url.as_text().find(user_directory) != std::string_view::npos) {
+                if (url.is_text() && !url.as_text().empty() &&
+                    url.as_text().find(user_directory) != std::string_view::npos) {
                     const auto file = files.find(std::string(url.as_text()));
                     if (file != files.end()) file->second = true;
                     else keep = false;

@@ -52,8 +52,9 @@ models::Expected<std::string> store_received_file(const std::string& folder, con
         const std::string candidate = numbered_name(name, number);
         const int error = rename_no_replace(received, fs::path(folder) / candidate);
         if (error == 0) return candidate;
-        if (error != EEXIST) return models::Failure{"не удалось поместить файл «" + candidate + "» в " + folder + ": " +
-                                                    std::strerror(error)};
+        if (error != EEXIST)
+            return models::Failure{"не удалось поместить файл «" + candidate + "» в " + folder + ": " +
+                                   std::strerror(error)};
     }
     return models::Failure{"нет свободного имени для файла «" + name + "» в " + folder};
 }

@@ -12,9 +12,9 @@ struct Documents {
     Documents(models::AppData catalogue_, models::ProductData product_)
         : catalogue(std::move(catalogue_)), product(std::move(product_)) {}
 
-    models::AppData catalogue;     // "_internal/app.data"
-    models::ProductData product;   // its first record
-    models::BaseData product_tree; // shares the product record's tree list
+    models::AppData catalogue;      // "_internal/app.data"
+    models::ProductData product;    // its first record
+    models::BaseData product_tree;  // shares the product record's tree list
     models::BaseData bookmarks;
     models::BaseData lesson;
 };

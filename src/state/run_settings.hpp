@@ -7,13 +7,13 @@
 namespace kestrova::state {
 
 struct RunSettings {
-    std::string home_dir;           // the user's home + "/kestrova"
+    std::string home_dir;  // the user's home + "/kestrova"
     std::string host = "localhost";
     std::uint16_t port = 0;
-    std::string secret;             // the run's secret, which the window's address carries
-    std::string application_path;   // the program's own folder
-    std::string main_title;         // window title, the header's first title
-    std::string full_name;          // heading of the about dialog
+    std::string secret;            // the run's secret, which the window's address carries
+    std::string application_path;  // the program's own folder
+    std::string main_title;        // window title, the header's first title
+    std::string full_name;         // heading of the about dialog
     std::string icon_path;
     std::string program_directory;  // home_dir + "/" + short_name
     std::string user_directory;     // program_directory + "/my_lesson"

@@ -41,12 +41,12 @@ std::string form_escape(std::string_view value);
 
 struct HttpRequest {
     std::string url;
-    std::vector<std::string> headers;    // "Name: value", sent exactly as written
+    std::vector<std::string> headers;  // "Name: value", sent exactly as written
     std::optional<std::string> post_body;
     std::chrono::milliseconds timeout{10000};
     const char* protocols = "https";
     std::string ca_file;
-    const std::atomic<bool>* cancel = nullptr;   // set: the exchange gives up
+    const std::atomic<bool>* cancel = nullptr;  // set: the exchange gives up
 };
 
 struct HttpAnswer {

@@ -37,7 +37,8 @@ public:
         while (size > 0) {
             const ssize_t written = ::write(fd_, data, size);
             if (written < 0 && errno == EINTR) continue;
-            if (written <= 0) throw std::runtime_error("ошибка записи файла загрузки: " + std::string(std::strerror(errno)));
+            if (written <= 0)
+                throw std::runtime_error("ошибка записи файла загрузки: " + std::string(std::strerror(errno)));
             data += written;
             size -= static_cast<std::size_t>(written);
         }

@@ -70,15 +70,13 @@ std::string getTokens(const ServiceSettings& settings, const std::string& accoun
 }
 
 nlohmann::json getVersion(const ServiceSettings& settings, const std::string& uid, const std::atomic<bool>* cancel) {
-    const nlohmann::json answer =
-        authorised_get(settings, "/api/products/get_version_by_uin/", uid, cancel, "версия");
+    const nlohmann::json answer = authorised_get(settings, "/api/products/get_version_by_uin/", uid, cancel, "версия");
     if (!answer.is_array() || answer.empty()) throw std::runtime_error("в ответе о версии нет версии");
     return answer.front();
 }
 
 nlohmann::json getFiles(const ServiceSettings& settings, const std::string& uid, const std::atomic<bool>* cancel) {
-    nlohmann::json answer =
-        authorised_get(settings, "/api/files/get_product_urls_by_uin/", uid, cancel, "ссылки");
+    nlohmann::json answer = authorised_get(settings, "/api/files/get_product_urls_by_uin/", uid, cancel, "ссылки");
     if (!answer.is_array() || answer.empty()) throw std::runtime_error("в ответе о ссылках нет ни одной записи");
     return answer;
 }

@@ -67,9 +67,8 @@ asio::awaitable<T> UpdateClient::off_loop(std::function<T()> job) {
             auto resume = std::make_shared<decltype(handler)>(std::move(handler));
             threads->launch([work = std::move(work), resume, guard = asio::make_work_guard(executor)]() mutable {
                 T result = work();
-                asio::post(guard.get_executor(), [resume, result = std::move(result)]() mutable {
-                    std::move (*resume)(std::move(result));
-                });
+                asio::post(guard.get_executor(),
+                           [resume, result = std::move(result)]() mutable { std::move (*resume)(std::move(result)); });
             });
         },
         asio::use_awaitable, std::move(job));
@@ -104,9 +103,8 @@ asio::awaitable<models::Status> UpdateClient::start_update(std::string uid, std:
     auto executor = co_await asio::this_coro::executor;
     ProgressReport on_loop;
     if (progress) {
-        on_loop = [executor, shared = std::make_shared<ProgressReport>(std::move(progress))](const DownloadProgress& p) {
-            asio::post(executor, [shared, p] { (*shared)(p); });
-        };
+        on_loop = [executor, shared = std::make_shared<ProgressReport>(std::move(progress))](
+                      const DownloadProgress& p) { asio::post(executor, [shared, p] { (*shared)(p); }); };
     }
     std::function<models::Status()> job = [settings = settings_, uid = std::move(uid), home_dir = std::move(home_dir),
                                            progress = std::move(on_loop), cancel = &threads_->cancel]() {

@@ -31,8 +31,7 @@ public:
     boost::asio::awaitable<models::Expected<nlohmann::json>> get_version(std::string uid);
     // The whole run; a failure is logged at ERROR with its reason. progress is called
     // on the loop, like the code after the co_await.
-    boost::asio::awaitable<models::Status> start_update(std::string uid, std::string home_dir,
-                                                        ProgressReport progress);
+    boost::asio::awaitable<models::Status> start_update(std::string uid, std::string home_dir, ProgressReport progress);
 
 private:
     struct Threads;

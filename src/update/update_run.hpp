@@ -14,8 +14,8 @@ namespace kestrova::update {
 
 // The running system's member of a link record and its tag.
 struct UpdateSystem {
-    std::string_view link_member;   // "LinuxLink", "WinLink", "MacLink"
-    std::string_view tag;           // "nix", "win", "darwin"
+    std::string_view link_member;  // "LinuxLink", "WinLink", "MacLink"
+    std::string_view tag;          // "nix", "win", "darwin"
 };
 // Nothing on a system that gets no updates.
 std::optional<UpdateSystem> running_system();

@@ -7,8 +7,7 @@ namespace {
 bool is_inspector_shortcut(const GdkEventKey* event) {
     const guint mods = event->state & gtk_accelerator_get_default_mod_mask();
     if (event->keyval == GDK_KEY_F12 && mods == 0) return true;
-    return (event->keyval == GDK_KEY_I || event->keyval == GDK_KEY_i) &&
-           mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+    return (event->keyval == GDK_KEY_I || event->keyval == GDK_KEY_i) && mods == (GDK_CONTROL_MASK | GDK_SHIFT_MASK);
 }
 
 gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer view) {

@@ -24,12 +24,12 @@ void on_save_response(GtkDialog* dialog, gint response, gpointer) {
     } else {
         webkit_download_cancel(download);
     }
-    gtk_widget_destroy(GTK_WIDGET(dialog));   // drops the dialog's reference to the download
+    gtk_widget_destroy(GTK_WIDGET(dialog));  // drops the dialog's reference to the download
 }
 
 gboolean on_decide_destination(WebKitDownload* download, gchar* suggested, gpointer) {
     WebKitWebView* view = webkit_download_get_web_view(download);
-    if (view == nullptr) {   // its window has closed: nobody to ask
+    if (view == nullptr) {  // its window has closed: nobody to ask
         webkit_download_cancel(download);
         return TRUE;
     }

@@ -10,15 +10,11 @@ namespace kestrova::window {
 
 namespace {
 
-void release_owner(gpointer owner) {
-    delete static_cast<std::shared_ptr<IdleDispatcher>*>(owner);
-}
+void release_owner(gpointer owner) { delete static_cast<std::shared_ptr<IdleDispatcher>*>(owner); }
 
 }  // namespace
 
-std::shared_ptr<IdleDispatcher> IdleDispatcher::make() {
-    return std::shared_ptr<IdleDispatcher>(new IdleDispatcher());
-}
+std::shared_ptr<IdleDispatcher> IdleDispatcher::make() { return std::shared_ptr<IdleDispatcher>(new IdleDispatcher()); }
 
 bool IdleDispatcher::post(std::function<void()> task) {
     std::lock_guard lock(mutex_);
@@ -58,7 +54,7 @@ void IdleDispatcher::run_queued() {
     for (auto& task : batch) {
         {
             std::lock_guard lock(mutex_);
-            if (!open_) return;   // a task closed the window; the rest have nowhere to run
+            if (!open_) return;  // a task closed the window; the rest have nowhere to run
         }
         try {
             task();

@@ -18,7 +18,7 @@ public:
 
 private:
     IdleDispatcher() = default;
-    static int drain(void* self);   // a GSourceFunc
+    static int drain(void* self);  // a GSourceFunc
     void run_queued();
 
     std::mutex mutex_;

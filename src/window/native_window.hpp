@@ -28,7 +28,7 @@ public:
     // Thread-safe; they take effect on the window thread.
     virtual void toggle_fullscreen() = 0;
     virtual void set_fullscreen(bool on) = 0;
-    virtual void close() = 0;   // no confirmation is asked
+    virtual void close() = 0;  // no confirmation is asked
 
     // Window thread only. Called on the window thread.
     virtual void on_closed(std::function<void()> handler) = 0;

@@ -19,13 +19,11 @@ WebKitWebView* make_web_view(WebKitWebContext* context, const WindowOptions& opt
     webkit_settings_set_enable_developer_extras(settings, options.developer_tools ? TRUE : FALSE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
 
-    WebKitWebsitePolicies* policies = webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
+    WebKitWebsitePolicies* policies =
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr);
 
-    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,
-                                              "web-context", context,
-                                              "settings", settings,
-                                              "website-policies", policies,
-                                              nullptr));
+    auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "settings", settings,
+                                              "website-policies", policies, nullptr));
     g_object_unref(policies);
     g_object_unref(settings);
     download_unshowable_responses(view);

@@ -57,8 +57,8 @@ private:
     WindowOptions options_;
     std::shared_ptr<IdleDispatcher> dispatcher_ = IdleDispatcher::make();
     WebKitWebContext* context_ = nullptr;
-    GtkWidget* window_ = nullptr;     // nullptr once destroyed
-    WebKitWebView* view_ = nullptr;   // owned by window_
+    GtkWidget* window_ = nullptr;    // nullptr once destroyed
+    WebKitWebView* view_ = nullptr;  // owned by window_
     bool in_main_loop_ = false;
     // The state last asked for; a state change reported by the window manager (or by a
     // page's own full-screen request) overrides it, so a toggle starts from what is shown.
@@ -127,9 +127,7 @@ void WebKitWindow::close() {
     });
 }
 
-void WebKitWindow::on_closed(std::function<void()> handler) {
-    closed_handlers_.push_back(std::move(handler));
-}
+void WebKitWindow::on_closed(std::function<void()> handler) { closed_handlers_.push_back(std::move(handler)); }
 
 void WebKitWindow::on_load_finished(std::function<void(const std::string& uri)> handler) {
     load_handlers_.push_back(std::move(handler));
@@ -153,13 +151,12 @@ void WebKitWindow::window_destroyed() {
     if (in_main_loop_) gtk_main_quit();
 }
 
-void WebKitWindow::on_destroy(GtkWidget*, gpointer self) {
-    static_cast<WebKitWindow*>(self)->window_destroyed();
-}
+void WebKitWindow::on_destroy(GtkWidget*, gpointer self) { static_cast<WebKitWindow*>(self)->window_destroyed(); }
 
 gboolean WebKitWindow::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self) {
     if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0) {
-        static_cast<WebKitWindow*>(self)->fullscreen_wanted_ = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+        static_cast<WebKitWindow*>(self)->fullscreen_wanted_ =
+            (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
     }
     return FALSE;
 }
@@ -186,7 +183,8 @@ gboolean WebKitWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* ur
 void WebKitWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason, gpointer) {
     if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
     spdlog::error("Процесс страницы завершился аварийно, страница загружается снова");
-    spdlog::error("{}", reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "превышен предел памяти" : "сбой процесса");
+    spdlog::error("{}",
+                  reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "превышен предел памяти" : "сбой процесса");
     webkit_web_view_reload(view);
 }
 

@@ -7,13 +7,13 @@ namespace kestrova::window {
 struct WindowOptions {
     std::string title;
     std::string url;
-    std::string icon_path;          // .ico or .png; a missing or unreadable file leaves the default icon
-    int width = 1280;               // size when not maximised
+    std::string icon_path;  // .ico or .png; a missing or unreadable file leaves the default icon
+    int width = 1280;       // size when not maximised
     int height = 900;
     bool maximized = true;
     bool resizable = true;
-    bool developer_tools = false;   // inspector and its shortcuts (F12, Ctrl+Shift+I)
-    std::string language = "ru";    // the browser's preferred language
+    bool developer_tools = false;  // inspector and its shortcuts (F12, Ctrl+Shift+I)
+    std::string language = "ru";   // the browser's preferred language
 };
 
 }  // namespace kestrova::window

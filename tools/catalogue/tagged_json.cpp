@@ -19,43 +19,47 @@ Expected<Value> mapping_to_tagged(const Mapping& m, std::size_t depth);
 Expected<Value> to_tagged_at(const Value& v, std::size_t depth) {
     if (depth > max_nesting) return Failure{"вложенность глубже " + std::to_string(max_nesting) + " уровней"};
     switch (v.kind()) {
-    case Value::Kind::floating:
-        if (std::isnan(v.as_double())) return tag("$float", "nan");
-        if (std::isinf(v.as_double())) return tag("$float", v.as_double() > 0 ? "inf" : "-inf");
-        return v;
-    case Value::Kind::list: {
-        List out;
-        out.reserve(v.list().size());
-        for (const Value& item : v.list()) {
-            auto t = to_tagged_at(item, depth + 1);
-            if (!t) return t;
-            out.push_back(std::move(*t));
+        case Value::Kind::floating:
+            if (std::isnan(v.as_double())) return tag("$float", "nan");
+            if (std::isinf(v.as_double())) return tag("$float", v.as_double() > 0 ? "inf" : "-inf");
+            return v;
+        case Value::Kind::list: {
+            List out;
+            out.reserve(v.list().size());
+            for (const Value& item : v.list()) {
+                auto t = to_tagged_at(item, depth + 1);
+                if (!t) return t;
+                out.push_back(std::move(*t));
+            }
+            return Value(std::move(out));
         }
-        return Value(std::move(out));
-    }
-    case Value::Kind::mapping: return mapping_to_tagged(v.mapping(), depth);
-    case Value::Kind::set: {
-        List items;
-        for (const auto& s : v.set().items()) items.emplace_back(s);
-        return tag("$set", Value(std::move(items)));
-    }
-    case Value::Kind::empty_tuple: return tag("$tuple", List{});
-    case Value::Kind::class_ref: return tag("$class", std::string(class_name_text(v.as_class())));
-    case Value::Kind::record: {
-        const Record& r = v.record();
-        auto fields = mapping_to_tagged(r.fields, depth + 1);
-        if (!fields) return fields;
-        Mapping out;
-        out.set("$record", std::string(class_name_text(r.class_name)));
-        out.set("fields", std::move(*fields));
-        if (!r.extra_state.empty()) {
-            auto state = mapping_to_tagged(r.extra_state, depth + 1);
-            if (!state) return state;
-            out.set("state", std::move(*state));
+        case Value::Kind::mapping:
+            return mapping_to_tagged(v.mapping(), depth);
+        case Value::Kind::set: {
+            List items;
+            for (const auto& s : v.set().items()) items.emplace_back(s);
+            return tag("$set", Value(std::move(items)));
         }
-        return Value(std::move(out));
-    }
-    default: return v;
+        case Value::Kind::empty_tuple:
+            return tag("$tuple", List{});
+        case Value::Kind::class_ref:
+            return tag("$class", std::string(class_name_text(v.as_class())));
+        case Value::Kind::record: {
+            const Record& r = v.record();
+            auto fields = mapping_to_tagged(r.fields, depth + 1);
+            if (!fields) return fields;
+            Mapping out;
+            out.set("$record", std::string(class_name_text(r.class_name)));
+            out.set("fields", std::move(*fields));
+            if (!r.extra_state.empty()) {
+                auto state = mapping_to_tagged(r.extra_state, depth + 1);
+                if (!state) return state;
+                out.set("state", std::move(*state));
+            }
+            return Value(std::move(out));
+        }
+        default:
+            return v;
     }
 }
 
@@ -111,7 +115,9 @@ Expected<Value> from_tagged_at(const Value& json, std::size_t depth) {
         r.built = true;
         if (content.as_text() == class_name_text(ClassName::ProductData)) r.class_name = ClassName::ProductData;
         else if (content.as_text() == class_name_text(ClassName::Colors)) r.class_name = ClassName::Colors;
-        else return Failure{"неизвестный класс «" + std::string(content.as_text()) + "»: допустимы ProductData и Colors"};
+        else
+            return Failure{"неизвестный класс «" + std::string(content.as_text()) +
+                           "»: допустимы ProductData и Colors"};
         if (const Value* fields = m.find("fields")) {
             auto f = mapping_from(*fields, "fields", depth + 1);
             if (!f) return Failure{f.reason()};
@@ -177,7 +183,8 @@ Expected<Mapping> mapping_from(const Value& json, std::string_view what, std::si
         return out;
     }
     if (!m.empty() && m.entries().front().first.starts_with('$'))
-        return Failure{"«" + std::string(what) + "» не может начинаться с пометки «" + m.entries().front().first.str() + "»"};
+        return Failure{"«" + std::string(what) + "» не может начинаться с пометки «" + m.entries().front().first.str() +
+                       "»"};
     out.reserve(m.size());
     for (const auto& [k, item] : m) {
         auto v = from_tagged_at(item, depth + 1);

@@ -4,7 +4,6 @@
 #include "models/tree_marks.hpp"
 #include "ui/navigation/node_ids.hpp"
 #include "ui/navigation/tree_nodes.hpp"
-#include "ui/shared/plain_handler.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -23,22 +22,21 @@ models::List::iterator find_bookmark(models::List& bookmarks, const models::Valu
     });
 }
 
-models::Value field_of(const models::Mapping* node, std::string_view key) { return node ? node->get(key) : models::Value(); }
+models::Value field_of(const models::Mapping* node, std::string_view key) {
+    return node ? node->get(key) : models::Value();
+}
 
 }  // namespace
 
 Bookmarks::Bookmarks(toolkit::Page& page, const state::RunSettings& run, state::Documents& documents,
                      const TreeTabs& tree_tabs, const RightToolColumn& tools, const TabToolColumns& tool_columns)
-    : page_(page),
-      run_(run),
-      documents_(documents),
-      product_tree_(tree_tabs.product_tree),
+    : page_(page), run_(run), documents_(documents), product_tree_(tree_tabs.product_tree),
       bookmark_tree_(tree_tabs.bookmark_tree) {
     for (toolkit::Element* button :
          {&tools.bookmark_button, &tool_columns.product.bookmark_button, &tool_columns.bookmarks.add_button})
-        button->on("click", plain_handler([this](toolkit::EventArgs) { add(); }));
-    tool_columns.bookmarks.remove_button.on("click", plain_handler([this](toolkit::EventArgs) { remove_selected(); }));
-    tool_columns.bookmarks.clear_button.on("click", plain_handler([this](toolkit::EventArgs) { clear(); }));
+        button->on("click", [this](toolkit::EventArgs) { add(); });
+    tool_columns.bookmarks.remove_button.on("click", [this](toolkit::EventArgs) { remove_selected(); });
+    tool_columns.bookmarks.clear_button.on("click", [this](toolkit::EventArgs) { clear(); });
 }
 
 // The marks go to the catalogue before the list goes to its file. The catalogue may

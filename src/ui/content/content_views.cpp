@@ -11,7 +11,7 @@ toolkit::Json editor_toolbar() {
     toolkit::Json sizes = toolkit::Json::array();
     for (int i = 1; i <= 7; ++i) sizes.push_back("size-" + std::to_string(i));
     const toolkit::Json size_menu = {{"label", "Размер"}, {"icon", "format_size"}, {"fixedLabel", true},
-                                     {"fixedIcon", true},  {"list", "no-icons"},   {"options", std::move(sizes)}};
+                                     {"fixedIcon", true}, {"list", "no-icons"},    {"options", std::move(sizes)}};
     return toolkit::Json::array({
         {"bold", "italic", "strike", "underline", "subscript", "superscript"},
         {"left", "center", "right", "justify"},

@@ -15,8 +15,8 @@ struct ContentViews {
     toolkit::Element& cards;
     toolkit::Element& frame_holder;
     DrawingLayer drawing_layer;
-    toolkit::Element& video;  // "video_view"
-    toolkit::Element& audio;  // "audio_view"
+    toolkit::Element& video;    // "video_view"
+    toolkit::Element& audio;    // "audio_view"
     toolkit::Element& picture;  // "image_view"
     toolkit::Element& picture_full_screen_button;
     toolkit::Element& editor;

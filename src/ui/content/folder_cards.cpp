@@ -21,12 +21,14 @@ toolkit::Element& add_type_icon(toolkit::Element& parent, std::string_view type)
 }
 
 void add_label(toolkit::Element& card, const std::string& label, bool large) {
-    auto& text = card.add("q-card-section").classes("q-pa-none text-center").add("div").classes("text-white text-center");
+    auto& text =
+        card.add("q-card-section").classes("q-pa-none text-center").add("div").classes("text-white text-center");
     text.text(label);
     if (large) {
         // Quasar's line clamps stop at three lines.
-        text.style("font-size: 1.5rem; display: -webkit-box; -webkit-box-orient: vertical; "
-                   "-webkit-line-clamp: 4; overflow: hidden");
+        text.style(
+            "font-size: 1.5rem; display: -webkit-box; -webkit-box-orient: vertical; "
+            "-webkit-line-clamp: 4; overflow: hidden");
     } else {
         text.classes("ellipsis-2-lines").style("font-size: 1.125rem");
     }
@@ -48,7 +50,8 @@ std::string_view type_icon(std::string_view type) {
     return "folder_open";
 }
 
-toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping& child, std::string_view server_address) {
+toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping& child,
+                                  std::string_view server_address) {
     auto& card = grid.add("q-card")
                      .classes("bg-primary column no-wrap justify-center cursor-pointer")
                      .style("width: 360px; height: 320px");
@@ -57,8 +60,10 @@ toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping&
     const std::string label = models::node_text(child, "label");
     if (!url.empty()) {
         // The picture keeps the page's proportions, also while it loads or fails.
-        auto& picture = card.add("q-img").classes("full-width").props(
-            {{"src", thumbnail_address(std::string(server_address) + url)}, {"ratio", 1.6}, {"alt", label}});
+        auto& picture =
+            card.add("q-img")
+                .classes("full-width")
+                .props({{"src", thumbnail_address(std::string(server_address) + url)}, {"ratio", 1.6}, {"alt", label}});
         // A missing thumbnail shows the type's icon instead of a broken picture.
         auto& missing = picture.add("div").slot("error").classes("absolute-full flex flex-center bg-primary");
         add_type_icon(missing, type);

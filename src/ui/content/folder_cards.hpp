@@ -17,6 +17,7 @@ std::string_view type_icon(std::string_view type);
 
 // Adds the card of child to grid; server_address is "http://HOST:PORT". The caller
 // connects the card's click.
-toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping& child, std::string_view server_address);
+toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping& child,
+                                  std::string_view server_address);
 
 }  // namespace kestrova::ui

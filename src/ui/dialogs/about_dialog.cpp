@@ -12,13 +12,14 @@ bool all_digits(std::string_view text) {
     return !text.empty();
 }
 
-void add_line(toolkit::Element& section, std::string text) { section.add("div").classes("text-body1").text(std::move(text)); }
+void add_line(toolkit::Element& section, std::string text) {
+    section.add("div").classes("text-body1").text(std::move(text));
+}
 
 }  // namespace
 
 Maker build_maker() {
-    return {settings::maker_name, settings::maker_address, settings::maker_site,
-            settings::maker_email};
+    return {settings::maker_name, settings::maker_address, settings::maker_site, settings::maker_email};
 }
 
 std::string build_year(std::string_view date_build) {
@@ -56,7 +57,8 @@ toolkit::Dialog& build_about_dialog(toolkit::Element& parent, const AboutProduct
 
     auto& actions = card.add("q-card-actions").props({{"align", "right"}});
     toolkit::Dialog* opened = &dialog;
-    actions.add("q-btn").props({{"label", "Ок"}, {"color", "primary"}, {"unelevated", true}, {"noCaps", true}})
+    actions.add("q-btn")
+        .props({{"label", "Ок"}, {"color", "primary"}, {"unelevated", true}, {"noCaps", true}})
         .on("click", [opened](toolkit::EventArgs) -> boost::asio::awaitable<void> {
             opened->submit("Yes");
             co_return;

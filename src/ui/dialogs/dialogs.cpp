@@ -11,7 +11,7 @@ Dialogs::Dialogs(toolkit::Element& content, const state::RunSettings& run, const
 boost::asio::awaitable<void> Dialogs::show_about() {
     about.open();
     const toolkit::Json result = co_await about.result();
-    spdlog::info("Окно «О программе» закрыто: {}", result.is_string() ? result.get<std::string>() : "null");
+    spdlog::info("Окно «О программе» закрыто: {}", result.is_string() ? toolkit::text_of(result) : "null");
 }
 
 }  // namespace kestrova::ui

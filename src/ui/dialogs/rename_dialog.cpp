@@ -9,8 +9,7 @@ namespace {
 
 // The input's text; a cleared input holds null.
 std::string text_in(const toolkit::Element& input) {
-    const toolkit::Json value = input.prop("modelValue");
-    return value.is_string() ? value.get<std::string>() : std::string();
+    return toolkit::text_of(input.prop("modelValue"));
 }
 
 }  // namespace
@@ -19,7 +18,9 @@ RenameDialog build_rename_dialog(toolkit::Element& parent) {
     auto& dialog = parent.page().dialog(parent, {.persistent = true});
     auto& card = dialog.add("q-card").style("width: 720px; max-width: 90vw");
     card.add("q-card-section").add("div").classes("text-h6").text("Измените название и нажмите «ОК»");
-    auto& input = card.add("q-card-section").classes("q-pt-none").add("q-input")
+    auto& input = card.add("q-card-section")
+                      .classes("q-pt-none")
+                      .add("q-input")
                       .classes("full-width")
                       .props({{"modelValue", ""}, {"placeholder", "Введите название"}, {"clearable", true}});
     toolkit::Dialog* rename = &dialog;
@@ -30,8 +31,11 @@ RenameDialog build_rename_dialog(toolkit::Element& parent) {
     };
     input.on("keyup.enter", submit_text);
     auto& actions = card.add("q-card-actions").props({{"align", "right"}});
-    actions.add("q-btn").props({{"label", "Ок"}, {"color", "primary"}, {"unelevated", true}, {"noCaps", true}}).on("click", submit_text);
-    actions.add("q-btn").props({{"label", "Отмена"}, {"color", "primary"}, {"flat", true}, {"noCaps", true}})
+    actions.add("q-btn")
+        .props({{"label", "Ок"}, {"color", "primary"}, {"unelevated", true}, {"noCaps", true}})
+        .on("click", submit_text);
+    actions.add("q-btn")
+        .props({{"label", "Отмена"}, {"color", "primary"}, {"flat", true}, {"noCaps", true}})
         .on("click", [rename](toolkit::EventArgs) -> boost::asio::awaitable<void> {
             rename->submit("No");
             co_return;

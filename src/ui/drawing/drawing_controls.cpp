@@ -1,7 +1,6 @@
 #include "ui/drawing/drawing_controls.hpp"
 
 #include "ui/shared/page_scripts.hpp"
-#include "ui/shared/plain_handler.hpp"
 #include "ui/shared/tool_button.hpp"
 
 #include <spdlog/spdlog.h>
@@ -18,15 +17,15 @@ ColorPanel build_color_panel(Element& content) {
     auto& pointer = add_tool_button(column, "ads_click", "red");
     add_separator(column);
     auto& knob = column.add("q-knob").props({{"modelValue", 5},
-                                            {"min", 2},
-                                            {"max", 15},
-                                            {"step", 1},
-                                            {"showValue", true},
-                                            {"size", "52px"},
-                                            {"thickness", 0.22},
-                                            {"color", "primary"},
-                                            {"centerColor", "white"},
-                                            {"trackColor", "blue-2"}});
+                                             {"min", 2},
+                                             {"max", 15},
+                                             {"step", 1},
+                                             {"showValue", true},
+                                             {"size", "52px"},
+                                             {"thickness", 0.22},
+                                             {"color", "primary"},
+                                             {"centerColor", "white"},
+                                             {"trackColor", "blue-2"}});
     add_separator(column);
     auto& color = with_fill(add_tool_button(column, "colorize", "black"), "red");
     auto& picker = color.add("q-menu").add("q-color").props({{"noHeader", false}, {"defaultValue", "#ff0000"}});
@@ -44,8 +43,8 @@ ColorPanel build_color_panel(Element& content) {
     auto& clear = add_tool_button(column, "cancel_presentation", "red");
     add_separator(column);
     // Undo and redo act in the page alone; its history enables them.
-    auto& undo = with_tooltip(add_tool_button(column, "undo", "primary").props({{"id", "drawing_undo"}}),
-                              "Отменить (Ctrl+Z)");
+    auto& undo =
+        with_tooltip(add_tool_button(column, "undo", "primary").props({{"id", "drawing_undo"}}), "Отменить (Ctrl+Z)");
     auto& redo = with_tooltip(add_tool_button(column, "redo", "primary").props({{"id", "drawing_redo"}}),
                               "Повторить (Ctrl+Shift+Z, Ctrl+Y)");
     panel.visible(false);
@@ -71,38 +70,33 @@ void show_paint_on(Element& button, bool on) {
 }  // namespace
 
 DrawingControls::DrawingControls(Element& content, const RightToolColumn& tools, const ContentViews& views)
-    : ColorPanel(build_color_panel(content)),
-      page_(content.page()),
-      paint_button_(tools.paint_button),
-      layer_(views.drawing_layer),
-      frame_holder_(views.frame_holder) {
-    pointer_button.on("click", plain_handler([this](toolkit::EventArgs) { toggle_pointer_through(); }));
-    width_knob.on("update:modelValue", plain_handler([this](toolkit::EventArgs event) {
-        if (const auto width = whole_width(event.value())) set_width(*width);
-    }));
+    : ColorPanel(build_color_panel(content)), page_(content.page()), paint_button_(tools.paint_button),
+      layer_(views.drawing_layer), frame_holder_(views.frame_holder) {
+    pointer_button.on("click", [this](toolkit::EventArgs) { toggle_pointer_through(); });
+    width_knob.on("update:modelValue", [this](toolkit::EventArgs event) {
+                      if (const auto width = whole_width(event.value())) set_width(*width);
+                  });
     // Once the user lets go of the picker, not at every step of a drag.
-    color_picker.on("change", plain_handler([this](toolkit::EventArgs event) {
-        const Json value = event.value();
-        if (value.is_string()) pick(value.get<std::string>());
-    }));
+    color_picker.on("change", [this](toolkit::EventArgs event) {
+                        const Json value = event.value();
+                        if (value.is_string()) pick(value.get<std::string>());
+                    });
     for (const PickButton& pick_button : pick_buttons)
-        pick_button.button.on("click", plain_handler([this, value = std::string(pick_button.value)](toolkit::EventArgs) {
-            pick(value);
-        }));
-    background_button.on("click", plain_handler([this](toolkit::EventArgs) { toggle_background(); }));
-    clear_button.on("click", plain_handler([this](toolkit::EventArgs) { clear_drawing(); }));
-    paint_button_.on("click", plain_handler([this](toolkit::EventArgs) { toggle_overlay(); }));
+        pick_button.button.on(
+            "click",
+            [this, value = std::string(pick_button.value)](toolkit::EventArgs) { pick(value); });
+    background_button.on("click", [this](toolkit::EventArgs) { toggle_background(); });
+    clear_button.on("click", [this](toolkit::EventArgs) { clear_drawing(); });
+    paint_button_.on("click", [this](toolkit::EventArgs) { toggle_overlay(); });
     page_.run_js(std::string(scripts::drawing_history_js));
 
-    // Drawing makes sense only over a resource page.
+    // Drawing makes sense only over a resource page. Wherever the central view leaves
+    // the resource frame (cards, picture, video, audio, text), the overlay goes off
+    // with it: the paint button is disabled there, so it could not be turned off. The
+    // drawing stays for the next resource.
     Element* frame_holder = &frame_holder_;
-    Element* paint = &paint_button_;
-    page_.bind([frame_holder] { return Json(frame_holder->visible()); },
-               [paint](const Json& shown) { paint->prop("disable", !shown.get<bool>()); });
-    // Wherever the central view leaves the resource frame (cards, picture, video,
-    // audio, text), the overlay goes off with it: the paint button is disabled there,
-    // so it could not be turned off. The drawing stays for the next resource.
-    page_.bind([frame_holder] { return Json(frame_holder->visible()); }, [this](const Json& shown) {
+    paint_button_.bind([frame_holder] { return Json(frame_holder->visible()); }, [this](const Json& shown) {
+        paint_button_.prop("disable", !shown.get<bool>());
         if (!shown.get<bool>()) hide_overlay();
     });
 }

@@ -64,7 +64,7 @@ private:
     const DrawingLayer& layer_;
     toolkit::Element& frame_holder_;
     Pen pen_;
-    bool background_on_ = false;   // the canvas has its white background
+    bool background_on_ = false;    // the canvas has its white background
     bool pointer_through_ = false;  // pointer input passes through to the resource
 };
 

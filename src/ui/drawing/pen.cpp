@@ -9,15 +9,6 @@
 #include <regex>
 
 namespace kestrova::ui {
-namespace {
-
-// A JavaScript literal of the value: the text cannot end the string it is in.
-std::string literal(const toolkit::Json& value) {
-    return value.dump(-1, ' ', false, toolkit::Json::error_handler_t::replace);
-}
-
-}  // namespace
-
 int pen_width_in_range(int width) { return std::clamp(width, min_pen_width, max_pen_width); }
 
 bool is_css_color(std::string_view text) {
@@ -40,8 +31,7 @@ void install_pen(toolkit::Page& page, const Pen& pen) {
         return;
     }
     const std::string kind = pen.tool == "eraser" ? "eraser" : "brush";
-    page.run_js("(" + std::string(scripts::drawing_js) + ")(" + literal(pen.color) + ", " + literal(kind) + ", " +
-                literal(pen_width_in_range(pen.width)) + ")");
+    page.call_js(scripts::drawing_js, pen.color, kind, pen_width_in_range(pen.width));
 }
 
 }  // namespace kestrova::ui

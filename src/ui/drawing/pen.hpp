@@ -18,7 +18,7 @@ inline constexpr int max_pen_width = 100;
 inline constexpr int eraser_width = 20;
 
 struct Pen {
-    std::string color = "red";  // a CSS colour
+    std::string color = "red";   // a CSS colour
     std::string tool = "brush";  // "brush" or "eraser"
     int width = 5;               // in canvas pixels
 };

@@ -41,10 +41,9 @@ void build_not_found_page(Page& page, std::string_view path, std::string_view su
     line(column, "text-h4", known != errors_by_url.end() ? known->second : "Неизвестная ошибка");
     line(column, "text-h5", "Попробуйте переустановить приложение или обратитесь к нам:");
     support_link(column, support);
-    column.add("q-btn")
-        .props({{"color", "primary"}, {"label", "Понятно"}})
-        .style("margin: 2rem")
-        .on("click", [&page] { page.navigate("/"); });
+    column.add("q-btn").props({{"color", "primary"}, {"label", "Понятно"}}).style("margin: 2rem").on("click", [&page] {
+        page.navigate("/");
+    });
 }
 
 void build_error_page(Page& page, std::string_view support) {
@@ -76,7 +75,8 @@ boost::asio::awaitable<Response> exception_handler_500(toolkit::PageHost& host, 
 
 void install_error_pages(http::Server& server, toolkit::PageHost& host) {
     server.on_not_found([&host](const Request& request) { return exception_handler_404(host, request); });
-    server.on_error([&host](const Request& request, const std::string&) { return exception_handler_500(host, request); });
+    server.on_error(
+        [&host](const Request& request, const std::string&) { return exception_handler_500(host, request); });
 }
 
 }  // namespace kestrova::ui

@@ -7,14 +7,14 @@ namespace {
 
 HeaderElements build_header(toolkit::Element& layout, const std::string& main_title) {
     auto& header = layout.add("q-header").props({{"elevated", true}}).classes("bg-primary text-white");
-    auto& row = header.add("div")
-                    .classes("row items-center justify-between no-wrap q-pl-md q-pr-none")
-                    .style("height: 96px");
+    auto& row =
+        header.add("div").classes("row items-center justify-between no-wrap q-pl-md q-pr-none").style("height: 96px");
     // The icon route serves the product's icon, or the program's own.
     row.add("img").props({{"src", "/favicon.ico"}, {"alt", ""}}).style("width: 56px");
     auto& titles = row.add("div").classes("column no-wrap items-center");
     auto& parent_title = titles.add("div").classes("text-center").style("font-size: 1.25rem");
-    auto& current_title = titles.add("div").classes("text-bold text-center").style("font-size: 1.5rem").text(main_title);
+    auto& current_title =
+        titles.add("div").classes("text-bold text-center").style("font-size: 1.5rem").text(main_title);
     auto& about = row.add("q-btn").props(
         {{"flat", true}, {"round", true}, {"icon", "info"}, {"color", "white"}, {"size", "1.25rem"}});
     return {header, parent_title, current_title, about};

@@ -12,9 +12,14 @@ constexpr const char* add_css = ".q-editor p { padding-bottom: 10px; } #app { wi
 
 void style_page(toolkit::Page& page, const models::Colors& colors) {
     page.add_css(add_css);
-    page.colors({{"primary", colors.primary}, {"secondary", colors.secondary}, {"accent", colors.accent},
-                 {"dark", colors.dark}, {"positive", colors.positive}, {"negative", colors.negative},
-                 {"info", colors.info}, {"warning", colors.warning}});
+    page.colors({{"primary", colors.primary},
+                 {"secondary", colors.secondary},
+                 {"accent", colors.accent},
+                 {"dark", colors.dark},
+                 {"positive", colors.positive},
+                 {"negative", colors.negative},
+                 {"info", colors.info},
+                 {"warning", colors.warning}});
     page.body_style(body_layout_style);
     page.body_style(body_backdrop_style(colors));
 }
@@ -43,20 +48,13 @@ PageLayout PageLayout::build(toolkit::Page& page) {
 }
 
 MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_)
-    : page(page_),
-      state(state_),
-      frame(prepared_layout(page_, state_)),
-      tools(RightToolColumn::build(frame.layout)),
+    : page(page_), state(state_), frame(prepared_layout(page_, state_)), tools(RightToolColumn::build(frame.layout)),
       tool_columns(TabToolColumns::build(frame.content)),
-      tree_tabs(frame.layout, state_.documents, tool_columns.product),
-      views(ContentViews::build(frame.content)),
-      zoom_row(frame.content, views),
-      dialogs(frame.content, state_.run, state_.documents),
-      drawing(frame.content, tools, views),
-      drawer_toggle(DrawerToggle::build(frame.content)),
+      tree_tabs(frame.layout, state_.documents, tool_columns.product), views(ContentViews::build(frame.content)),
+      zoom_row(frame.content, views), dialogs(frame.content, state_.run, state_.documents),
+      drawing(frame.content, tools, views), drawer_toggle(DrawerToggle::build(frame.content)),
       header(frame.layout, state_.run.main_title, dialogs),
-      capture(page_, state_.run, state_.documents, state_.flags, views),
-      counter(tools, tree_tabs, state_.documents),
+      capture(page_, state_.run, state_.documents, state_.flags, views), counter(tools, tree_tabs, state_.documents),
       presentation(page_, state_.run, state_.documents, state_.flags,
                    {header, tree_tabs, tool_columns, drawer_toggle, views}, tools),
       bookmarks(page_, state_.run, state_.documents, tree_tabs, tools, tool_columns),

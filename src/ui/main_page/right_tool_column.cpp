@@ -19,10 +19,11 @@ toolkit::Element& add_large_button(toolkit::Element& column, const char* icon, c
 }  // namespace
 
 RightToolColumn RightToolColumn::build(toolkit::Element& layout) {
-    auto& drawer = layout.add("q-drawer")
-                       .props({{"side", "right"}, {"modelValue", true}, {"behavior", "desktop"}, {"bordered", true},
-                               {"width", 56}})
-                       .classes("bg-secondary q-pa-sm");
+    auto& drawer =
+        layout.add("q-drawer")
+            .props(
+                {{"side", "right"}, {"modelValue", true}, {"behavior", "desktop"}, {"bordered", true}, {"width", 56}})
+            .classes("bg-secondary q-pa-sm");
     auto& column = drawer.add("div").classes("column no-wrap justify-between items-center full-height");
     auto& top = add_button_column(column);
     auto& full_screen = add_large_button(top, "fullscreen");

@@ -32,10 +32,7 @@ Navigator::Navigator(toolkit::Page& page, const state::RunSettings& run, state::
                      state::ProgramFlags& flags, const NavigatedParts& parts)
     : page_(page), run_(run), documents_(documents), flags_(flags), parts_(parts) {
     const TreeTabs& tabs = parts.tree_tabs;
-    tabs.tab_bar.on("update:modelValue", [this](toolkit::EventArgs event) {
-        const toolkit::Json tab = event.value();
-        return change_tab(tab.is_string() ? tab.get<std::string>() : std::string());
-    });
+    tabs.tab_bar.on("update:modelValue", [this](toolkit::EventArgs event) { return change_tab(event.text()); });
     auto select_product_node = [this](toolkit::EventArgs event) { return select_product(node_id_of(event.value())); };
     tabs.product_tree.on("update:selected", select_product_node);
     tabs.bookmark_tree.on("update:selected", select_product_node);
@@ -94,8 +91,7 @@ void Navigator::show_folder(const std::string& id) {
 }
 
 void Navigator::record_address(std::string_view text) {
-    page_.run_js("(" + std::string(scripts::change_route_js) + ")(" +
-                 toolkit::Json(std::string(text)).dump(-1, ' ', false, toolkit::Json::error_handler_t::replace) + ")");
+    page_.call_js(scripts::change_route_js, std::string(text));
 }
 
 void Navigator::select_in_product_tree(const models::Value& id) {

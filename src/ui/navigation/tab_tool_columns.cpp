@@ -49,7 +49,8 @@ LessonToolColumn build_lesson_column(toolkit::Element& holder) {
     add_separator(column);
     auto& remove = button("delete", "Удалить выбранное");
     column.visible(false);
-    return {column, new_lesson, load_lesson, save_lesson, new_folder, upload, new_text, rename, move_up, move_down, remove};
+    return {column,   new_lesson, load_lesson, save_lesson, new_folder, upload,
+            new_text, rename,     move_up,     move_down,   remove};
 }
 
 }  // namespace

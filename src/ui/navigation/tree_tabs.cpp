@@ -2,7 +2,6 @@
 
 #include "ui/navigation/tree_fold.hpp"
 #include "ui/navigation/tree_nodes.hpp"
-#include "ui/shared/plain_handler.hpp"
 #include "ui/toolkit/page.hpp"
 #include "ui/toolkit/tree_view.hpp"
 
@@ -14,11 +13,10 @@ namespace {
 using toolkit::Element;
 using toolkit::Json;
 
-Json text_or_null(const models::Value& value) {
-    return value.is_text() ? Json(std::string(value.as_text())) : Json();
-}
+Json text_or_null(const models::Value& value) { return value.is_text() ? Json(std::string(value.as_text())) : Json(); }
 
-toolkit::TreeOptions tree_options(const char* selected_color, const char* no_nodes_label, const char* no_results_label) {
+toolkit::TreeOptions tree_options(const char* selected_color, const char* no_nodes_label,
+                                  const char* no_results_label) {
     toolkit::TreeOptions options;
     options.accordion = true;
     options.selected_color = selected_color;
@@ -37,8 +35,13 @@ TreeTabsElements build_tree_tabs(Element& layout, const state::Documents& docume
         throw std::runtime_error("В дереве продукта нет ни одного узла: главную страницу не показать");
 
     auto& drawer = layout.add("q-drawer")
-                       .props({{"side", "left"}, {"modelValue", true}, {"behavior", "desktop"}, {"bordered", true},
-                               {"elevated", true}, {"width", 360}, {"id", "left_tree"}})
+                       .props({{"side", "left"},
+                               {"modelValue", true},
+                               {"behavior", "desktop"},
+                               {"bordered", true},
+                               {"elevated", true},
+                               {"width", 360},
+                               {"id", "left_tree"}})
                        .classes("bg-secondary q-pa-none");
     auto& column = drawer.add("div").classes("column no-wrap full-width");
 
@@ -49,7 +52,8 @@ TreeTabsElements build_tree_tabs(Element& layout, const state::Documents& docume
     auto& panels = column.add("q-tab-panels").props({{"modelValue", "t"}}).classes("full-width bg-secondary");
     Element* bar = &tab_bar;
     Element* shown = &panels;
-    tab_bar.page().bind([bar] { return bar->prop("modelValue"); }, [shown](const Json& tab) { shown->prop("modelValue", tab); });
+    tab_bar.page().bind([bar] { return bar->prop("modelValue"); },
+                        [shown](const Json& tab) { shown->prop("modelValue", tab); });
 
     auto& products_panel = add_tree_panel(panels, "t");
     auto& filter = products_panel.add("q-input")
@@ -69,7 +73,8 @@ TreeTabsElements build_tree_tabs(Element& layout, const state::Documents& docume
     refresh_tree(lesson_tree, *documents.lesson.data);
     lesson_tree.prop("expanded", tree_ids(*documents.lesson.data));
     auto& uploader = lesson_panel.add("q-uploader")
-                         .props({{"color", "purple"}, {"multiple", true},
+                         .props({{"color", "purple"},
+                                 {"multiple", true},
                                  {"accept", ".jpeg,.png,.mp3,.wav,.ogg,.mp4,.m4v,.webm,.txt,.md,.html"}})
                          .classes("full-width")
                          .style("max-width: 100%");
@@ -91,17 +96,14 @@ void show_filter_on(Element& button, bool on) {
 
 TreeTabs::TreeTabs(Element& layout, const state::Documents& documents, const ProductToolColumn& tools)
     : TreeTabsElements(build_tree_tabs(layout, documents)), documents_(documents), filter_button_(tools.filter_button) {
-    filter_input.on("update:modelValue", plain_handler([this](toolkit::EventArgs event) {
-        const Json text = event.value();
-        filter_products(text.is_string() ? text.get<std::string>() : std::string());
-    }));
-    tools.filter_button.on("click", plain_handler([this](toolkit::EventArgs) { toggle_filter(); }));
-    tools.fold_button.on("click", plain_handler([this](toolkit::EventArgs) { fold_or_unfold_products(); }));
+    filter_input.on("update:modelValue",
+                    [this](toolkit::EventArgs event) { filter_products(event.text()); });
+    tools.filter_button.on("click", [this](toolkit::EventArgs) { toggle_filter(); });
+    tools.fold_button.on("click", [this](toolkit::EventArgs) { fold_or_unfold_products(); });
 }
 
 std::string TreeTabs::shown_tab() const {
-    const Json tab = tab_bar.prop("modelValue");
-    return tab.is_string() ? tab.get<std::string>() : std::string();
+    return toolkit::text_of(tab_bar.prop("modelValue"));
 }
 
 void TreeTabs::toggle_filter() {

@@ -2,7 +2,6 @@
 
 #include "ui/shared/body_backdrop.hpp"
 #include "ui/shared/page_scripts.hpp"
-#include "ui/shared/plain_handler.hpp"
 
 #include <string>
 
@@ -17,10 +16,10 @@ constexpr double rescale_delay_seconds = 0.5;
 Presentation::Presentation(toolkit::Page& page, const state::RunSettings& run, const state::Documents& documents,
                            state::ProgramFlags& flags, const PresentedRegions& regions, const RightToolColumn& tools)
     : page_(page), run_(run), documents_(documents), flags_(flags), regions_(regions) {
-    tools.full_screen_button.on("click", plain_handler([this](toolkit::EventArgs) { toggle_full_screen(); }));
-    regions.drawer_toggle.button.on("click", plain_handler([this](toolkit::EventArgs) { toggle_drawer(); }));
+    tools.full_screen_button.on("click", [this](toolkit::EventArgs) { toggle_full_screen(); });
+    regions.drawer_toggle.button.on("click", [this](toolkit::EventArgs) { toggle_drawer(); });
     regions.views.picture_full_screen_button.on(
-        "click", plain_handler([this](toolkit::EventArgs) { toggle_picture_full_screen(); }));
+        "click", [this](toolkit::EventArgs) { toggle_picture_full_screen(); });
 }
 
 void Presentation::rescale_later() {

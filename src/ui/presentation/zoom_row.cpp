@@ -1,6 +1,5 @@
 #include "ui/presentation/zoom_row.hpp"
 
-#include "ui/shared/plain_handler.hpp"
 #include "ui/toolkit/page.hpp"
 
 #include <algorithm>
@@ -25,10 +24,10 @@ ZoomRowElements build_zoom_row(toolkit::Element& content) {
 
 ZoomRow::ZoomRow(toolkit::Element& content, const ContentViews& views)
     : ZoomRowElements(build_zoom_row(content)), picture_(views.picture) {
-    slider.on("update:modelValue", plain_handler([this](toolkit::EventArgs event) {
-        const toolkit::Json value = event.value();
-        if (value.is_number()) zoom(value.get<double>());
-    }));
+    slider.on("update:modelValue", [this](toolkit::EventArgs event) {
+                  const toolkit::Json value = event.value();
+                  if (value.is_number()) zoom(value.get<double>());
+              });
     toolkit::Element* picture = &picture_;
     toolkit::Element* zoom_row = &row;
     content.page().bind([picture] { return toolkit::Json(picture->visible()); },

@@ -67,11 +67,9 @@ bool StateCapture::restore(StateTree tree) {
     if (target.url.empty()) return false;
     const auto stored = target.states->find(target.key(documents_));
     if (stored == target.states->end() || stored->second.empty()) return false;
-    // The text goes in as a JSON string literal, which no content can leave; it is the
-    // text the cleaned state reads as between single quotes.
-    const std::string literal = toolkit::Json(page_text_of(stored->second))
-                                    .dump(-1, ' ', true, toolkit::Json::error_handler_t::replace);
-    page_.run_js("(" + std::string(scripts::restore_state_js) + ")(" + literal + ")");
+    // The text the cleaned state reads as between single quotes, as a literal no
+    // content can leave.
+    page_.call_js(scripts::restore_state_js, page_text_of(stored->second));
     return true;
 }
 

@@ -4,16 +4,20 @@ namespace kestrova::ui {
 
 toolkit::Element& add_tool_button(toolkit::Element& column, std::string icon, std::string color) {
     return column.add("q-btn")
-        .props({{"round", true}, {"outline", true}, {"icon", std::move(icon)}, {"color", std::move(color)}, {"size", "sm"}})
+        .props({{"round", true},
+                {"outline", true},
+                {"icon", std::move(icon)},
+                {"color", std::move(color)},
+                {"size", "sm"}})
         .classes("self-center bg-white");
 }
 
 toolkit::Element& with_tooltip(toolkit::Element& button, std::string text) {
-    const toolkit::Json color = button.prop("color");
+    const std::string color = toolkit::text_of(button.prop("color"));
     // Beside the button, so it covers neither its neighbours nor the drawer.
     button.add("q-tooltip")
         .props({{"anchor", "center right"}, {"self", "center left"}, {"offset", {8, 0}}})
-        .classes("bg-" + (color.is_string() ? color.get<std::string>() : std::string("primary")))
+        .classes("bg-" + (color.empty() ? std::string("primary") : color))
         .text(std::move(text));
     return button;
 }

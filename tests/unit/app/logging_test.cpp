@@ -72,9 +72,10 @@ TEST_F(LogFile, IsNamedForTheLocalTimeOfTheStartAndMadeWithItsFolder) {
 TEST_F(LogFile, EveryLevelFromDebugUpIsOneLineFlushedAtOnce) {
     auto path = app::log_to_file(logs_);
     ASSERT_TRUE(path);
-    const std::vector<std::pair<spdlog::level::level_enum, std::string>> levels = {
-        {spdlog::level::debug, "DEBUG"}, {spdlog::level::info, "INFO"},
-        {spdlog::level::warn, "WARNING"}, {spdlog::level::err, "ERROR"}};
+    const std::vector<std::pair<spdlog::level::level_enum, std::string>> levels = {{spdlog::level::debug, "DEBUG"},
+                                                                                   {spdlog::level::info, "INFO"},
+                                                                                   {spdlog::level::warn, "WARNING"},
+                                                                                   {spdlog::level::err, "ERROR"}};
     spdlog::trace("не пишется");
     for (const auto& [level, name] : levels) {
         spdlog::log(level, "Сообщение уровня {}", name);
@@ -206,8 +207,8 @@ TEST_F(LogFile, FirstStartMakesTheLogFolderOnlyWithTheLogFile) {
     for (const auto& entry : fs::recursive_directory_iterator(home.home_dir()))
         entries.push_back(fs::relative(entry.path(), home.home_dir()).string());
     std::sort(entries.begin(), entries.end());
-    EXPECT_EQ(entries, (std::vector<std::string>{"physics7", "physics7/logs", "physics7/logs/logs_2024_05_20_14_03_12.log",
-                                                 "physics7/my_lesson"}));
+    EXPECT_EQ(entries, (std::vector<std::string>{"physics7", "physics7/logs",
+                                                 "physics7/logs/logs_2024_05_20_14_03_12.log", "physics7/my_lesson"}));
 }
 
 TEST_F(LogFile, AWarningRepeatedWithinASecondIsWrittenOnceWithItsCount) {
@@ -220,7 +221,7 @@ TEST_F(LogFile, AWarningRepeatedWithinASecondIsWrittenOnceWithItsCount) {
         if (i % 100 == 0) spdlog::info("Сведения {}", i);
     }
     spdlog::warn("Другое");
-    spdlog::set_default_logger(std::make_shared<spdlog::logger>("after"));   // the file's logger ends here
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("after"));  // the file's logger ends here
     std::vector<std::string> messages;
     for (const auto& line : lines_of(*path)) {
         std::smatch match;

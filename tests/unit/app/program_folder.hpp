@@ -36,8 +36,12 @@ inline models::Value product_record(const ProductFields& p) {
 }
 
 inline models::Value tree_node(std::string id, std::string label) {
-    return models::Value(models::Mapping{{"id", std::move(id)}, {"label", std::move(label)}, {"url", nullptr},
-                                         {"type", "folder"}, {"parent", nullptr}, {"children", models::List{}}});
+    return models::Value(models::Mapping{{"id", std::move(id)},
+                                         {"label", std::move(label)},
+                                         {"url", nullptr},
+                                         {"type", "folder"},
+                                         {"parent", nullptr},
+                                         {"children", models::List{}}});
 }
 
 class ProgramFolder {

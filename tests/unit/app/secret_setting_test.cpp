@@ -10,7 +10,7 @@ namespace kestrova::app {
 namespace {
 
 struct SecretCase {
-    std::optional<std::string> value;   // nothing: the variable is not set
+    std::optional<std::string> value;  // nothing: the variable is not set
     std::string secret;
 };
 
@@ -20,21 +20,19 @@ protected:
 };
 
 TEST_P(SecretSettingTest, OnlyALongPlainValueIsTaken) {
-    if (GetParam().value)
-        ::setenv(secret_variable, GetParam().value->c_str(), 1);
-    else
-        ::unsetenv(secret_variable);
+    if (GetParam().value) ::setenv(secret_variable, GetParam().value->c_str(), 1);
+    else ::unsetenv(secret_variable);
     EXPECT_EQ(secret_from_environment(), GetParam().secret) << GetParam().value.value_or("(unset)");
 }
 
 const std::string good(32, 'a');
 
-INSTANTIATE_TEST_SUITE_P(Values, SecretSettingTest,
-                         ::testing::Values(SecretCase{std::nullopt, ""}, SecretCase{"", ""},
-                                           SecretCase{std::string(31, 'a'), ""}, SecretCase{good, good},
-                                           SecretCase{"0123456789abcdef-ABCDEF_0123456789", "0123456789abcdef-ABCDEF_0123456789"},
-                                           SecretCase{good + ";", ""}, SecretCase{good + " ", ""},
-                                           SecretCase{good + "&x=1", ""}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, SecretSettingTest,
+    ::testing::Values(SecretCase{std::nullopt, ""}, SecretCase{"", ""}, SecretCase{std::string(31, 'a'), ""},
+                      SecretCase{good, good},
+                      SecretCase{"0123456789abcdef-ABCDEF_0123456789", "0123456789abcdef-ABCDEF_0123456789"},
+                      SecretCase{good + ";", ""}, SecretCase{good + " ", ""}, SecretCase{good + "&x=1", ""}));
 
 }  // namespace
 }  // namespace kestrova::app

@@ -105,6 +105,7 @@ TEST(Shutdown, AFileSizeLimitFailsTheSaveWithoutEndingTheProcess) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no limit set, 4: the reason was not logged";
     EXPECT_EQ(*models::read_whole_file(saved), before);
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(started.state->run.user_directory)) left.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(started.state->run.user_directory))
+        left.push_back(entry.path().filename());
     EXPECT_EQ(left, std::vector<std::string>{"my_lesson.m"});
 }

@@ -26,7 +26,8 @@ namespace {
 // Every path below root, relative to it, in sorted order.
 std::vector<std::string> tree_of(const fs::path& root) {
     std::vector<std::string> out;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) out.push_back(fs::relative(entry.path(), root).string());
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        out.push_back(fs::relative(entry.path(), root).string());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -102,7 +103,8 @@ TEST(StartState, IconFallsBackToTheInstalledOneUnlessTheProductsFileExists) {
 }
 
 TEST(StartState, DeveloperToolsExactlyForADevelopmentProduct) {
-    const std::vector<std::pair<models::Value, bool>> cases = {{true, true}, {false, false}, {nullptr, false}, {"yes", false}};
+    const std::vector<std::pair<models::Value, bool>> cases = {
+        {true, true}, {false, false}, {nullptr, false}, {"yes", false}};
     for (const auto& [dev, expected] : cases) {
         SCOPED_TRACE(testing::Message() << "dev " << static_cast<int>(dev.kind()));
         HomeFolder home;
@@ -175,8 +177,12 @@ TEST(StartState, WithoutAProductNothingIsCreatedAndTheCatalogueIsReportedDamaged
     const std::vector<Case> cases = {
         {"missing", [](const ProgramFolder&) {}},
         {"empty list", [](const ProgramFolder& p) { p.write_catalogue({}); }},
-        {"not a stream", [](const ProgramFolder& p) { ASSERT_TRUE(models::write_whole_file(p.catalogue_file(), "not a catalogue").ok()); }},
-        {"empty file", [](const ProgramFolder& p) { ASSERT_TRUE(models::write_whole_file(p.catalogue_file(), "").ok()); }},
+        {"not a stream",
+         [](const ProgramFolder& p) {
+             ASSERT_TRUE(models::write_whole_file(p.catalogue_file(), "not a catalogue").ok());
+         }},
+        {"empty file",
+         [](const ProgramFolder& p) { ASSERT_TRUE(models::write_whole_file(p.catalogue_file(), "").ok()); }},
         {"list of texts", [](const ProgramFolder& p) { p.write_catalogue({models::Value("ProductData")}); }},
         {"unreadable", [](const ProgramFolder& p) { fs::create_directories(p.catalogue_file()); }},
         {"short name leading out of the home folder",
@@ -234,7 +240,7 @@ TEST(StartState, WhatResistsDeletionInTheUpdateFolderStaysSilently) {
     fs::permissions(home.root(), fs::perms::all);
     fs::permissions(program.catalogue_file(), fs::perms::others_read, fs::perm_options::add);
     fs::permissions(update + "/locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
-                                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+                                            fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
 
     const pid_t pid = ::fork();
     if (pid == 0) {

@@ -60,9 +60,8 @@ models::BaseData lesson_with_a_folder() {
 
 models::BaseData one_bookmark() {
     models::BaseData bookmarks;
-    bookmarks.data->push_back(models::Value(models::Mapping{{"id", "r1"}, {"label", "Скорость"},
-                                                            {"url", "/resources/r1.html"}, {"type", nullptr},
-                                                            {"parent", nullptr}}));
+    bookmarks.data->push_back(models::Value(models::Mapping{
+        {"id", "r1"}, {"label", "Скорость"}, {"url", "/resources/r1.html"}, {"type", nullptr}, {"parent", nullptr}}));
     return bookmarks;
 }
 
@@ -102,8 +101,10 @@ TEST(UserFiles, ADamagedFileIsKeptAsideBeforeAnythingSavesOverIt) {
         std::function<void(const std::string&)> damage;
     };
     const std::vector<Case> cases = {
-        {"my_lesson.m", [](const std::string& path) { ASSERT_TRUE(models::write_whole_file(path, "\x80\x04oops").ok()); }},
-        {"my_lesson.m", [](const std::string& path) { ASSERT_TRUE(models::write_stream_file(path, models::Value("[1]")).ok()); }},
+        {"my_lesson.m",
+         [](const std::string& path) { ASSERT_TRUE(models::write_whole_file(path, "\x80\x04oops").ok()); }},
+        {"my_lesson.m",
+         [](const std::string& path) { ASSERT_TRUE(models::write_stream_file(path, models::Value("[1]")).ok()); }},
         {"my_lesson.m", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }},
         {"my_bookmarks.m", [](const std::string& path) { ASSERT_TRUE(models::write_whole_file(path, "").ok()); }},
     };

@@ -43,7 +43,8 @@ std::optional<std::string> utf8_name(Display* display, Window window) {
     unsigned char* data = nullptr;
     const Atom name = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8 = XInternAtom(display, "UTF8_STRING", False);
-    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) != Success ||
+    if (XGetWindowProperty(display, window, name, 0, 1024, False, utf8, &type, &format, &count, &after, &data) !=
+            Success ||
         data == nullptr)
         return std::nullopt;
     std::string text(reinterpret_cast<char*>(data), count);

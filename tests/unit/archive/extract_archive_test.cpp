@@ -60,9 +60,9 @@ TEST_F(ExtractArchive, ReplacesFilesOfTheSameNameAndKeepsTheOthers) {
 
     ASSERT_TRUE(extract_archive(archive, target));
 
-    EXPECT_EQ(folder_contents(target), (Files{{"my_lesson.m", "new lesson"},
-                                              {"notes/n1.t", "<p>note</p>"},
-                                              {"picture.png", "current picture"}}));
+    EXPECT_EQ(
+        folder_contents(target),
+        (Files{{"my_lesson.m", "new lesson"}, {"notes/n1.t", "<p>note</p>"}, {"picture.png", "current picture"}}));
     EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{"in.lesson", "lesson"}));
 }
 
@@ -101,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(HostileNames, ExtractContained,
                          testing::Values(ContainedCase{"../x", "x"}, ContainedCase{"../../../../x", "x"},
                                          ContainedCase{"/etc/kestrova-test-x", "etc/kestrova-test-x"},
                                          ContainedCase{"C:\\x", "x"}, ContainedCase{"..\\..\\x", "x"},
-                                         ContainedCase{"a/../../b", "a/b"}, ContainedCase{"./my_lesson.m", "my_lesson.m"}));
+                                         ContainedCase{"a/../../b", "a/b"},
+                                         ContainedCase{"./my_lesson.m", "my_lesson.m"}));
 
 struct RefusedCase {
     const char* name;
@@ -135,22 +136,29 @@ const ExtractLimits small_bound{65536, 256u << 20};
 INSTANTIATE_TEST_SUITE_P(
     HostileArchives, ExtractRefused,
     testing::Values(
-        RefusedCase{"Symlink",
-                    [](const fs::path& p) { ZipMaker(p).add("a.txt", "a").add("link", "/etc/passwd", S_IFLNK | 0777).write(); },
-                    ArchiveError::forbidden_entry, {}},
+        RefusedCase{
+            "Symlink",
+            [](const fs::path& p) { ZipMaker(p).add("a.txt", "a").add("link", "/etc/passwd", S_IFLNK | 0777).write(); },
+            ArchiveError::forbidden_entry,
+            {}},
         RefusedCase{"Device",
                     [](const fs::path& p) { ZipMaker(p).add("a.txt", "a").add("tty", "", S_IFCHR | 0666).write(); },
-                    ArchiveError::forbidden_entry, {}},
-        RefusedCase{"Fifo", [](const fs::path& p) { ZipMaker(p).add("pipe", "", S_IFIFO | 0644).write(); },
-                    ArchiveError::forbidden_entry, {}},
+                    ArchiveError::forbidden_entry,
+                    {}},
+        RefusedCase{"Fifo",
+                    [](const fs::path& p) { ZipMaker(p).add("pipe", "", S_IFIFO | 0644).write(); },
+                    ArchiveError::forbidden_entry,
+                    {}},
         RefusedCase{"TooManyEntries",
                     [](const fs::path& p) {
                         ZipMaker maker(p);
                         for (int i = 0; i < 10000; ++i) maker.add("f" + std::to_string(i), "");
                         maker.write();
                     },
-                    ArchiveError::too_large, {5000, gibibyte}},
-        RefusedCase{"ZerosBomb", [](const fs::path& p) { ZipMaker(p).add("a.txt", "a").add_zeros("zeros", gibibyte).write(); },
+                    ArchiveError::too_large,
+                    {5000, gibibyte}},
+        RefusedCase{"ZerosBomb",
+                    [](const fs::path& p) { ZipMaker(p).add("a.txt", "a").add_zeros("zeros", gibibyte).write(); },
                     ArchiveError::too_large, small_bound},
         RefusedCase{"ZerosBombClaimingToBeSmall",
                     [](const fs::path& p) {
@@ -163,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                         ZipMaker(p).add("my_lesson.m", "new").add("big", std::string(100000, 'z')).write();
                         fs::resize_file(p, fs::file_size(p) / 2);
                     },
-                    ArchiveError::not_an_archive, {}},
+                    ArchiveError::not_an_archive,
+                    {}},
         RefusedCase{"DamagedData",
                     [](const fs::path& p) {
                         std::string text;
@@ -174,9 +183,12 @@ INSTANTIATE_TEST_SUITE_P(
                         for (std::size_t i = 0; i < 64; ++i) bytes[at + i] = static_cast<char>(~bytes[at + i]);
                         std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
                     },
-                    ArchiveError::damaged_entry, {}},
-        RefusedCase{"NotAZip", [](const fs::path& p) { put(p, "<html>this is no archive</html>"); },
-                    ArchiveError::not_an_archive, {}},
+                    ArchiveError::damaged_entry,
+                    {}},
+        RefusedCase{"NotAZip",
+                    [](const fs::path& p) { put(p, "<html>this is no archive</html>"); },
+                    ArchiveError::not_an_archive,
+                    {}},
         RefusedCase{"Empty", [](const fs::path& p) { put(p, ""); }, ArchiveError::not_an_archive, {}}),
     [](const testing::TestParamInfo<RefusedCase>& param_info) { return param_info.param.name; });
 

@@ -54,14 +54,17 @@ private:
     static zip_int64_t zeros(void* user, void* data, zip_uint64_t length, zip_source_cmd_t command) {
         auto* z = static_cast<Zeros*>(user);
         switch (command) {
-            case ZIP_SOURCE_OPEN: z->given = 0; return 0;
+            case ZIP_SOURCE_OPEN:
+                z->given = 0;
+                return 0;
             case ZIP_SOURCE_READ: {
                 const zip_uint64_t n = std::min<zip_uint64_t>(length, z->size - z->given);
                 std::memset(data, 0, n);
                 z->given += n;
                 return static_cast<zip_int64_t>(n);
             }
-            case ZIP_SOURCE_CLOSE: return 0;
+            case ZIP_SOURCE_CLOSE:
+                return 0;
             case ZIP_SOURCE_STAT: {
                 auto* st = static_cast<zip_stat_t*>(data);
                 zip_stat_init(st);
@@ -69,10 +72,15 @@ private:
                 st->valid |= ZIP_STAT_SIZE;
                 return sizeof(*st);
             }
-            case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
-            case ZIP_SOURCE_FREE: delete z; return 0;
-            case ZIP_SOURCE_SUPPORTS: return ZIP_SOURCE_SUPPORTS_READABLE;
-            default: return -1;
+            case ZIP_SOURCE_ERROR:
+                return 2 * sizeof(int);
+            case ZIP_SOURCE_FREE:
+                delete z;
+                return 0;
+            case ZIP_SOURCE_SUPPORTS:
+                return ZIP_SOURCE_SUPPORTS_READABLE;
+            default:
+                return -1;
         }
     }
 
@@ -123,7 +131,8 @@ inline std::map<std::string, ZipEntry> archive_entries(const std::filesystem::pa
         zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(i), 0);
         std::string bytes;
         char buffer[4096];
-        for (zip_int64_t n; (n = zip_fread(file, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
+        for (zip_int64_t n; (n = zip_fread(file, buffer, sizeof buffer)) > 0;)
+            bytes.append(buffer, static_cast<std::size_t>(n));
         zip_fclose(file);
         out[st.name] = {bytes, st.comp_method};
     }

@@ -171,8 +171,9 @@ TEST_P(ReceivedArchiveName, KeepsOnlyTheLastPart) {
 INSTANTIATE_TEST_SUITE_P(Names, ReceivedArchiveName,
                          testing::Values(NameCase{"мой_урок.lesson", "мой_урок.lesson"},
                                          NameCase{"../../etc/x.lesson", "x.lesson"},
-                                         NameCase{"C:\\fakepath\\a.lesson", "a.lesson"}, NameCase{"dir/", "урок.lesson"},
-                                         NameCase{"..", "урок.lesson"}, NameCase{"", "урок.lesson"}));
+                                         NameCase{"C:\\fakepath\\a.lesson", "a.lesson"},
+                                         NameCase{"dir/", "урок.lesson"}, NameCase{"..", "урок.lesson"},
+                                         NameCase{"", "урок.lesson"}));
 
 }  // namespace
 }  // namespace kestrova::lesson

@@ -30,11 +30,17 @@ protected:
     LessonEditing() {
         fs::create_directories(dir);
         lesson.data->push_back(lesson::my_lesson());
-        products.data->push_back(models::Value(models::Mapping{
-            {"id", "t1"}, {"label", "Механика"}, {"url", nullptr}, {"type", "lesson"}, {"parent", nullptr},
-            {"children", models::List{models::Value(models::Mapping{{"id", "r1"}, {"label", "Сила тяжести"},
-                                                                     {"url", "/resources/r1/index.html"},
-                                                                     {"type", "table"}, {"parent", "t1"}})}}}));
+        products.data->push_back(models::Value(
+            models::Mapping{{"id", "t1"},
+                            {"label", "Механика"},
+                            {"url", nullptr},
+                            {"type", "lesson"},
+                            {"parent", nullptr},
+                            {"children", models::List{models::Value(models::Mapping{{"id", "r1"},
+                                                                                    {"label", "Сила тяжести"},
+                                                                                    {"url", "/resources/r1/index.html"},
+                                                                                    {"type", "table"},
+                                                                                    {"parent", "t1"}})}}}));
     }
 
     [[nodiscard]] std::string file(const std::string& name) const { return dir + "/" + name; }
@@ -193,10 +199,10 @@ TEST_F(LessonEditing, ANoteWhoseFileCannotBeWrittenChangesNothing) {
 struct UploadCase {
     const char* name;
     std::string sent;
-    std::optional<std::string> type;    // none: no item
-    std::string stored_as;              // the file in the lesson folder
+    std::optional<std::string> type;  // none: no item
+    std::string stored_as;            // the file in the lesson folder
     std::string toast;
-    bool refused = false;               // a negative toast
+    bool refused = false;  // a negative toast
 };
 
 void PrintTo(const UploadCase& c, std::ostream* out) { *out << c.name; }
@@ -298,7 +304,8 @@ TEST_F(LessonEditing, DeletingRemovesTheItemAndItsOwnFile) {
 TEST_F(LessonEditing, AFileIsDeletedOnlyWithTheLastItemReferringToIt) {
     ASSERT_TRUE(models::write_whole_file(file("общий.png"), "x"));
     for (const char* id : {"one", "two"})
-        put_under_root(models::Mapping{{"id", id}, {"label", "общий.png"}, {"url", file("общий.png")}, {"type", "image"}});
+        put_under_root(
+            models::Mapping{{"id", id}, {"label", "общий.png"}, {"url", file("общий.png")}, {"type", "image"}});
     editor.remove("one");
     EXPECT_TRUE(fs::exists(file("общий.png")));
     editor.remove("two");
@@ -312,7 +319,8 @@ TEST_F(LessonEditing, FilesOutsideTheLessonFolderAreNeverDeleted) {
     const std::vector<std::string> urls{dir + "/../secret.txt", outside, file("link.txt"), dir + "_x/../p/secret.txt",
                                         "secret.txt"};
     for (std::size_t i = 0; i < urls.size(); ++i)
-        put_under_root(models::Mapping{{"id", "i" + std::to_string(i)}, {"label", "x"}, {"url", urls[i]}, {"type", "text"}});
+        put_under_root(
+            models::Mapping{{"id", "i" + std::to_string(i)}, {"label", "x"}, {"url", urls[i]}, {"type", "text"}});
     test::LogCapture log;
     for (std::size_t i = 0; i < urls.size(); ++i) editor.remove("i" + std::to_string(i));
     EXPECT_TRUE(root_children().empty()) << "the items go all the same";

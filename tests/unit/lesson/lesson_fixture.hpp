@@ -25,13 +25,17 @@ inline std::set<std::string> files_below(const std::filesystem::path& folder) {
 }
 
 inline models::Value item(const std::string& id, const std::string& type, models::Value url) {
-    return models::Value(models::Mapping{{"id", id}, {"label", id}, {"url", std::move(url)}, {"type", type},
-                                         {"parent", nullptr}, {"icon", "notes"}});
+    return models::Value(models::Mapping{
+        {"id", id}, {"label", id}, {"url", std::move(url)}, {"type", type}, {"parent", nullptr}, {"icon", "notes"}});
 }
 
 inline models::Value folder(const std::string& id, models::List children) {
-    return models::Value(models::Mapping{{"id", id}, {"label", id}, {"url", nullptr}, {"type", "folder"},
-                                         {"parent", nullptr}, {"icon", "folder"},
+    return models::Value(models::Mapping{{"id", id},
+                                         {"label", id},
+                                         {"url", nullptr},
+                                         {"type", "folder"},
+                                         {"parent", nullptr},
+                                         {"icon", "folder"},
                                          {"children", std::move(children)}});
 }
 
@@ -53,7 +57,9 @@ struct LessonFolder {
     lesson::LessonFolders folders{(temp.path() / "Product").string(), (temp.path() / "Product" / "my_lesson").string()};
 
     LessonFolder() { std::filesystem::create_directories(folders.user_directory); }
-    [[nodiscard]] std::string path(const std::string& relative) const { return folders.user_directory + "/" + relative; }
+    [[nodiscard]] std::string path(const std::string& relative) const {
+        return folders.user_directory + "/" + relative;
+    }
 };
 
 }  // namespace kestrova::test

@@ -13,12 +13,12 @@ using test::item;
 const std::string user_directory = "/home/anna/kestrova/Product/my_lesson";
 
 models::List lesson() {
-    return {folder("rootlesson", {item("p", "image", user_directory + "/pic.png"),
-                                  folder("f", {item("v", "video", user_directory + "/clips/clip.mp4"),
-                                               item("a", "audio", user_directory + "/song.mp3")}),
-                                  item("n", "text", user_directory + "/n1.t"),
-                                  item("r", "resource", "/resources/page.html"),
-                                  item("o", "image", "/home/olga/kestrova/Product/my_lesson/other.png")})};
+    return {folder("rootlesson",
+                   {item("p", "image", user_directory + "/pic.png"),
+                    folder("f", {item("v", "video", user_directory + "/clips/clip.mp4"),
+                                 item("a", "audio", user_directory + "/song.mp3")}),
+                    item("n", "text", user_directory + "/n1.t"), item("r", "resource", "/resources/page.html"),
+                    item("o", "image", "/home/olga/kestrova/Product/my_lesson/other.png")})};
 }
 
 struct NamedCase {

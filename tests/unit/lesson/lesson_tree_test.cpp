@@ -14,12 +14,14 @@ namespace {
 
 using namespace kestrova;
 
-models::Value leaf(const char* id, const char* label) { return models::Value(models::Mapping{{"id", id}, {"label", label}}); }
+models::Value leaf(const char* id, const char* label) {
+    return models::Value(models::Mapping{{"id", id}, {"label", label}});
+}
 
 TEST(LessonTree, FindTakesTheFirstMatchInPreOrder) {
     models::List nodes{
-        models::Value(models::Mapping{{"id", "a"}, {"label", "outer"},
-                                      {"children", models::List{leaf("b", "inner b"), leaf("c", "first c")}}}),
+        models::Value(models::Mapping{
+            {"id", "a"}, {"label", "outer"}, {"children", models::List{leaf("b", "inner b"), leaf("c", "first c")}}}),
         leaf("b", "later b"), leaf("c", "later c"), models::Value(42), leaf("d", "d")};
     const std::vector<std::pair<std::string, const char*>> cases{
         {"a", "outer"}, {"b", "inner b"}, {"c", "first c"}, {"d", "d"}};
@@ -58,9 +60,15 @@ TEST(LessonTree, ParentRefreshSetsEveryNodeBelowTheTopAndLeavesTheTopAlone) {
     nodes[1].mapping().set("parent", "stale");
     lesson::find_item(nodes, "x")->set("parent", "wrong");
     lesson::refresh_parent_references(nodes);
-    const std::vector<std::pair<const char*, models::Value>> cases{
-        {"rootlesson", nullptr}, {"T", "stale"}, {"a", "rootlesson"}, {"F", "rootlesson"}, {"E", "rootlesson"},
-        {"x", "F"},              {"G", "F"},     {"g", "G"},          {"y", "T"}};
+    const std::vector<std::pair<const char*, models::Value>> cases{{"rootlesson", nullptr},
+                                                                   {"T", "stale"},
+                                                                   {"a", "rootlesson"},
+                                                                   {"F", "rootlesson"},
+                                                                   {"E", "rootlesson"},
+                                                                   {"x", "F"},
+                                                                   {"G", "F"},
+                                                                   {"g", "G"},
+                                                                   {"y", "T"}};
     for (const auto& [id, parent] : cases) EXPECT_EQ(lesson::find_item(nodes, id)->get("parent"), parent) << id;
     std::vector<std::string> keys;
     for (const auto& [key, value] : lesson::find_item(nodes, "a")->entries()) keys.push_back(key.str());

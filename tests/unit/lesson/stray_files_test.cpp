@@ -94,13 +94,14 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {},
                     {"rootlesson", "r", "e", "n", "empty"}},
-        CleanUpCase{"PathLeavingTheFolderIsNoFileOfIt",
-                    {"a.png"},
-                    [](const test::LessonFolder& l) {
-                        return root({item("up", "image", l.path("../my_lesson/a.png")), item("a", "image", l.path("a.png"))});
-                    },
-                    {"a.png"},
-                    {"rootlesson", "a"}},
+        CleanUpCase{
+            "PathLeavingTheFolderIsNoFileOfIt",
+            {"a.png"},
+            [](const test::LessonFolder& l) {
+                return root({item("up", "image", l.path("../my_lesson/a.png")), item("a", "image", l.path("a.png"))});
+            },
+            {"a.png"},
+            {"rootlesson", "a"}},
         CleanUpCase{"SameFileNamedTwice",
                     {"a.png"},
                     [](const test::LessonFolder& l) {

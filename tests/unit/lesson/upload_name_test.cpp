@@ -23,7 +23,9 @@ TEST(UploadName, SentNamesBecomePlainNamesOrAreRefused) {
         {"C:\\Users\\Учитель\\урок.mp4", "урок.mp4"},
         {"a\\..\\b.txt", "b.txt"},
         {"с пробелом и (скобками).mp3", "с пробелом и (скобками).mp3"},
-        {"ab\x01\x1f\x7f" "c.png", "abc.png"},
+        {"ab\x01\x1f\x7f"
+         "c.png",
+         "abc.png"},
         {"a\0b.png"s, "ab.png"},
         {"a\u0085b.png", "ab.png"},
         {"", std::nullopt},
@@ -60,11 +62,8 @@ TEST(UploadName, LongNamesAreCutToTheLimitKeepingTheExtensionAndWholeLetters) {
 
 TEST(UploadName, NumberedNamesKeepTheExtensionAndTheLimit) {
     const std::vector<std::tuple<std::string, unsigned, std::string>> cases{
-        {"фото.png", 1, "фото.png"},
-        {"фото.png", 2, "фото (2).png"},
-        {"фото.png", 13, "фото (13).png"},
-        {"README", 3, "README (3)"},
-        {"a.b.mp3", 2, "a.b (2).mp3"},
+        {"фото.png", 1, "фото.png"}, {"фото.png", 2, "фото (2).png"}, {"фото.png", 13, "фото (13).png"},
+        {"README", 3, "README (3)"}, {"a.b.mp3", 2, "a.b (2).mp3"},
     };
     for (const auto& [name, number, expected] : cases) EXPECT_EQ(lesson::numbered_name(name, number), expected);
 

@@ -84,13 +84,41 @@ TEST(CatalogueTool, DumpThenMakeGivesAnEqualValue) {
 // conversion, and random bit patterns of every exponent (NaN comes back as NaN).
 TEST(CatalogueTool, DumpThenMakeKeepsEveryDouble) {
     const double hard[] = {
-        5e-324, -5e-324, 1e-323, 2.2250738585072011e-308, 2.2250738585072014e-308, 2.2250738585072009e-308,
-        1e308, -1e308, 1.7976931348623157e308, 0.1 + 0.2, 0.1, 1.0 / 3.0, -2.5e-300, 9007199254740993.0,
-        9007199254740992.0, 1e23, 8.41e21, 5e-310, 4.9406564584124654e-324, 123456789012345680.0, 0.0, -0.0,
-        1.0, 100.0, 1e16, 2.0 / 3.0, std::nextafter(1.0, 2.0), std::nextafter(1.0, 0.0),
-        std::nextafter(1e308, 0.0), std::nextafter(0.1, 1.0), std::nextafter(-2.5e-300, 0.0),
-        std::numeric_limits<double>::max(), std::numeric_limits<double>::min(),
-        std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::epsilon(),
+        5e-324,
+        -5e-324,
+        1e-323,
+        2.2250738585072011e-308,
+        2.2250738585072014e-308,
+        2.2250738585072009e-308,
+        1e308,
+        -1e308,
+        1.7976931348623157e308,
+        0.1 + 0.2,
+        0.1,
+        1.0 / 3.0,
+        -2.5e-300,
+        9007199254740993.0,
+        9007199254740992.0,
+        1e23,
+        8.41e21,
+        5e-310,
+        4.9406564584124654e-324,
+        123456789012345680.0,
+        0.0,
+        -0.0,
+        1.0,
+        100.0,
+        1e16,
+        2.0 / 3.0,
+        std::nextafter(1.0, 2.0),
+        std::nextafter(1.0, 0.0),
+        std::nextafter(1e308, 0.0),
+        std::nextafter(0.1, 1.0),
+        std::nextafter(-2.5e-300, 0.0),
+        std::numeric_limits<double>::max(),
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::epsilon(),
     };
     List values(std::begin(hard), std::end(hard));
     const std::size_t hard_count = values.size();
@@ -121,8 +149,8 @@ TEST(CatalogueTool, DumpThenMakeKeepsEveryDouble) {
                                                                 std::bit_cast<std::uint64_t>(x));
         if (!kept) {
             ++wrong;
-            ADD_FAILURE() << (i < hard_count ? "hard case " : "random case ") << i << ": "
-                          << std::hexfloat << x << " came back as " << (y.is_double() ? y.as_double() : 0.0);
+            ADD_FAILURE() << (i < hard_count ? "hard case " : "random case ") << i << ": " << std::hexfloat << x
+                          << " came back as " << (y.is_double() ? y.as_double() : 0.0);
         }
     }
 }
@@ -162,7 +190,8 @@ TEST(CatalogueTool, CheckCountsProductsAndNodes) {
         {"a list of numbers", *encode(Value(List{1, 2}))},
         {"a text that is no tree document", *encode(Value("просто текст"))},
         {"a single record", *encode(every_kind().list()[0])},
-        {"a short name that is a path", [] {
+        {"a short name that is a path",
+         [] {
              Value catalogue = every_kind();
              catalogue.list()[1].record().fields.set("short_name", "../x");
              return *encode(catalogue);
@@ -213,7 +242,8 @@ TEST(CatalogueTool, WrongUseGetsAClearMessageAndLeavesOutAlone) {
 TEST(CatalogueTool, TheDemoCatalogueLoadsAsAProduct) {
     TempDir dir;
     std::filesystem::create_directories(dir.path() / "_internal");
-    ToolRun made = tool({"make", std::string(KESTROVA_SOURCE_DIR) + "/sample/catalogue.json", dir.file("_internal/app.data")});
+    ToolRun made =
+        tool({"make", std::string(KESTROVA_SOURCE_DIR) + "/sample/catalogue.json", dir.file("_internal/app.data")});
     ASSERT_EQ(made.status, 0) << made.err;
     AppData app(dir.path().string());
     ASSERT_TRUE(app.load_data());

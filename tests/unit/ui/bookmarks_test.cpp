@@ -62,9 +62,15 @@ TEST_P(MarkTest, ChangesExactlyTheIconsTheWalkReaches) {
     const MarkCase& c = GetParam();
     models::Value nodes = parsed(c.nodes);
     switch (c.marking) {
-        case Marking::set: models::mark_node(nodes.list(), models::Value(c.id), "bookmark"); break;
-        case Marking::remove: models::mark_node(nodes.list(), models::Value(c.id), "bookmark", false); break;
-        case Marking::clear: models::clear_marks(nodes.list(), "bookmark"); break;
+        case Marking::set:
+            models::mark_node(nodes.list(), models::Value(c.id), "bookmark");
+            break;
+        case Marking::remove:
+            models::mark_node(nodes.list(), models::Value(c.id), "bookmark", false);
+            break;
+        case Marking::clear:
+            models::clear_marks(nodes.list(), "bookmark");
+            break;
     }
     EXPECT_EQ(json_text(nodes), json_text(parsed(c.expected)));
 }
@@ -72,30 +78,31 @@ TEST_P(MarkTest, ChangesExactlyTheIconsTheWalkReaches) {
 INSTANTIATE_TEST_SUITE_P(
     Bookmarks, MarkTest,
     ::testing::Values(
-        MarkCase{"set_goes_to_the_end_of_a_nested_node",
-                 R"([{"id": "a", "children": [{"id": "b", "children": [{"id": "c", "url": "/r"}]}]}, {"id": "d"}])",
-                 Marking::set, "c",
-                 R"([{"id": "a", "children": [{"id": "b", "children": [{"id": "c", "url": "/r", "icon": "bookmark"}]}]}, {"id": "d"}])"},
-        MarkCase{"set_replaces_an_icon_in_its_place",
-                 R"([{"id": "a", "icon": "star", "url": "/r"}])", Marking::set, "a",
-                 R"([{"id": "a", "icon": "bookmark", "url": "/r"}])"},
+        MarkCase{
+            "set_goes_to_the_end_of_a_nested_node",
+            R"([{"id": "a", "children": [{"id": "b", "children": [{"id": "c", "url": "/r"}]}]}, {"id": "d"}])",
+            Marking::set, "c",
+            R"([{"id": "a", "children": [{"id": "b", "children": [{"id": "c", "url": "/r", "icon": "bookmark"}]}]}, {"id": "d"}])"},
+        MarkCase{"set_replaces_an_icon_in_its_place", R"([{"id": "a", "icon": "star", "url": "/r"}])", Marking::set,
+                 "a", R"([{"id": "a", "icon": "bookmark", "url": "/r"}])"},
         MarkCase{"remove_deletes_any_icon", R"([{"id": "a", "icon": "star", "url": "/r"}])", Marking::remove, "a",
                  R"([{"id": "a", "url": "/r"}])"},
-        MarkCase{"remove_on_a_node_without_icon_changes_nothing", R"([{"id": "a", "url": "/r"}])", Marking::remove,
-                 "a", R"([{"id": "a", "url": "/r"}])"},
-        MarkCase{"an_id_no_node_has_changes_nothing", R"([{"id": "a", "children": [{"id": "b"}]}])", Marking::set,
-                 "z", R"([{"id": "a", "children": [{"id": "b"}]}])"},
-        MarkCase{"the_children_of_the_node_found_are_not_walked",
-                 R"([{"id": "a", "children": [{"id": "a"}]}])", Marking::set, "a",
-                 R"([{"id": "a", "children": [{"id": "a"}], "icon": "bookmark"}])"},
-        MarkCase{"the_rest_of_its_list_is_not_walked_but_other_branches_are",
-                 R"([{"id": "p", "children": [{"id": "a"}, {"id": "a"}]}, {"id": "a"}])", Marking::set, "a",
-                 R"([{"id": "p", "children": [{"id": "a", "icon": "bookmark"}, {"id": "a"}]}, {"id": "a", "icon": "bookmark"}])"},
-        MarkCase{"clear_removes_only_bookmark_marks_at_every_depth",
-                 R"([{"id": "a", "icon": "folder", "children": [{"id": "b", "icon": "bookmark"}, {"id": "c", "icon": "star"}]},
+        MarkCase{"remove_on_a_node_without_icon_changes_nothing", R"([{"id": "a", "url": "/r"}])", Marking::remove, "a",
+                 R"([{"id": "a", "url": "/r"}])"},
+        MarkCase{"an_id_no_node_has_changes_nothing", R"([{"id": "a", "children": [{"id": "b"}]}])", Marking::set, "z",
+                 R"([{"id": "a", "children": [{"id": "b"}]}])"},
+        MarkCase{"the_children_of_the_node_found_are_not_walked", R"([{"id": "a", "children": [{"id": "a"}]}])",
+                 Marking::set, "a", R"([{"id": "a", "children": [{"id": "a"}], "icon": "bookmark"}])"},
+        MarkCase{
+            "the_rest_of_its_list_is_not_walked_but_other_branches_are",
+            R"([{"id": "p", "children": [{"id": "a"}, {"id": "a"}]}, {"id": "a"}])", Marking::set, "a",
+            R"([{"id": "p", "children": [{"id": "a", "icon": "bookmark"}, {"id": "a"}]}, {"id": "a", "icon": "bookmark"}])"},
+        MarkCase{
+            "clear_removes_only_bookmark_marks_at_every_depth",
+            R"([{"id": "a", "icon": "folder", "children": [{"id": "b", "icon": "bookmark"}, {"id": "c", "icon": "star"}]},
                      {"id": "d", "icon": "bookmark", "url": "/r"}])",
-                 Marking::clear, "",
-                 R"([{"id": "a", "icon": "folder", "children": [{"id": "b"}, {"id": "c", "icon": "star"}]},
+            Marking::clear, "",
+            R"([{"id": "a", "icon": "folder", "children": [{"id": "b"}, {"id": "c", "icon": "star"}]},
                      {"id": "d", "url": "/r"}])"},
         MarkCase{"clear_does_not_go_below_a_node_it_unmarks",
                  R"([{"id": "a", "icon": "bookmark", "children": [{"id": "b", "icon": "bookmark"}]}])", Marking::clear,
@@ -163,7 +170,8 @@ struct BookmarksTest : ::testing::Test, NavigationFixture {
     }
 
     models::Mapping& product_node(std::string_view id) {
-        return const_cast<models::Mapping&>(*models::find_node(*state.documents.product_tree.data, id));  // NOLINT: the tree is ours
+        return const_cast<models::Mapping&>(
+            *models::find_node(*state.documents.product_tree.data, id));  // NOLINT: the tree is ours
     }
 
     [[nodiscard]] std::string catalogue_file() const { return folder.file("_internal/app.data"); }
@@ -180,7 +188,9 @@ struct BookmarksTest : ::testing::Test, NavigationFixture {
         return json_text(models::Value(saved.data));
     }
 
-    [[nodiscard]] std::string product_tree() const { return json_text(models::Value(state.documents.product_tree.data)); }
+    [[nodiscard]] std::string product_tree() const {
+        return json_text(models::Value(state.documents.product_tree.data));
+    }
     [[nodiscard]] std::string bookmarks() const { return json_text(models::Value(state.documents.bookmarks.data)); }
 
     static Json nodes_of(const toolkit::Element& tree) {
@@ -209,8 +219,12 @@ struct BookmarksTest : ::testing::Test, NavigationFixture {
         bool operator==(const Snapshot&) const = default;
     };
     [[nodiscard]] Snapshot snapshot() const {
-        return {product_tree(), bookmarks(), file_bytes(catalogue_file()), file_bytes(state.run.bookmarks_file()),
-                nodes_of(ui->tree_tabs.product_tree), nodes_of(ui->tree_tabs.bookmark_tree)};
+        return {product_tree(),
+                bookmarks(),
+                file_bytes(catalogue_file()),
+                file_bytes(state.run.bookmarks_file()),
+                nodes_of(ui->tree_tabs.product_tree),
+                nodes_of(ui->tree_tabs.bookmark_tree)};
     }
 };
 
@@ -276,8 +290,11 @@ const Toast topic_refused{"Закладку нельзя поставить на
 INSTANTIATE_TEST_SUITE_P(
     Bookmarks, RefusedAddTest,
     ::testing::Values(
-        RefusedAdd{"no_current_node", [](BookmarksTest& fixture) { fixture.state.documents.product_tree.cur_id = {}; }, {}},
-        RefusedAdd{"an_empty_current_id", [](BookmarksTest& fixture) { fixture.state.documents.product_tree.cur_id = models::Value(""); }, {}},
+        RefusedAdd{
+            "no_current_node", [](BookmarksTest& fixture) { fixture.state.documents.product_tree.cur_id = {}; }, {}},
+        RefusedAdd{"an_empty_current_id",
+                   [](BookmarksTest& fixture) { fixture.state.documents.product_tree.cur_id = models::Value(""); },
+                   {}},
         RefusedAdd{"a_topic_with_a_null_url", [](BookmarksTest& fixture) { fixture.show("t1"); }, {topic_refused}},
         RefusedAdd{"a_folder_without_a_url_key",
                    [](BookmarksTest& fixture) {
@@ -295,8 +312,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BookmarksTest, AddedAndRemovedTheNodeEndsWithoutAnyIconEvenOneItHadBefore) {
     models::Mapping& node = product_node("r101");
-    node = models::Mapping{{"id", "r101"}, {"label", "Что изучает физика"}, {"icon", "star"},
-                           {"url", "/resources/intro/what.html"}, {"type", "lesson"}, {"parent", "t1"}};
+    node = models::Mapping{{"id", "r101"},     {"label", "Что изучает физика"},
+                           {"icon", "star"},   {"url", "/resources/intro/what.html"},
+                           {"type", "lesson"}, {"parent", "t1"}};
     show("r101");
     ASSERT_TRUE(add());
     EXPECT_EQ(keys_of(node), (std::vector<std::string>{"id", "label", "icon", "url", "type", "parent"}));
@@ -336,30 +354,29 @@ TEST_P(RefusedRemoveTest, LogsWhyAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bookmarks, RefusedRemoveTest,
-    ::testing::Values(
-        RefusedRemove{"nothing_selected",
-                      [](BookmarksTest& fixture) {
-                          fixture.show("r101");
-                          ASSERT_TRUE(fixture.add());
-                          fixture.ui->tree_tabs.bookmark_tree.store_user_value("selected", Json());
-                      },
-                      "в списке закладок ничего не выбрано"},
-        RefusedRemove{"the_shown_resource_is_not_bookmarked",
-                      [](BookmarksTest& fixture) {
-                          fixture.show("r101");
-                          ASSERT_TRUE(fixture.add());
-                          fixture.show("r102");
-                      },
-                      "ресурса «r102» нет среди закладок"},
-        RefusedRemove{"removed_already",
-                      [](BookmarksTest& fixture) {
-                          fixture.show("r101");
-                          ASSERT_TRUE(fixture.add());
-                          ASSERT_TRUE(fixture.remove());
-                          // The selection still names it.
-                          ASSERT_EQ(fixture.ui->tree_tabs.bookmark_tree.prop("selected"), "r101");
-                      },
-                      "ресурса «r101» нет среди закладок"}),
+    ::testing::Values(RefusedRemove{"nothing_selected",
+                                    [](BookmarksTest& fixture) {
+                                        fixture.show("r101");
+                                        ASSERT_TRUE(fixture.add());
+                                        fixture.ui->tree_tabs.bookmark_tree.store_user_value("selected", Json());
+                                    },
+                                    "в списке закладок ничего не выбрано"},
+                      RefusedRemove{"the_shown_resource_is_not_bookmarked",
+                                    [](BookmarksTest& fixture) {
+                                        fixture.show("r101");
+                                        ASSERT_TRUE(fixture.add());
+                                        fixture.show("r102");
+                                    },
+                                    "ресурса «r102» нет среди закладок"},
+                      RefusedRemove{"removed_already",
+                                    [](BookmarksTest& fixture) {
+                                        fixture.show("r101");
+                                        ASSERT_TRUE(fixture.add());
+                                        ASSERT_TRUE(fixture.remove());
+                                        // The selection still names it.
+                                        ASSERT_EQ(fixture.ui->tree_tabs.bookmark_tree.prop("selected"), "r101");
+                                    },
+                                    "ресурса «r101» нет среди закладок"}),
     [](const auto& named) { return named.param.name; });
 
 struct LostMark {
@@ -384,17 +401,20 @@ TEST_P(LostMarkTest, TheBookmarkIsRemovedAllTheSame) {
     EXPECT_EQ(toasts().back(), (Toast{"Закладка успешно удалена", "positive"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Bookmarks, LostMarkTest,
-    ::testing::Values(LostMark{"a_catalogue_without_the_mark", [](BookmarksTest& fixture) { fixture.product_node("r102").erase("icon"); }},
-                      LostMark{"a_catalogue_without_the_node",
-                               [](BookmarksTest& fixture) {
-                                   models::List& siblings = fixture.product_node("t1").find("children")->list();
-                                   std::erase_if(siblings, [](const models::Value& n) {
-                                       return n.mapping().get("id") == models::Value("r102");
-                                   });
-                               }}),
-    [](const auto& named) { return named.param.name; });
+INSTANTIATE_TEST_SUITE_P(Bookmarks, LostMarkTest,
+                         ::testing::Values(LostMark{"a_catalogue_without_the_mark",
+                                                    [](BookmarksTest& fixture) {
+                                                        fixture.product_node("r102").erase("icon");
+                                                    }},
+                                           LostMark{"a_catalogue_without_the_node",
+                                                    [](BookmarksTest& fixture) {
+                                                        models::List& siblings =
+                                                            fixture.product_node("t1").find("children")->list();
+                                                        std::erase_if(siblings, [](const models::Value& n) {
+                                                            return n.mapping().get("id") == models::Value("r102");
+                                                        });
+                                                    }}),
+                         [](const auto& named) { return named.param.name; });
 
 TEST_F(BookmarksTest, ClearingRemovesEveryBookmarkAndEveryMarkButNoOtherIcon) {
     for (const char* id : {"r101", "r211"}) {
@@ -457,10 +477,11 @@ TEST_F(BookmarksTest, TheToolButtonsRunTheOperations) {
     settle();
     EXPECT_EQ(bookmarks(), "[]");
     EXPECT_FALSE(product_node("r101").contains("icon"));
-    const std::vector<std::string> expected{"Вы добавили закладку \n«Что изучает физика»", "Закладка успешно удалена",
-                                            "Вы добавили закладку \n«Что изучает физика»", "Закладка успешно удалена",
-                                            "Вы добавили закладку \n«Что изучает физика»", "Закладка успешно удалена",
-                                            "Вы добавили закладку \n«Что изучает физика»", "Список закладок успешно очищен"};
+    const std::vector<std::string> expected{
+        "Вы добавили закладку \n«Что изучает физика»", "Закладка успешно удалена",
+        "Вы добавили закладку \n«Что изучает физика»", "Закладка успешно удалена",
+        "Вы добавили закладку \n«Что изучает физика»", "Закладка успешно удалена",
+        "Вы добавили закладку \n«Что изучает физика»", "Список закладок успешно очищен"};
     std::vector<std::string> shown;
     for (const Toast& toast : toasts()) shown.push_back(toast.text);
     EXPECT_EQ(shown, expected);
@@ -521,22 +542,30 @@ TEST_P(UnsavedListTest, TakesTheChangeBackAndSaysItFailed) {
     show(c.shown);
     socket->sent.clear();
     std::filesystem::permissions(folder.path() / "_internal", std::filesystem::perms::all);
-    std::filesystem::permissions(catalogue_file(), std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    std::filesystem::permissions(catalogue_file(), std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
     const Snapshot before = snapshot();
 
     const int status = test::in_read_only_folder(state.run.user_directory, [&] {
         test::LogCapture log;
         bool changed = false;
         switch (c.operation) {
-            case Operation::add: changed = add(); break;
-            case Operation::remove: changed = remove(); break;
-            case Operation::clear: clear(); break;
+            case Operation::add:
+                changed = add();
+                break;
+            case Operation::remove:
+                changed = remove();
+                break;
+            case Operation::clear:
+                clear();
+                break;
         }
         const auto lines = log.lines();
         const bool catalogue_written = std::none_of(lines.begin(), lines.end(), [](const std::string& line) {
             return line.find("app.data") != std::string::npos;
         });
-        const bool failure_logged = std::find(lines.begin(), lines.end(), "error Что-то пошло не так :(") != lines.end();
+        const bool failure_logged =
+            std::find(lines.begin(), lines.end(), "error Что-то пошло не так :(") != lines.end();
         if (changed || !catalogue_written || !failure_logged) return false;
         return snapshot() == before && toasts() == std::vector<Toast>{{"Что-то пошло не так :(", "negative"}};
     });
@@ -572,8 +601,9 @@ struct MarksAtBuildTest : BookmarksTest {
         build_and_connect();
     }
     [[nodiscard]] bool marks_agree() {
-        return node_text(product_node("r102"), "icon") == "bookmark" && node_text(product_node("r3"), "icon") == "bookmark" &&
-               !product_node("r101").contains("icon") && node_text(product_node("r103"), "icon") == "star" &&
+        return node_text(product_node("r102"), "icon") == "bookmark" &&
+               node_text(product_node("r3"), "icon") == "bookmark" && !product_node("r101").contains("icon") &&
+               node_text(product_node("r103"), "icon") == "star" &&
                view_node(nodes_of(ui->tree_tabs.product_tree), "r102")["icon"] == "bookmark" &&
                !view_node(nodes_of(ui->tree_tabs.product_tree), "r101").contains("icon");
     }
@@ -588,7 +618,8 @@ TEST_F(MarksAtBuildTest, TheMarksFollowTheListInMemoryAndInTheCatalogue) {
 
 TEST_F(MarksAtBuildTest, InAReadOnlyProgramFolderTheyFollowItInMemoryOnly) {
     const auto catalogue_before = file_bytes(catalogue_file());
-    std::filesystem::permissions(catalogue_file(), std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+    std::filesystem::permissions(catalogue_file(), std::filesystem::perms::others_read,
+                                 std::filesystem::perm_options::add);
     const int status = test::in_read_only_folder(folder.path() / "_internal", [this] {
         rebuild();
         return marks_agree();

@@ -61,7 +61,7 @@ TEST_F(ContentViewTest, TheFirstBuildShowsTheFirstTopLevelNodeAsItsCards) {
 TEST_F(ContentViewTest, CardsShowThumbnailsOrTheIconsOfTheirTypes) {
     build();
     struct Expected {
-        std::string icon;       // empty: a thumbnail
+        std::string icon;  // empty: a thumbnail
         std::string thumbnail;
         std::string font_size;
     };
@@ -111,7 +111,8 @@ TEST_F(ContentViewTest, AResourceGoesIntoAFreshFrameWithTheNodeInItsFragment) {
     EXPECT_EQ(state.documents.product_tree.cur_id, models::Value("r101"));
     EXPECT_EQ(state.documents.product_tree.name_cur, models::Value("Что изучает физика"));
     EXPECT_TRUE(ui->views.frame_holder.visible());
-    for (auto* view : {&ui->views.cards, &ui->views.picture, &ui->views.video, &ui->views.audio, &ui->views.editor}) EXPECT_FALSE(view->visible());
+    for (auto* view : {&ui->views.cards, &ui->views.picture, &ui->views.video, &ui->views.audio, &ui->views.editor})
+        EXPECT_FALSE(view->visible());
     EXPECT_EQ(cards().size(), 5u) << "showing a resource only hides the cards";
     auto& shown = frame();
     EXPECT_EQ(shown.tag(), "iframe");
@@ -221,9 +222,15 @@ TEST(FolderCards, ThumbnailsLieBesideTheirPages) {
 
 TEST(FolderCards, EachTypeHasItsIcon) {
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"lesson", "list_alt"},       {"table", "table_chart"},      {"model", "extension"},
-        {"obj3d", "3d_rotation"},     {"compendium", "import_contacts"}, {"folder", "folder_open"},
-        {"build", "folder_open"},     {"", "folder_open"},           {"Lesson", "folder_open"},
+        {"lesson", "list_alt"},
+        {"table", "table_chart"},
+        {"model", "extension"},
+        {"obj3d", "3d_rotation"},
+        {"compendium", "import_contacts"},
+        {"folder", "folder_open"},
+        {"build", "folder_open"},
+        {"", "folder_open"},
+        {"Lesson", "folder_open"},
     };
     for (const auto& [type, icon] : cases) EXPECT_EQ(type_icon(type), icon) << type;
 }

@@ -11,7 +11,8 @@ namespace {
 using testing::MainPageFixture;
 using toolkit::Json;
 
-constexpr std::string_view one_topic = R"([{"id": "t1", "label": "Тема", "url": null, "type": "folder", "parent": null}])";
+constexpr std::string_view one_topic =
+    R"([{"id": "t1", "label": "Тема", "url": null, "type": "folder", "parent": null}])";
 
 TEST(AboutDialog, TheYearOfTheBuildDate) {
     const std::vector<std::pair<std::string, std::string>> cases = {
@@ -47,9 +48,9 @@ TEST_F(DialogsTest, TheAboutDialogNamesTheProductItsBuildAndTheMaker) {
     const std::string text = testing::joined_text(ui->dialogs.about.element());
     const Maker maker = build_maker();
     for (const std::string& line : {std::string("Интерактивные ресурсы «Физика. 7 класс»"), std::string("Версия 1.2.3"),
-                                   std::string("Дата сборки 01.09.2026"), std::string(maker.name),
-                                   std::string(maker.address), std::string(maker.site), std::string(maker.email),
-                                   "© 2026 " + std::string(maker.name) + ". Все права защищены."})
+                                    std::string("Дата сборки 01.09.2026"), std::string(maker.name),
+                                    std::string(maker.address), std::string(maker.site), std::string(maker.email),
+                                    "© 2026 " + std::string(maker.name) + ". Все права защищены."})
         EXPECT_NE(text.find(line + "\n"), std::string::npos) << line;
 }
 

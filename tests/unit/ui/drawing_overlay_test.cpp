@@ -60,7 +60,8 @@ struct DrawingOverlayTest : ::testing::Test, MainPageFixture {
     // A button of the colour panel by its icon and colour.
     [[nodiscard]] Element& panel_button(std::string_view icon, std::string_view color) const {
         for (Element* element : testing::descendants(ui->drawing.panel))
-            if (element->tag() == "q-btn" && element->prop("icon") == Json(icon) && element->prop("color") == Json(color))
+            if (element->tag() == "q-btn" && element->prop("icon") == Json(icon) &&
+                element->prop("color") == Json(color))
                 return *element;
         throw std::runtime_error("no button " + std::string(icon));
     }
@@ -148,7 +149,10 @@ TEST_F(DrawingOverlayTest, ColoursTheEraserAndTheKnobEachSendOnePenWithTheNewest
         {"picker", "#00ff0080", {"#00ff0080", "brush", 12}, "#00ff0080 !important"},  // back to the knob's width
         {"swatch", "white", {"white", "brush", 12}, "white !important"},
         {"knob", 2, {"white", "brush", 2}, "white !important"},
-        {"picker", "rgba(0, 128, 255, 0.5)", {"rgba(0, 128, 255, 0.5)", "brush", 2}, "rgba(0, 128, 255, 0.5) !important"},
+        {"picker",
+         "rgba(0, 128, 255, 0.5)",
+         {"rgba(0, 128, 255, 0.5)", "brush", 2},
+         "rgba(0, 128, 255, 0.5) !important"},
     };
     build_and_connect();
     std::size_t sent = 0;
@@ -171,9 +175,10 @@ TEST_F(DrawingOverlayTest, AColourThatIsNoCssColourChangesNothingAndSendsNothing
     choose("green");
     const Pen before = settings();
     const auto fill = color_button_background();
-    for (const std::string& hostile : std::vector<std::string>{"red\"); alert(1); //", "red'; document.title='x", "</script><b>", "", "красный",
-                                      "#12345", "#ggg", "url(x.png)", "rgb(1, 2, 3); color: red", "rgb(1, 2, 3) !important",
-                                      "expression(alert(1))", "rgb(", std::string(40, 'a'), "red\nblue"}) {
+    for (const std::string& hostile :
+         std::vector<std::string>{"red\"); alert(1); //", "red'; document.title='x", "</script><b>", "", "красный",
+                                  "#12345", "#ggg", "url(x.png)", "rgb(1, 2, 3); color: red", "rgb(1, 2, 3) !important",
+                                  "expression(alert(1))", "rgb(", std::string(40, 'a'), "red\nblue"}) {
         SCOPED_TRACE(hostile);
         pick(hostile);
         EXPECT_EQ(settings(), before);
@@ -203,8 +208,8 @@ TEST_F(DrawingOverlayTest, PlausibleColourTextsAreTakenAsTheyAre) {
 
 TEST_F(DrawingOverlayTest, KnobValuesAreWholeWidthsInASaneRangeAndOddValuesAreIgnored) {
     build_and_connect();
-    const std::vector<std::pair<Json, int>> widths = {
-        {7, 7}, {7.9, 7}, {15, 15}, {0, 1}, {-5, 1}, {101, 100}, {1e300, 100}, {-1e300, 1}};
+    const std::vector<std::pair<Json, int>> widths = {{7, 7},  {7.9, 7},   {15, 15},     {0, 1},
+                                                      {-5, 1}, {101, 100}, {1e300, 100}, {-1e300, 1}};
     for (const auto& [value, width] : widths) {
         SCOPED_TRACE(value.dump());
         turn_knob(value);
@@ -262,8 +267,16 @@ TEST_F(DrawingOverlayTest, LeavingTheResourceFrameTurnsTheOverlayOffAndAnotherRe
     // Every view other than the frame hides it, the folder's cards as a picture or a note.
     const std::vector<std::pair<std::string, std::function<void()>>> elsewhere = {
         {"folder", [this] { ui->navigator.show_product_node(models::Value("t1")); }},
-        {"picture", [this] { ui->views.frame_holder.visible(false); ui->views.picture.visible(true); }},
-        {"note", [this] { ui->views.frame_holder.visible(false); ui->views.editor.visible(true); }},
+        {"picture",
+         [this] {
+             ui->views.frame_holder.visible(false);
+             ui->views.picture.visible(true);
+         }},
+        {"note",
+         [this] {
+             ui->views.frame_holder.visible(false);
+             ui->views.editor.visible(true);
+         }},
     };
     for (const auto& [name, leave] : elsewhere) {
         SCOPED_TRACE(name);
@@ -274,7 +287,8 @@ TEST_F(DrawingOverlayTest, LeavingTheResourceFrameTurnsTheOverlayOffAndAnotherRe
         in_handler(leave);
         EXPECT_FALSE(overlay_on());
         EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
-        for (const std::string& code : scripts()) EXPECT_EQ(code.find("clearRect"), std::string::npos) << "the drawing is kept";
+        for (const std::string& code : scripts())
+            EXPECT_EQ(code.find("clearRect"), std::string::npos) << "the drawing is kept";
         // A click that reaches the server anyway finds nothing to draw over.
         click(ui->tools.paint_button);
         EXPECT_FALSE(overlay_on());

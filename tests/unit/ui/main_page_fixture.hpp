@@ -34,7 +34,8 @@ inline models::Value parsed(std::string_view json) {
     return *value;
 }
 
-inline state::ProgramState make_state(std::string_view tree_json, const std::string& folder, std::string date_build = "20.05.2024") {
+inline state::ProgramState make_state(std::string_view tree_json, const std::string& folder,
+                                      std::string date_build = "20.05.2024") {
     models::Record record;
     record.built = true;
     record.fields.set("name", "Физика. 7 класс");
@@ -74,7 +75,8 @@ public:
         socket->sent.clear();
     }
     void event(const Element& element, const std::string& name, Json args = Json::array()) {
-        PageTransport::receive(*page, Json({{"type", "event"}, {"id", element.id()}, {"name", name}, {"args", std::move(args)}}).dump());
+        PageTransport::receive(
+            *page, Json({{"type", "event"}, {"id", element.id()}, {"name", name}, {"args", std::move(args)}}).dump());
     }
     // Runs a change as a handler does (here in a timer's), then the rest of the turn.
     template <class Change>
@@ -126,7 +128,8 @@ inline std::vector<Element*> descendants(Element& root) {
 // The first element below root with that tag whose text or label is given.
 inline Element* find_labelled(Element& root, std::string_view tag, std::string_view label) {
     for (Element* element : descendants(root))
-        if (element->tag() == tag && (element->text() == label || element->prop("label") == Json(label))) return element;
+        if (element->tag() == tag && (element->text() == label || element->prop("label") == Json(label)))
+            return element;
     return nullptr;
 }
 

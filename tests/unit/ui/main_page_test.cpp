@@ -32,10 +32,13 @@ struct MainPageTest : ::testing::Test, MainPageFixture {
 
 TEST_F(MainPageTest, ABuildEndsWithTheStartingLook) {
     build();
-    for (auto* hidden : {&ui->tool_columns.bookmarks.column, &ui->tool_columns.lesson.column, &ui->tree_tabs.filter_input, &ui->tree_tabs.media_uploader, &ui->views.drawing_layer.layer,
-                         &ui->views.video, &ui->views.audio, &ui->views.picture, &ui->views.editor, &ui->drawing.panel, &ui->zoom_row.row, &ui->views.frame_holder})
+    for (auto* hidden :
+         {&ui->tool_columns.bookmarks.column, &ui->tool_columns.lesson.column, &ui->tree_tabs.filter_input,
+          &ui->tree_tabs.media_uploader, &ui->views.drawing_layer.layer, &ui->views.video, &ui->views.audio,
+          &ui->views.picture, &ui->views.editor, &ui->drawing.panel, &ui->zoom_row.row, &ui->views.frame_holder})
         EXPECT_FALSE(hidden->visible());
-    for (auto* shown : {&ui->tool_columns.product.column, &ui->tool_columns.holder, &ui->views.cards, &ui->drawer_toggle.corner, &ui->header.header})
+    for (auto* shown : {&ui->tool_columns.product.column, &ui->tool_columns.holder, &ui->views.cards,
+                        &ui->drawer_toggle.corner, &ui->header.header})
         EXPECT_TRUE(shown->visible());
     EXPECT_EQ(ui->tree_tabs.drawer.prop("modelValue"), true);
     EXPECT_EQ(ui->tree_tabs.drawer.prop("id"), "left_tree");
@@ -54,13 +57,16 @@ TEST_F(MainPageTest, TheTreesShowTheirDocumentsOpenedAsTheBuildWants) {
     // Only the first top-level node of the product tree; every node of the lesson.
     EXPECT_EQ(ui->tree_tabs.product_tree.prop("expanded"), Json::array({"t1"}));
     EXPECT_EQ(nodes_of(ui->tree_tabs.product_tree)[1]["children"][0]["label"], "Диффузия");
-    EXPECT_EQ(nodes_of(ui->tree_tabs.lesson_tree), Json::parse(R"([{"id": "rootlesson", "label": "Мой урок", "icon": "album"}])"));
+    EXPECT_EQ(nodes_of(ui->tree_tabs.lesson_tree),
+              Json::parse(R"([{"id": "rootlesson", "label": "Мой урок", "icon": "album"}])"));
     EXPECT_EQ(ui->tree_tabs.lesson_tree.prop("expanded"), Json::array({"rootlesson"}));
     EXPECT_EQ(nodes_of(ui->tree_tabs.bookmark_tree), Json::array());
     EXPECT_EQ(ui->tree_tabs.bookmark_tree.prop("noNodesLabel"), "...");
     EXPECT_EQ(ui->tree_tabs.product_tree.prop("noResultsLabel"), "Ни чего такого нет");
-    for (const auto& [tree, colour] : std::vector<std::pair<toolkit::Element*, std::string>>{
-             {&ui->tree_tabs.product_tree, "blue"}, {&ui->tree_tabs.bookmark_tree, "green"}, {&ui->tree_tabs.lesson_tree, "purple"}}) {
+    for (const auto& [tree, colour] :
+         std::vector<std::pair<toolkit::Element*, std::string>>{{&ui->tree_tabs.product_tree, "blue"},
+                                                                {&ui->tree_tabs.bookmark_tree, "green"},
+                                                                {&ui->tree_tabs.lesson_tree, "purple"}}) {
         EXPECT_EQ(tree->prop("accordion"), true);
         EXPECT_EQ(tree->prop("selectedColor"), colour);
     }
@@ -186,10 +192,10 @@ TEST_F(MainPageTest, ToolButtonsHaveTheirIconsColoursAndTooltips) {
     std::vector<std::string> tooltips;
     for (auto* button : ui->tool_columns.lesson.column.children())
         for (auto* tip : button->children()) tooltips.push_back(tip->text());
-    EXPECT_EQ(tooltips, (std::vector<std::string>{"Новый урок", "Загрузить урок", "Сохранить урок", "Создать папку",
-                                                  "Загрузить медиа файл", "Создать текстовый блок",
-                                                  "Переименовать выбранное", "Переместить вверх", "Переместить вниз",
-                                                  "Удалить выбранное"}));
+    EXPECT_EQ(tooltips,
+              (std::vector<std::string>{"Новый урок", "Загрузить урок", "Сохранить урок", "Создать папку",
+                                        "Загрузить медиа файл", "Создать текстовый блок", "Переименовать выбранное",
+                                        "Переместить вверх", "Переместить вниз", "Удалить выбранное"}));
 }
 
 }  // namespace

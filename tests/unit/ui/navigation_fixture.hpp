@@ -35,8 +35,9 @@ class NavigationFixture : public MainPageFixture {
 public:
     NavigationFixture() : MainPageFixture(navigation_tree) {
         state.documents.product.record().fields.set("app_uid", app_uid);
-        for (const char* url : {"/resources/intro/what.html", "/resources/intro/measure.html",
-                                "/resources/intro/quiz.html", "/resources/matter/diffusion.html", "/resources/r3.html"}) {
+        for (const char* url :
+             {"/resources/intro/what.html", "/resources/intro/measure.html", "/resources/intro/quiz.html",
+              "/resources/matter/diffusion.html", "/resources/r3.html"}) {
             const auto file = folder.path() / std::string(url).substr(1);
             std::filesystem::create_directories(file.parent_path());
             std::ofstream(file) << "<!doctype html><title>ресурс</title>";
@@ -49,10 +50,13 @@ public:
     // for as `answers` says; false when the limit passed first.
     template <class Done>
     bool drive(Done done, std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-        return toolkit::testing::run_until(loop, [&] {
-            answer_captures();
-            return done();
-        }, limit);
+        return toolkit::testing::run_until(
+            loop,
+            [&] {
+                answer_captures();
+                return done();
+            },
+            limit);
     }
 
     // Runs a handler to its end on the loop, and the loop turn after it.
@@ -106,9 +110,11 @@ private:
         for (; answered_ < requests.size(); ++answered_) {
             const Json& request = requests[answered_]["request"];
             if (answers == PageAnswers::with_state)
-                PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", request}, {"value", answer}}).dump());
+                PageTransport::receive(*page,
+                                       Json({{"type", "js_result"}, {"request", request}, {"value", answer}}).dump());
             else if (answers == PageAnswers::with_failure)
-                PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", request}, {"error", failure}}).dump());
+                PageTransport::receive(*page,
+                                       Json({{"type", "js_result"}, {"request", request}, {"error", failure}}).dump());
         }
     }
 

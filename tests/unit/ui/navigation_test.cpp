@@ -21,7 +21,8 @@ struct NavigationTest : ::testing::Test, NavigationFixture {
         state.flags.current_tab = tab;
     }
     [[nodiscard]] std::vector<Json> disabled() const {
-        return {ui->tools.previous_button.prop("disable"), ui->tools.next_button.prop("disable"), ui->tools.up_button.prop("disable")};
+        return {ui->tools.previous_button.prop("disable"), ui->tools.next_button.prop("disable"),
+                ui->tools.up_button.prop("disable")};
     }
 };
 
@@ -30,23 +31,24 @@ const std::vector<Json> all_disabled = {true, true, true};
 
 TEST_F(NavigationTest, TheCounterTellsThePlaceAmongTheSiblingsOfTheTabsTree) {
     build_and_connect();
-    state.documents.lesson.data->front().mapping().find("children")->list().push_back(testing::parsed(
-        R"({"id": "les0000001", "label": "Скорость", "url": "/resources/intro/what.html", "parent": "rootlesson"})"));
+    state.documents.lesson.data->front()
+        .mapping()
+        .find("children")
+        ->list()
+        .push_back(testing::parsed(
+            R"({"id": "les0000001", "label": "Скорость", "url": "/resources/intro/what.html", "parent": "rootlesson"})"));
     struct Case {
         std::string tab;
         models::Value id;
         std::string counter;
     };
     const std::vector<Case> cases = {
-        {"t", "r102", "2 | 3"},
-        {"t", "r211", "1 | 1"},           // an only child
-        {"t", "t2", "2 | 3"},             // the top level
-        {"b", "r103", "3 | 3"},           // a bookmark counts among its product siblings
-        {"l", "rootlesson", "1 | 1"},     // the lesson root
-        {"l", "les0000001", "1 | 1"},
-        {"l", "r102", ""},                // not in the lesson tree
-        {"t", "nowhere", ""},
-        {"t", nullptr, ""},
+        {"t", "r102", "2 | 3"},       {"t", "r211", "1 | 1"},  // an only child
+        {"t", "t2", "2 | 3"},                                  // the top level
+        {"b", "r103", "3 | 3"},                                // a bookmark counts among its product siblings
+        {"l", "rootlesson", "1 | 1"},                          // the lesson root
+        {"l", "les0000001", "1 | 1"}, {"l", "r102", ""},       // not in the lesson tree
+        {"t", "nowhere", ""},         {"t", nullptr, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tab + " " + (c.id.is_text() ? std::string(c.id.as_text()) : "null"));
@@ -136,9 +138,8 @@ TEST_F(NavigationTest, NextAndPreviousStayAmongTheSiblings) {
     };
     const std::vector<Step> steps = {
         {"previous", "r101", "1 | 3"},  // the first: nothing
-        {"next", "r102", "2 | 3"},
-        {"next", "r103", "3 | 3"},
-        {"next", "r103", "3 | 3"},      // the last: no wrap, not on into t2
+        {"next", "r102", "2 | 3"},     {"next", "r103", "3 | 3"},
+        {"next", "r103", "3 | 3"},  // the last: no wrap, not on into t2
         {"previous", "r102", "2 | 3"},
     };
     for (const auto& step : steps) {
@@ -209,7 +210,8 @@ struct BookmarksTabCase {
 };
 
 void PrintTo(const BookmarksTabCase& c, std::ostream* out) {
-    *out << c.button << " to " << c.lands_on << (c.answers == PageAnswers::with_state ? "" : ", the page not answering");
+    *out << c.button << " to " << c.lands_on
+         << (c.answers == PageAnswers::with_state ? "" : ", the page not answering");
 }
 
 struct BookmarksTabTest : NavigationTest, ::testing::WithParamInterface<BookmarksTabCase> {};
@@ -226,7 +228,9 @@ TEST_P(BookmarksTabTest, TheButtonAndTheSwitchEndOnTheSameNodeOnTheProductTab) {
 
     const std::string button = c.button;
     ASSERT_TRUE(run_handler([this, button] {
-        return button == "next" ? ui->navigator.next() : button == "previous" ? ui->navigator.previous() : ui->navigator.up();
+        return button == "next"       ? ui->navigator.next()
+               : button == "previous" ? ui->navigator.previous()
+                                      : ui->navigator.up();
     }));
     ASSERT_TRUE(drive([this] { return state.flags.current_tab == "t"; }));
     settle();
@@ -246,17 +250,21 @@ TEST_P(BookmarksTabTest, TheButtonAndTheSwitchEndOnTheSameNodeOnTheProductTab) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Buttons, BookmarksTabTest, ::testing::Values(
-    BookmarksTabCase{"next", PageAnswers::with_state, "r103", "3 | 3"},
-    BookmarksTabCase{"previous", PageAnswers::with_state, "r101", "1 | 3"},
-    BookmarksTabCase{"up", PageAnswers::with_state, "t1", "1 | 3"},
-    BookmarksTabCase{"next", PageAnswers::never, "r103", "3 | 3"},
-    BookmarksTabCase{"up", PageAnswers::with_failure, "t1", "1 | 3"}));
+INSTANTIATE_TEST_SUITE_P(Buttons, BookmarksTabTest,
+                         ::testing::Values(BookmarksTabCase{"next", PageAnswers::with_state, "r103", "3 | 3"},
+                                           BookmarksTabCase{"previous", PageAnswers::with_state, "r101", "1 | 3"},
+                                           BookmarksTabCase{"up", PageAnswers::with_state, "t1", "1 | 3"},
+                                           BookmarksTabCase{"next", PageAnswers::never, "r103", "3 | 3"},
+                                           BookmarksTabCase{"up", PageAnswers::with_failure, "t1", "1 | 3"}));
 
 TEST_F(NavigationTest, TheTabSwitchCapturesIntoTheMapOfTheTabBeingLeft) {
     build_and_connect();
-    state.documents.lesson.data->front().mapping().find("children")->list().push_back(testing::parsed(
-        R"({"id": "les0000001", "label": "Скорость", "url": "/resources/intro/what.html", "parent": "rootlesson"})"));
+    state.documents.lesson.data->front()
+        .mapping()
+        .find("children")
+        ->list()
+        .push_back(testing::parsed(
+            R"({"id": "les0000001", "label": "Скорость", "url": "/resources/intro/what.html", "parent": "rootlesson"})"));
     show("r102");
 
     // To the lesson tab: the product page is left.

@@ -170,9 +170,15 @@ TEST_F(PresentationTest, TheZoomSetsThePictureWidthWithinTheSliderRange) {
     build_and_connect();
     EXPECT_EQ(testing::style_of(ui->views.picture, "width"), "800px");
     EXPECT_EQ(ui->zoom_row.slider.prop("modelValue"), 800);
-    for (const auto& [value, width] : std::vector<std::pair<Json, const char*>>{
-             {1200, "1200px"}, {800, "800px"}, {100, "100px"}, {5000, "1200px"}, {-3, "100px"},
-             {1e300, "1200px"}, {-1e300, "100px"}, {640.7, "640px"}, {"900", "640px"}}) {
+    for (const auto& [value, width] : std::vector<std::pair<Json, const char*>>{{1200, "1200px"},
+                                                                                {800, "800px"},
+                                                                                {100, "100px"},
+                                                                                {5000, "1200px"},
+                                                                                {-3, "100px"},
+                                                                                {1e300, "1200px"},
+                                                                                {-1e300, "100px"},
+                                                                                {640.7, "640px"},
+                                                                                {"900", "640px"}}) {
         event(ui->zoom_row.slider, "update:modelValue", Json::array({value}));
         settle();
         EXPECT_EQ(testing::style_of(ui->views.picture, "width"), width) << value;

@@ -32,16 +32,16 @@ TEST(ResourceFile, OnlyAddressesOfFilesInsideTheProgramFolderPass) {
         {"resources/intro/quiz.html", true},
         {"/resources/intro/quiz.html#/r103", true},
         {"/resources/%D1%82%D0%B5%D0%BC%D0%B0/%D1%81%D1%82%D1%80%201.html", true},  // percent-encoded
-        {"/resources/тема/стр 1.html", true},                                         // as typed
+        {"/resources/тема/стр 1.html", true},                                       // as typed
         {"/resources/intro/missing.html", false},
-        {"/resources/intro", false},                                                  // a folder
+        {"/resources/intro", false},  // a folder
         {"", false},
         {"/", false},
         {"/resources/../../secret.html", false},
         {"/resources/%2e%2e/%2E%2E/secret.html", false},
         {"/resources/intro%2F..%2F..%2F..%2Fsecret.html", false},
         {"/resources\\..\\..\\secret.html", false},
-        {user_picture, false},                                                        // the user's own file
+        {user_picture, false},  // the user's own file
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.address);

@@ -68,12 +68,10 @@ TEST_F(StateCaptureTest, OnlyPagesOfTheProgramsOwnResourceFilesAreAsked) {
         bool asked;
     };
     const std::vector<Case> cases = {
-        {false, "t1", false},          // a folder has no address
-        {false, "r323", false},        // its file is missing
-        {false, "r101", true},
-        {true, "les_photo1", false},   // the user's picture: not under the program's folder
-        {true, "rootlesson", false},
-        {true, "les_page01", true},
+        {false, "t1", false},                                      // a folder has no address
+        {false, "r323", false},                                    // its file is missing
+        {false, "r101", true},       {true, "les_photo1", false},  // the user's picture: not under the program's folder
+        {true, "rootlesson", false}, {true, "les_page01", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -103,10 +101,10 @@ TEST_F(StateCaptureTest, ATextAnswerIsStoredCleanedAndOtherAnswersKeepTheEarlier
     };
     const std::vector<Case> cases = {
         {"{\"a\":\n  \"it's\"}", "{\"a\": \"it\\'s\"}"},
-        {"", "{\"a\": \"it\\'s\"}"},             // empty: nothing stored
-        {42, "{\"a\": \"it\\'s\"}"},             // not a text
+        {"", "{\"a\": \"it\\'s\"}"},  // empty: nothing stored
+        {42, "{\"a\": \"it\\'s\"}"},  // not a text
         {nullptr, "{\"a\": \"it\\'s\"}"},
-        {"второй\tответ", "второй ответ"},       // a newer capture replaces the older
+        {"второй\tответ", "второй ответ"},  // a newer capture replaces the older
     };
     test::LogCapture log;
     for (const auto& c : cases) {
@@ -145,9 +143,10 @@ TEST_P(FailedCaptureTest, LogsThreeWarningsWithinHalfASecondAndKeepsTheEntry) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Pages, FailedCaptureTest, ::testing::Values(
-    FailedCase{PageAnswers::with_failure, "у страницы ресурса нет App.serializer.serialize()"},
-    FailedCase{PageAnswers::never, "страница не ответила за 500 мс"}));
+INSTANTIATE_TEST_SUITE_P(Pages, FailedCaptureTest,
+                         ::testing::Values(FailedCase{PageAnswers::with_failure,
+                                                      "у страницы ресурса нет App.serializer.serialize()"},
+                                           FailedCase{PageAnswers::never, "страница не ответила за 500 мс"}));
 
 TEST_F(StateCaptureTest, TheEntryGoesUnderTheNodeCurrentWhenTheCaptureBegan) {
     show("r101");
@@ -158,7 +157,7 @@ TEST_F(StateCaptureTest, TheEntryGoesUnderTheNodeCurrentWhenTheCaptureBegan) {
         finished = true;
     });
     ASSERT_TRUE(drive([this] { return captures_asked() == 1; }));
-    state.documents.product_tree.cur_id = models::Value("r102");   // another handler moved on meanwhile
+    state.documents.product_tree.cur_id = models::Value("r102");  // another handler moved on meanwhile
     const Json request = sent_scripts(scripts::capture_state_js).back()["request"];
     PageTransport::receive(*page, Json({{"type", "js_result"}, {"request", request}, {"value", "первый"}}).dump());
     ASSERT_TRUE(drive([&] { return finished; }));
@@ -206,7 +205,9 @@ TEST_F(StateCaptureTest, NoStateTextLeavesItsStringInTheRestoreScript) {
         "\"); window.hacked = true; (\"",
         "\\'); window.hacked = true; //",
         "</script><script>window.hacked = true</script>",
-        "a\xE2\x80\xA8" "b\xE2\x80\xA9" "c",
+        "a\xE2\x80\xA8"
+        "b\xE2\x80\xA9"
+        "c",
         "`${window.hacked = true}`",
     };
     const std::string head = "(" + std::string(scripts::restore_state_js) + ")(";
@@ -222,7 +223,8 @@ TEST_F(StateCaptureTest, NoStateTextLeavesItsStringInTheRestoreScript) {
         const Json parsed = Json::parse(literal);
         ASSERT_TRUE(parsed.is_string());
         EXPECT_EQ(parsed.get<std::string>(), page_text_of(clean_state_text(given)));
-        for (const char c : literal) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F);
+        for (const char c : literal)
+            EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F);
     }
 }
 

@@ -20,20 +20,26 @@ TEST(StateTextCleaning, EscapesAndFoldsWhiteSpaceInOrder) {
         {"", "", ""},
         {"{\"a\":1}", "{\"a\":1}", "{\"a\":1}"},
         {"a\tb", "a b", "a b"},
-        {"a \t\r\n  b", "a b", "a b"},                               // one run, mixed
-        {"\n\nстрока\n", " строка ", " строка "},                    // at both ends
-        {"a\xC2\xA0" "b", "a b", "a b"},                             // U+00A0
-        {"a\xE2\x80\xA8\xE2\x80\xA9" "b", "a b", "a b"},             // U+2028, U+2029 as one run
-        {"a\xE3\x80\x80\xE2\x80\x83\xC2\x85" "b", "a b", "a b"},     // U+3000, U+2003, U+0085
+        {"a \t\r\n  b", "a b", "a b"},             // one run, mixed
+        {"\n\nстрока\n", " строка ", " строка "},  // at both ends
+        {"a\xC2\xA0"
+         "b",
+         "a b", "a b"},  // U+00A0
+        {"a\xE2\x80\xA8\xE2\x80\xA9"
+         "b",
+         "a b", "a b"},  // U+2028, U+2029 as one run
+        {"a\xE3\x80\x80\xE2\x80\x83\xC2\x85"
+         "b",
+         "a b", "a b"},  // U+3000, U+2003, U+0085
         {"a\v\fb", "a b", "a b"},
-        {"\xE2\x80\x8B", "\xE2\x80\x8B", "\xE2\x80\x8B"},            // U+200B is no white space
+        {"\xE2\x80\x8B", "\xE2\x80\x8B", "\xE2\x80\x8B"},  // U+200B is no white space
         {"C:\\temp", "C:\\\\temp", "C:\\temp"},
         {"\\\\", "\\\\\\\\", "\\\\"},
         {"it's", "it\\'s", "it's"},
-        {"\\'", "\\\\\\'", "\\'"},                                   // doubled first, then escaped
+        {"\\'", "\\\\\\'", "\\'"},  // doubled first, then escaped
         {"'\n'", "\\' \\'", "' '"},
         {"\"кавычки\"", "\"кавычки\"", "\"кавычки\""},
-        {"\xC2", "\xC2", "\xC2"},                                    // a cut sequence stays as it is
+        {"\xC2", "\xC2", "\xC2"},  // a cut sequence stays as it is
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);

@@ -14,7 +14,8 @@ using toolkit::Json;
 struct TreeControlsTest : ::testing::Test, NavigationFixture {
     TreeControlsTest() { build_and_connect(); }
     [[nodiscard]] bool filter_button_on() const {
-        return ui->tool_columns.product.filter_button.prop("outline") == false && !ui->tool_columns.product.filter_button.has_class("bg-white") &&
+        return ui->tool_columns.product.filter_button.prop("outline") == false &&
+               !ui->tool_columns.product.filter_button.has_class("bg-white") &&
                ui->tool_columns.product.filter_button.prop("color") == "primary";
     }
 };
@@ -50,8 +51,8 @@ TEST_F(TreeControlsTest, FoldingCollapsesAllAboveThreeOpenNodesAndElseOpensEvery
     };
     const std::vector<Case> cases = {
         {Json::array(), every},
-        {Json::array({"t1"}), every},                       // as the page starts
-        {Json::array({"t1", "t2", "f21"}), every},          // exactly three
+        {Json::array({"t1"}), every},               // as the page starts
+        {Json::array({"t1", "t2", "f21"}), every},  // exactly three
         {Json::array({"t1", "t2", "f21", "r211"}), Json::array()},
         {every, Json::array()},
     };

@@ -59,14 +59,14 @@ struct CounterCase {
 
 TEST(PositionCounter, CountsAmongTheSiblingsFromOne) {
     const std::vector<CounterCase> cases = {
-        {&product, "r111", "1 | 1"},        // an only child
-        {&product, "r101", "1 | 3"},        // first
-        {&product, "r102", "3 | 3"},        // last
+        {&product, "r111", "1 | 1"},  // an only child
+        {&product, "r101", "1 | 3"},  // first
+        {&product, "r102", "3 | 3"},  // last
         {&product, "f11", "2 | 3"},
-        {&product, "t2", "2 | 4"},          // top level
-        {&lesson, "rootlesson", "1 | 1"},   // the lesson root
-        {&product, "nowhere", ""},          // not among the top-level nodes
-        {&product, "o1", ""},               // its parent is missing
+        {&product, "t2", "2 | 4"},         // top level
+        {&lesson, "rootlesson", "1 | 1"},  // the lesson root
+        {&product, "nowhere", ""},         // not among the top-level nodes
+        {&product, "o1", ""},              // its parent is missing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
@@ -92,9 +92,9 @@ TEST(TreeMoves, StayAmongTheSiblingsAndStopAtTheTop) {
         {&product, "r3", none, "o1", none},         // the last top-level node
         {&lesson, "rootlesson", none, none, none},  // the lesson root
         {&lesson, "a1b2c3d4e5", none, none, "rootlesson"},
-        {&product, nullptr, none, none, none},      // no current node
-        {&product, "nowhere", none, none, none},    // missing from its sibling list
-        {&product, "o1", none, none, none},         // a parent the tree lacks
+        {&product, nullptr, none, none, none},    // no current node
+        {&product, "nowhere", none, none, none},  // missing from its sibling list
+        {&product, "o1", none, none, none},       // a parent the tree lacks
     };
     for (const auto& c : cases) {
         models::BaseData tree = *c.tree;

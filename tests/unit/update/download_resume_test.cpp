@@ -44,8 +44,8 @@ struct DownloadCase {
     Before before;
     int attempts;
     bool ok;
-    std::vector<std::string> ranges;     // "{half}" / "{start}" stand for the sizes
-    std::vector<std::string> lines;      // the first lines written
+    std::vector<std::string> ranges;  // "{half}" / "{start}" stand for the sizes
+    std::vector<std::string> lines;   // the first lines written
 };
 
 TEST_F(DownloadResume, EachAttemptResumesFromTheFileAndErrorsNeverReachIt) {
@@ -54,14 +54,34 @@ TEST_F(DownloadResume, EachAttemptResumesFromTheFileAndErrorsNeverReachIt) {
     const std::string start = "1000";
     const DownloadCase cases[] = {
         {"a plain transfer", "", Before::nothing, 5, true, {""}, {"начинаем загрузку с начала"}},
-        {"a transfer broken halfway", "break", Before::nothing, 5, true, {"", "bytes=" + half + "-"},
+        {"a transfer broken halfway",
+         "break",
+         Before::nothing,
+         5,
+         true,
+         {"", "bytes=" + half + "-"},
          {"начинаем загрузку с начала", "*", "продолжаем загрузку"}},
         {"a file already begun", "", Before::good_start, 5, true, {"bytes=" + start + "-"}, {"продолжаем загрузку"}},
-        {"a server ignoring the range", "ignore-range", Before::garbage_start, 5, true, {"bytes=" + start + "-"},
+        {"a server ignoring the range",
+         "ignore-range",
+         Before::garbage_start,
+         5,
+         true,
+         {"bytes=" + start + "-"},
          {"продолжаем загрузку"}},
-        {"a server failing with 500", "error", Before::nothing, 3, false, {"", "", ""},
+        {"a server failing with 500",
+         "error",
+         Before::nothing,
+         3,
+         false,
+         {"", "", ""},
          {"начинаем загрузку с начала", "*", "начинаем загрузку с начала", "*", "начинаем загрузку с начала", "*"}},
-        {"a server that stalls", "slow", Before::nothing, 2, false, {"", ""},
+        {"a server that stalls",
+         "slow",
+         Before::nothing,
+         2,
+         false,
+         {"", ""},
          {"начинаем загрузку с начала", "*", "начинаем загрузку с начала", "*"}},
         {"a missing file", "", Before::nothing, 2, false, {"", ""}, {}},
     };
@@ -79,11 +99,13 @@ TEST_F(DownloadResume, EachAttemptResumesFromTheFileAndErrorsNeverReachIt) {
 
         std::vector<DownloadProgress> reports;
         std::ostringstream out;
-        const bool ok = download_file_resume(settings, peer.file_address(name, c.mode), file,
-                                             [&](const DownloadProgress& p) { reports.push_back(p); }, nullptr, out);
+        const bool ok = download_file_resume(
+            settings, peer.file_address(name, c.mode), file, [&](const DownloadProgress& p) { reports.push_back(p); },
+            nullptr, out);
         EXPECT_EQ(ok, c.ok);
         if (c.ok) {
-            EXPECT_TRUE(kestrova::test::read_file(file) == bytes) << "the file holds " << fs::file_size(file) << " bytes";
+            EXPECT_TRUE(kestrova::test::read_file(file) == bytes)
+                << "the file holds " << fs::file_size(file) << " bytes";
             ASSERT_FALSE(reports.empty());
             EXPECT_EQ(reports.back().received, bytes.size());
             EXPECT_EQ(reports.back().total, bytes.size());
@@ -110,9 +132,9 @@ TEST_F(DownloadResume, ProgressGrowsAndCountsWhatWasAlreadyOnDisk) {
     TempDir target;
     std::vector<DownloadProgress> reports;
     std::ostringstream out;
-    ASSERT_TRUE(download_file_resume(peer.settings(), peer.file_address("update.zip", "break"),
-                                     target.path() / "update.zip",
-                                     [&](const DownloadProgress& p) { reports.push_back(p); }, nullptr, out));
+    ASSERT_TRUE(download_file_resume(
+        peer.settings(), peer.file_address("update.zip", "break"), target.path() / "update.zip",
+        [&](const DownloadProgress& p) { reports.push_back(p); }, nullptr, out));
     // From the resumed attempt on, the bytes kept from the first one count.
     bool resumed = false;
     for (std::size_t i = 1; i < reports.size(); ++i) {

@@ -51,7 +51,8 @@ TEST_F(Installer, OnlyAnUnalteredInstallerSignedWithTheKeyVerifies) {
     };
     const Case cases[] = {
         {"signed and unaltered", [](const fs::path&) {}, keys->public_key(), true},
-        {"a byte changed", [](const fs::path& f) { std::ofstream(f, std::ios::app) << " "; }, keys->public_key(), false},
+        {"a byte changed", [](const fs::path& f) { std::ofstream(f, std::ios::app) << " "; }, keys->public_key(),
+         false},
         {"no signature", [](const fs::path& f) { fs::remove(f.string() + ".sig"); }, keys->public_key(), false},
         {"a signature cut short", [](const fs::path& f) { fs::resize_file(f.string() + ".sig", 63); },
          keys->public_key(), false},
@@ -77,7 +78,7 @@ TEST_F(Installer, StartsWithItsExecutePermissionWithoutTheProgramsFilesAndIsNotW
     write_installer(installer, dir.path() / "marker",
                     "ls /proc/$$/fd > '" + dir.file("fds") + "'\nsleep 2\necho done > '" + dir.file("finished") + "'");
     fs::permissions(installer, fs::perms::owner_read | fs::perms::owner_write);
-    const int inherited = ::open(dir.file("open-file").c_str(), O_CREAT | O_WRONLY, 0600);   // no CLOEXEC
+    const int inherited = ::open(dir.file("open-file").c_str(), O_CREAT | O_WRONLY, 0600);  // no CLOEXEC
     ASSERT_GE(inherited, 3);
     ASSERT_TRUE(start_installer(installer).ok());
     EXPECT_FALSE(fs::exists(dir.file("finished")));
@@ -95,14 +96,17 @@ TEST(FindInstaller, TakesTheSystemsPatternTheFirstByNameAndNoLinks) {
         const char* what;
         std::vector<std::string> files;
         std::string tag;
-        std::string found;   // "" for none
+        std::string found;  // "" for none
     };
     const Case cases[] = {
         {"a Linux installer at the top", {"readme.txt", "kestrova-installer.run"}, "nix", "kestrova-installer.run"},
         {"the first of two by name", {"b-installer.run", "a-installer.run"}, "nix", "a-installer.run"},
         {"a Linux installer in a subfolder", {"sub/kestrova-installer.run"}, "nix", ""},
         {"a signature is no installer", {"kestrova-installer.run.sig"}, "nix", ""},
-        {"a Windows installer in a subfolder", {"setup/bin/kestrova-installer.exe"}, "win", "setup/bin/kestrova-installer.exe"},
+        {"a Windows installer in a subfolder",
+         {"setup/bin/kestrova-installer.exe"},
+         "win",
+         "setup/bin/kestrova-installer.exe"},
         {"a Windows installer for Linux", {"kestrova-installer.exe"}, "nix", ""},
         {"an unknown system", {"kestrova-installer.run"}, "plan9", ""},
     };
@@ -141,7 +145,9 @@ TEST_F(Installer, UnpackingRunsOnlyAVerifiedInstallerFromAWholeArchive) {
          },
          true, false},
         {"an unsigned installer",
-         [](const fs::path& content, const fs::path& marker) { write_installer(content / "kestrova-installer.run", marker); },
+         [](const fs::path& content, const fs::path& marker) {
+             write_installer(content / "kestrova-installer.run", marker);
+         },
          true, false},
         {"no installer", [](const fs::path& content, const fs::path&) { std::ofstream(content / "readme.txt") << "x"; },
          true, false},

@@ -121,8 +121,8 @@ TEST_F(ServiceClient, RequestsFailOnAnswersWithoutWhatIsRead) {
     UpdatePeer other_name(certificates(), "other.test");
     kestrova::test::ClosedPort closed;
     auto config = peer.config();
-    config["versions"] = {{"empty", nlohmann::json::array()}, {"object", {{"version", "9.1"}}},
-                          {"text", {{"$raw", "<html>9.1</html>"}}}};
+    config["versions"] = {
+        {"empty", nlohmann::json::array()}, {"object", {{"version", "9.1"}}}, {"text", {{"$raw", "<html>9.1</html>"}}}};
     config["links"] = {{"empty", nlohmann::json::array()}, {"object", {{"LinuxLink", "x"}}}};
     peer.configure(config);
     struct Case {
@@ -140,14 +140,14 @@ TEST_F(ServiceClient, RequestsFailOnAnswersWithoutWhatIsRead) {
         {"a links answer that is no array", [](ServiceSettings&) {}, "object", true},
         {"a token answer without access_token", [](ServiceSettings& s) { s.account_password = "x"; }, "empty", true},
         {"nothing listening",
-         [&](ServiceSettings& s) { s.service_address = "https://127.0.0.1:" + std::to_string(closed.port()); },
-         "empty", false},
+         [&](ServiceSettings& s) { s.service_address = "https://127.0.0.1:" + std::to_string(closed.port()); }, "empty",
+         false},
         {"a certificate of another name",
          [&](ServiceSettings& s) { s.service_address = "https://localhost:" + std::to_string(other_name.port()); },
          "empty", false},
         {"a plain-text service address",
-         [&](ServiceSettings& s) { s.service_address = "http://localhost:" + std::to_string(peer.port()); },
-         "empty", false},
+         [&](ServiceSettings& s) { s.service_address = "http://localhost:" + std::to_string(peer.port()); }, "empty",
+         false},
     };
     for (const auto& c : cases) {
         auto settings = peer.settings();

@@ -26,7 +26,6 @@ using namespace kestrova::update;
 
 class UpdateClientOnLoop : public kestrova::test::PeerTest {
 protected:
-
     // Runs the task on a loop that also counts 10 ms ticks; answers the ticks seen
     // while the task waited.
     int run_counting_ticks(std::function<asio::awaitable<void>()> task) {
@@ -65,9 +64,8 @@ TEST_F(UpdateClientOnLoop, TheLoopKeepsTurningWhileTheProbeWaitsForASilentPeer) 
     settings.probe_timeout = std::chrono::milliseconds(600);
     UpdateClient client(settings);
     bool online = true;
-    const int ticks = run_counting_ticks([&]() -> asio::awaitable<void> {
-        online = co_await client.check_internet_connection();
-    });
+    const int ticks =
+        run_counting_ticks([&]() -> asio::awaitable<void> { online = co_await client.check_internet_connection(); });
     EXPECT_FALSE(online);
     // 600 ms of waiting leave room for dozens of 10 ms ticks; a blocked loop gets none.
     EXPECT_GT(ticks, 10);

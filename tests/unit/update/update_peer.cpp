@@ -42,9 +42,8 @@ void run_command(const std::vector<std::string>& argv) {
 }
 
 TestCertificates::TestCertificates() {
-    run_command({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
-                 "-keyout", dir_.file("ca.key"), "-out", dir_.file("ca.pem"), "-days", "2", "-subj",
-                 "/CN=Kestrova test CA"});
+    run_command({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
+                 dir_.file("ca.key"), "-out", dir_.file("ca.pem"), "-days", "2", "-subj", "/CN=Kestrova test CA"});
 }
 
 std::pair<std::string, std::string> TestCertificates::server(const std::string& name) const {
@@ -61,9 +60,10 @@ std::pair<std::string, std::string> TestCertificates::server(const std::string& 
     return {cert, key};
 }
 
-UpdatePeer::UpdatePeer(const TestCertificates& certificates, const std::string& name)
-    : certificates_(certificates) {
-    configure({{"account", "teacher"}, {"password", "secret"}, {"versions", nlohmann::json::object()},
+UpdatePeer::UpdatePeer(const TestCertificates& certificates, const std::string& name) : certificates_(certificates) {
+    configure({{"account", "teacher"},
+               {"password", "secret"},
+               {"versions", nlohmann::json::object()},
                {"links", nlohmann::json::object()}});
     const auto [cert, key] = certificates_.server(name);
     int pipe_fds[2];

@@ -21,19 +21,15 @@ TEST_P(DownloadFileNameTest, ProposesAPlainNameInsideTheChosenFolder) {
     EXPECT_EQ(download_file_name(GetParam().suggested), GetParam().proposed);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, DownloadFileNameTest,
-    ::testing::Values(NameCase{"урок 1.lesson", "урок 1.lesson"},
-                      NameCase{"archive.tar.gz", "archive.tar.gz"},
-                      NameCase{"../../.profile", "_.._.profile"},
-                      NameCase{"/etc/passwd", "_etc_passwd"},
-                      NameCase{"..\\windows\\win.ini", "_windows_win.ini"},
-                      NameCase{".hidden", "hidden"},
-                      NameCase{"  spaced.txt  ", "spaced.txt"},
-                      NameCase{std::string("nul\0byte.txt", 12), "nul_byte.txt"},
-                      NameCase{"..", "файл"},
-                      NameCase{". . .", "файл"},
-                      NameCase{"", "файл"}));
+INSTANTIATE_TEST_SUITE_P(Names, DownloadFileNameTest,
+                         ::testing::Values(NameCase{"урок 1.lesson", "урок 1.lesson"},
+                                           NameCase{"archive.tar.gz", "archive.tar.gz"},
+                                           NameCase{"../../.profile", "_.._.profile"},
+                                           NameCase{"/etc/passwd", "_etc_passwd"},
+                                           NameCase{"..\\windows\\win.ini", "_windows_win.ini"},
+                                           NameCase{".hidden", "hidden"}, NameCase{"  spaced.txt  ", "spaced.txt"},
+                                           NameCase{std::string("nul\0byte.txt", 12), "nul_byte.txt"},
+                                           NameCase{"..", "файл"}, NameCase{". . .", "файл"}, NameCase{"", "файл"}));
 
 }  // namespace
 }  // namespace kestrova::window

@@ -18,7 +18,7 @@ namespace {
 
 struct RequestHead {
     std::string path;
-    std::map<std::string, std::string> headers;   // names in lower case
+    std::map<std::string, std::string> headers;  // names in lower case
 };
 
 RequestHead parse_head(std::istream& in) {
@@ -74,21 +74,23 @@ struct LoopbackHttpServer::Impl {
 
     void serve(std::shared_ptr<tcp::socket> socket) {
         auto buffer = std::make_shared<asio::streambuf>();
-        asio::async_read_until(*socket, *buffer, "\r\n\r\n", [this, socket, buffer](boost::system::error_code ec, std::size_t) {
-            if (ec) return;
-            std::istream in(buffer.get());
-            RequestHead head = parse_head(in);
-            const auto found = replies.find(head.path);
-            auto answer = std::make_shared<std::string>(render(found == replies.end() ? nullptr : &found->second));
-            {
-                std::lock_guard lock(mutex);
-                seen.push_back(std::move(head));
-            }
-            asio::async_write(*socket, asio::buffer(*answer), [socket, answer](boost::system::error_code, std::size_t) {
-                boost::system::error_code ignored;
-                socket->shutdown(tcp::socket::shutdown_both, ignored);
+        asio::async_read_until(
+            *socket, *buffer, "\r\n\r\n", [this, socket, buffer](boost::system::error_code ec, std::size_t) {
+                if (ec) return;
+                std::istream in(buffer.get());
+                RequestHead head = parse_head(in);
+                const auto found = replies.find(head.path);
+                auto answer = std::make_shared<std::string>(render(found == replies.end() ? nullptr : &found->second));
+                {
+                    std::lock_guard lock(mutex);
+                    seen.push_back(std::move(head));
+                }
+                asio::async_write(*socket, asio::buffer(*answer),
+                                  [socket, answer](boost::system::error_code, std::size_t) {
+                                      boost::system::error_code ignored;
+                                      socket->shutdown(tcp::socket::shutdown_both, ignored);
+                                  });
             });
-        });
     }
 };
 

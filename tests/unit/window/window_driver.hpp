@@ -42,7 +42,8 @@ public:
                 promise->set_exception(std::current_exception());
             }
         });
-        if (future.wait_for(30s) != std::future_status::ready) throw std::runtime_error("the window thread did not answer");
+        if (future.wait_for(30s) != std::future_status::ready)
+            throw std::runtime_error("the window thread did not answer");
         return future.get();
     }
 

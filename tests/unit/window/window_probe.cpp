@@ -40,9 +40,9 @@ bool read_property(GtkWindow* window, const char* name, long length, XWindowProp
     GdkWindow* gdk_window = gtk_widget_get_window(GTK_WIDGET(window));
     Display* display = GDK_WINDOW_XDISPLAY(gdk_window);
     unsigned long after = 0;
-    const int status = XGetWindowProperty(display, GDK_WINDOW_XID(gdk_window), XInternAtom(display, name, False), 0,
-                                          length, False, AnyPropertyType, &out.type, &out.format, &out.items, &after,
-                                          &out.data);
+    const int status =
+        XGetWindowProperty(display, GDK_WINDOW_XID(gdk_window), XInternAtom(display, name, False), 0, length, False,
+                           AnyPropertyType, &out.type, &out.format, &out.items, &after, &out.data);
     return status == Success && out.type != None;
 }
 
@@ -96,9 +96,7 @@ std::optional<XIcon> x_icon(GtkWindow* window) {
 
 namespace {
 
-Display* x_display() {
-    return GDK_DISPLAY_XDISPLAY(gdk_display_get_default());
-}
+Display* x_display() { return GDK_DISPLAY_XDISPLAY(gdk_display_get_default()); }
 
 void fake_key(Display* display, KeySym keysym, bool down) {
     XTestFakeKeyEvent(display, XKeysymToKeycode(display, keysym), down ? True : False, CurrentTime);
@@ -130,9 +128,7 @@ GdkPixbuf* screenshot() {
     return gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root), gdk_window_get_height(root));
 }
 
-Rect whole(GdkPixbuf* image) {
-    return {0, 0, gdk_pixbuf_get_width(image), gdk_pixbuf_get_height(image)};
-}
+Rect whole(GdkPixbuf* image) { return {0, 0, gdk_pixbuf_get_width(image), gdk_pixbuf_get_height(image)}; }
 
 double colour_share(GdkPixbuf* image, Colour colour, Rect area) {
     const int x0 = std::max(area.x, 0);

@@ -18,18 +18,18 @@ struct Rect {
     int x, y, width, height;
 };
 
-GtkWindow* find_window(const std::string& title);   // nullptr when there is none
+GtkWindow* find_window(const std::string& title);  // nullptr when there is none
 WebKitWebView* find_view(GtkWindow* window);
-GtkFileChooser* find_save_dialog();                 // an open file chooser dialog, or nullptr
+GtkFileChooser* find_save_dialog();  // an open file chooser dialog, or nullptr
 GdkWindowState window_state(GtkWindow* window);
-Rect window_rect(GtkWindow* window);                // the client area, in root coordinates
+Rect window_rect(GtkWindow* window);  // the client area, in root coordinates
 
 // What the X server holds for the window, read back from the server itself.
 std::optional<std::string> x_text_property(GtkWindow* window, const char* name);
 // The first image in _NET_WM_ICON, if the window has one.
 struct XIcon {
     long width, height;
-    unsigned long first_pixel;   // ARGB
+    unsigned long first_pixel;  // ARGB
 };
 std::optional<XIcon> x_icon(GtkWindow* window);
 

@@ -42,7 +42,9 @@ document.addEventListener('click', () => {
 
 std::string page_that_fetches(const std::string& path) {
     return "<!doctype html><html><body style=\"background:#1f8a70\"><script>"
-           "window.addEventListener('load', () => { location.href = '" + path + "'; });"
+           "window.addEventListener('load', () => { location.href = '" +
+           path +
+           "'; });"
            "</script></body></html>";
 }
 
@@ -80,7 +82,8 @@ protected:
             {"/files/lesson",
              {.content_type = "application/octet-stream",
               .body = "PK lesson bytes",
-              .headers = {{"Content-Disposition", "attachment; filename*=UTF-8''%D1%83%D1%80%D0%BE%D0%BA%201.lesson"}}}},
+              .headers = {{"Content-Disposition",
+                           "attachment; filename*=UTF-8''%D1%83%D1%80%D0%BE%D0%BA%201.lesson"}}}},
             {"/fetch/zip", html(page_that_fetches("/files/archive.zip"))},
             {"/files/archive.zip", {.content_type = "application/zip", .body = "PK zip bytes", .headers = {}}},
             {"/fetch/escape", html(page_that_fetches("/files/escape"))},
@@ -100,7 +103,8 @@ protected:
     }
 
     // Opens the window, runs script against it and fails the test with what it threw.
-    static void run_window(WindowOptions o, const std::function<void(WindowRemote&, std::shared_future<std::string>)>& script) {
+    static void run_window(WindowOptions o,
+                           const std::function<void(WindowRemote&, std::shared_future<std::string>)>& script) {
         auto window = NativeWindow::create(std::move(o));
         ASSERT_NE(window, nullptr);
         std::promise<std::string> loaded;
@@ -121,7 +125,8 @@ protected:
     }
 
     static std::string wait_loaded(const std::shared_future<std::string>& load) {
-        if (load.wait_for(60s) != std::future_status::ready) throw std::runtime_error("the page did not finish loading");
+        if (load.wait_for(60s) != std::future_status::ready)
+            throw std::runtime_error("the page did not finish loading");
         return load.get();
     }
 
@@ -133,7 +138,8 @@ protected:
 
     // Waits until the page's colour fills area (the window's client area when empty) and
     // saves the screen as name.
-    static void expect_page_shown(WindowRemote& remote, const std::string& name, std::optional<Rect> area = std::nullopt) {
+    static void expect_page_shown(WindowRemote& remote, const std::string& name,
+                                  std::optional<Rect> area = std::nullopt) {
         double share = 0.0;
         const bool shown = remote.wait_until([&] {
             GdkPixbuf* image = screenshot();
@@ -192,13 +198,15 @@ TEST_P(WindowSizeTest, ShowsThePageInATitledWindowOfTheAskedSize) {
 
 INSTANTIATE_TEST_SUITE_P(Window, WindowSizeTest,
                          ::testing::Values(SizeCase{"window_smoke", true}, SizeCase{"window_smoke_normal", false}),
-                         [](const auto& param_info) { return std::string(param_info.param.maximized ? "Maximized" : "Normal"); });
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.maximized ? "Maximized" : "Normal");
+                         });
 
 // --- posting and closing --------------------------------------------------------------
 
 TEST_F(WindowTest, PostedTasksRunOnTheWindowThreadInOrder) {
     const auto window_thread = std::this_thread::get_id();
-    std::vector<int> order;   // touched only on the window thread
+    std::vector<int> order;  // touched only on the window thread
     run_window(options(), [&](WindowRemote& remote, std::shared_future<std::string>) {
         EXPECT_EQ(remote.call([] { return std::this_thread::get_id(); }), window_thread);
         for (int i = 0; i < 200; ++i) remote.window().post([&order, i] { order.push_back(i); });
@@ -243,8 +251,7 @@ TEST_P(WindowCloseTest, ClosesWithoutAskingAndRunReturns) {
     bool ran = false;
     window->post([&] { ran = true; });
     window->toggle_fullscreen();
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    while (g_main_context_iteration(nullptr, FALSE)) {}
     EXPECT_FALSE(ran);
 }
 
@@ -256,7 +263,7 @@ TEST_F(WindowTest, CloseBeforeRunMakesRunReturn) {
     window->close();
     window->run();
     EXPECT_EQ(closed_calls, 1);
-    window->run();   // closed already: returns at once
+    window->run();  // closed already: returns at once
     EXPECT_EQ(closed_calls, 1);
 }
 
@@ -264,7 +271,9 @@ INSTANTIATE_TEST_SUITE_P(
     Window, WindowCloseTest,
     ::testing::Values(CloseCase{"CloseFromAnotherThread", [](WindowRemote& remote) { remote.window().close(); }},
                       CloseCase{"UserClosesTheWindow",
-                                [](WindowRemote& remote) { remote.window().post([] { gtk_window_close(find_window(kTitle)); }); }}),
+                                [](WindowRemote& remote) {
+                                    remote.window().post([] { gtk_window_close(find_window(kTitle)); });
+                                }}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- full screen ----------------------------------------------------------------------
@@ -316,15 +325,15 @@ TEST_F(WindowTest, PageMayRequestFullscreenAndTheToggleThenLeavesIt) {
 
 struct IconCase {
     const char* name;
-    const char* file;     // under the test's folder; "" for no path at all
-    const char* format;   // written by gdk-pixbuf in this format; nullptr: the bytes below
-    const char* bytes;    // written as they are when format is nullptr; nullptr: no file
-    int size;             // the icon's width and height on the window; 0: no icon
+    const char* file;    // under the test's folder; "" for no path at all
+    const char* format;  // written by gdk-pixbuf in this format; nullptr: the bytes below
+    const char* bytes;   // written as they are when format is nullptr; nullptr: no file
+    int size;            // the icon's width and height on the window; 0: no icon
 };
 
 void PrintTo(const IconCase& c, std::ostream* out) { *out << c.name; }
 
-constexpr unsigned long kIconPixel = 0xffd03030;   // ARGB
+constexpr unsigned long kIconPixel = 0xffd03030;  // ARGB
 
 class WindowIconTest : public WindowTest, public ::testing::WithParamInterface<IconCase> {};
 
@@ -335,7 +344,7 @@ TEST_P(WindowIconTest, IconFromFileOrNoneWithoutFailing) {
     const fs::path file = folder / c.file;
     if (c.format != nullptr) {
         GdkPixbuf* icon = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, c.size, c.size);
-        gdk_pixbuf_fill(icon, 0xd03030ff);   // RGBA of kIconPixel
+        gdk_pixbuf_fill(icon, 0xd03030ff);  // RGBA of kIconPixel
         ASSERT_TRUE(gdk_pixbuf_save(icon, file.c_str(), c.format, nullptr, nullptr));
         g_object_unref(icon);
     } else if (c.bytes != nullptr) {
@@ -388,11 +397,14 @@ TEST_P(DeveloperToolsTest, ShortcutOpensTheInspectorOnlyWhenEnabled) {
         wait_loaded(load);
         expect_page_shown(remote, "window_developer_tools.png");
         EXPECT_EQ(remote.call([] {
-            return webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(find_view(main_window()))) != FALSE;
-        }), c.enabled);
+            return webkit_settings_get_enable_developer_extras(
+                       webkit_web_view_get_settings(find_view(main_window()))) != FALSE;
+        }),
+                  c.enabled);
         remote.call([&] { press_key(c.key, c.control_shift, c.control_shift); });
         auto inspector_open = [] {
-            return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(find_view(main_window()))) != nullptr;
+            return webkit_web_inspector_get_web_view(webkit_web_view_get_inspector(find_view(main_window()))) !=
+                   nullptr;
         };
         if (c.enabled) {
             EXPECT_TRUE(remote.wait_until(inspector_open));
@@ -420,7 +432,7 @@ struct DownloadCase {
     const char* name;
     const char* page;
     const char* body;
-    const char* proposed;   // the name the save dialog offers; nullptr: any plain name
+    const char* proposed;  // the name the save dialog offers; nullptr: any plain name
 };
 
 void PrintTo(const DownloadCase& c, std::ostream* out) { *out << c.name; }

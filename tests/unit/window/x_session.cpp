@@ -30,7 +30,7 @@ using namespace std::chrono_literals;
 pid_t spawn(const std::vector<std::string>& argv, int keep_fd = -1) {
     const pid_t pid = fork();
     if (pid != 0) return pid;
-    prctl(PR_SET_PDEATHSIG, SIGTERM);   // a crashed test leaves no server behind
+    prctl(PR_SET_PDEATHSIG, SIGTERM);  // a crashed test leaves no server behind
     const int null = open("/dev/null", O_RDWR);
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
@@ -75,8 +75,8 @@ bool window_manager_running(Display* display) {
     unsigned long items = 0;
     unsigned long after = 0;
     unsigned char* data = nullptr;
-    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                          &type, &format, &items, &after, &data);
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &items, &after, &data);
     const bool found = status == Success && items == 1;
     if (data != nullptr) XFree(data);
     return found;
@@ -118,19 +118,20 @@ void XSession::start() {
     if (mkdtemp(home_template.data()) == nullptr) throw std::runtime_error("cannot make a temporary HOME");
     home_ = home_template;
     setenv("HOME", home_.c_str(), 1);
-    for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "WAYLAND_DISPLAY"}) {
+    for (const char* name :
+         {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "WAYLAND_DISPLAY"}) {
         unsetenv(name);
     }
     setenv("GDK_BACKEND", "x11", 1);
-    setenv("NO_AT_BRIDGE", "1", 1);              // no accessibility bus to wait for
-    setenv("GSETTINGS_BACKEND", "memory", 1);    // the file chooser's settings stay in memory
+    setenv("NO_AT_BRIDGE", "1", 1);            // no accessibility bus to wait for
+    setenv("GSETTINGS_BACKEND", "memory", 1);  // the file chooser's settings stay in memory
 
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
-    xvfb_ = spawn({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
-                   std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24",
-                   "-nolisten", "tcp", "-noreset"},
-                  pipe_fds[1]);
+    xvfb_ = spawn(
+        {"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0",
+         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp", "-noreset"},
+        pipe_fds[1]);
     ::close(pipe_fds[1]);
     const std::string number = read_display_number(pipe_fds[0]);
     ::close(pipe_fds[0]);

@@ -17,7 +17,7 @@ public:
     static XSession& shared();
 
     [[nodiscard]] bool ready() const { return error_.empty() && !skipped_; }
-    [[nodiscard]] bool skipped() const { return skipped_; }   // Xvfb is not installed
+    [[nodiscard]] bool skipped() const { return skipped_; }  // Xvfb is not installed
     [[nodiscard]] const std::string& error() const { return error_; }
     [[nodiscard]] const std::string& home() const { return home_; }
 
