@@ -58,7 +58,8 @@ async function showsPage(display, file) {
   await eventually(() => {
     execFileSync('import', ['-display', display, '-window', 'root', file]);
     const colours = Number(execFileSync('convert', [file, '-format', '%k', 'info:'], { encoding: 'utf8' }));
-    assert.ok(colours > 200, `the screen shows the page: ${colours} colours`);
+    // An empty window with its title bar has some 400 colours; the page, thousands.
+    assert.ok(colours > 2000, `the screen shows the page: ${colours} colours`);
   }, 60000);
 }
 
