@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Debian package and the update installer, built from this build and used as a
 # school's machine would: unpacked into a throw-away root, checked by lintian, and
-# the installed program started from there; the installer run per user, twice, with
-# the user's data kept, and refused when damaged or pointed at a foreign folder.
+# the installed program started from there and photographed; the installer run per
+# user, twice, with the user's data kept, failing half-way without harm, and refused
+# when damaged or pointed at a foreign folder.
 #
 #   package.test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
@@ -75,8 +76,24 @@ grep -q '^Comment\[ru\]=' "$root/usr/share/applications/kestrova.desktop" || fai
 [ "$(identify -format '%wx%h' "$root/usr/share/icons/hicolor/48x48/apps/kestrova.png")" = 48x48 ] || fail "the 48 px icon"
 ok "the layout under /opt/kestrova is build/stage's, with launcher, entry and icons"
 
-page_answers "$(start_program "$root/opt/kestrova" "$work/home-deb")"
+address=$(start_program "$root/opt/kestrova" "$work/home-deb")
+page_answers "$address"
 ok "the installed program serves its page and a resource"
+
+# What a teacher sees: the entry's icon as the desktop finds it by name, and the
+# installed program's main page in a browser.
+shots=$build/screenshots
+mkdir -p "$shots"
+icon_name=$(sed -n 's/^Icon=//p' "$root/usr/share/applications/kestrova.desktop")
+cp "$root/usr/share/icons/hicolor/256x256/apps/$icon_name.png" "$shots/desktop-entry-icon.png" \
+  || fail "no 256 px icon named $icon_name, as the entry says"
+chromium --headless --no-sandbox --disable-gpu --hide-scrollbars --window-size=1600,1000 \
+  --virtual-time-budget=5000 --screenshot="$shots/installed-main-page.png" "$address" >/dev/null 2>&1 \
+  || fail "no screenshot of the installed program's page"
+# An empty page has a handful of colours; the composed main page, thousands.
+colours=$(convert "$shots/installed-main-page.png" -format '%k' info:)
+[ "$colours" -gt 2000 ] || fail "the installed program's page looks empty ($colours colours)"
+ok "screenshots of the entry's icon and of the installed page ($colours colours)"
 
 # --- The update installer -----------------------------------------------------------
 openssl genpkey -algorithm ed25519 -out "$work/maker.pem" 2>/dev/null
@@ -111,6 +128,21 @@ ok "installing again replaces the version found from the desktop entry and keeps
 page_answers "$(start_program "$installed" "$home")"
 ok "the per-user installation serves its page"
 
+# A failure half-way through the copy (here the file size limit, below the size of
+# the largest file) leaves the old installation in place and working.
+extracted=$work/extracted
+"$installer" --noexec --target "$extracted" >/dev/null 2>&1 || fail "the installer does not unpack"
+largest=$(find "$extracted/kestrova" -type f -printf '%s\n' | sort -n | tail -n 1)
+cp "$installed/kestrova" "$work/kestrova.before"
+if (cd "$extracted" && ulimit -f $((largest / 2048)) && HOME=$home XDG_DATA_HOME= sh ./install.sh "$installed") \
+  >"$work/halfway.log" 2>&1; then
+  fail "an installation that could not copy its files succeeded"
+fi
+cmp -s "$installed/kestrova" "$work/kestrova.before" || fail "a failed installation changed the old one"
+ls -d "$home/.local/share/"kestrova.* 2>/dev/null && fail "a failed installation left a scratch folder"
+page_answers "$(start_program "$installed" "$home")"
+ok "an installation failing half-way leaves the old one working"
+
 mkdir -p "$work/foreign" && echo mine >"$work/foreign/file"
 if HOME=$home "$installer" "$work/foreign" >"$work/foreign.log" 2>&1; then fail "a foreign folder was replaced"; fi
 [ "$(cat "$work/foreign/file")" = mine ] || fail "the foreign folder changed"
@@ -120,7 +152,6 @@ damaged=$work/damaged.run
 cp "$installer" "$damaged"
 size=$(stat -c %s "$damaged")
 printf 'X' | dd of="$damaged" bs=1 seek=$((size - 4096)) conv=notrunc status=none
-cp "$installed/kestrova" "$work/kestrova.before"
 if HOME=$home "$damaged" >"$work/damaged.log" 2>&1; then fail "a damaged installer ran"; fi
 cmp -s "$installed/kestrova" "$work/kestrova.before" || fail "a damaged installer changed the installation"
 openssl pkeyutl -verify -rawin -pubin -inkey "$work/maker.pub" -in "$damaged" -sigfile "$installer.sig" >/dev/null 2>&1 \
