@@ -11,6 +11,7 @@ set(web_copies
   "${node}/quasar/dist/quasar.prod.css|quasar/quasar.prod.css"
   "${node}/quasar/dist/lang/ru.umd.prod.js|quasar/lang/ru.umd.prod.js"
   "${node}/@quasar/extras/material-icons/material-icons.css|material-icons/material-icons.css"
+  "${node}/dompurify/dist/purify.es.mjs|dompurify/purify.es.mjs"
 )
 file(GLOB web_css CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/web/*.css)
 foreach(css ${web_css})

@@ -36,11 +36,15 @@ void reload_user_files(models::BaseData& lessons, models::BaseData& bookmarks, c
                        const std::string& bookmarks_file) {
     const LessonFileLoad lesson = reload_lesson_file(lessons, folders);
     if (is_file(bookmarks_file)) bookmarks.load(bookmarks_file);
+    clean_up_after_reload(lesson, *lessons.data, folders);
+}
+
+void clean_up_after_reload(LessonFileLoad lesson, models::List& lesson_nodes, const LessonFolders& folders) {
     if (lesson == LessonFileLoad::unreadable) {
         spdlog::error("Файл урока {} не прочитан: лишние файлы урока не удаляются", folders.lesson_file());
         return;
     }
-    delete_stray_files(*lessons.data, folders.user_directory);
+    if (lesson == LessonFileLoad::loaded) delete_stray_files(lesson_nodes, folders.user_directory);
 }
 
 }  // namespace kestrova::lesson

@@ -61,13 +61,19 @@ void mark_referred(models::List& nodes, const std::string& user_directory,
 
 bool ends_with_m(const std::string& path) { return path.size() >= 2 && path.compare(path.size() - 2, 2, ".m") == 0; }
 
+// A tree file that did not load is kept beside it as "{name}.m.damaged-{time}": it is
+// the user's only copy of that lesson or list.
+bool is_set_aside_tree_file(const std::string& path) {
+    return fs::path(path).filename().string().find(".m.damaged-") != std::string::npos;
+}
+
 }  // namespace
 
 bool delete_stray_files(models::List& lesson_nodes, const std::string& user_directory) {
     auto files = candidate_files(user_directory);
     mark_referred(lesson_nodes, user_directory, files);
     for (const auto& [path, referred] : files) {
-        if (referred || ends_with_m(path)) continue;
+        if (referred || ends_with_m(path) || is_set_aside_tree_file(path)) continue;
         std::error_code ec;
         if (!fs::remove(path, ec) && ec) {
             spdlog::error("Ошибка удаления: {}", path);

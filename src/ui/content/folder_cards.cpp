@@ -16,8 +16,14 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 5> icons_by_
     {"compendium", "import_contacts"},
 }};
 
-toolkit::Element& add_type_icon(toolkit::Element& parent, std::string_view type) {
-    return parent.add("q-icon").props({{"name", std::string(type_icon(type))}, {"color", "white"}, {"size", "8rem"}});
+toolkit::Element& add_icon(toolkit::Element& parent, std::string_view icon) {
+    return parent.add("q-icon").props({{"name", std::string(icon)}, {"color", "white"}, {"size", "8rem"}});
+}
+
+toolkit::Element& add_card(toolkit::Element& grid) {
+    return grid.add("q-card")
+        .classes("bg-primary column no-wrap justify-center cursor-pointer")
+        .style("width: 360px; height: 320px");
 }
 
 void add_label(toolkit::Element& card, const std::string& label, bool large) {
@@ -50,28 +56,30 @@ std::string_view type_icon(std::string_view type) {
     return "folder_open";
 }
 
+toolkit::Element& add_icon_card(toolkit::Element& grid, std::string_view icon, const std::string& label,
+                                bool large_label) {
+    auto& card = add_card(grid);
+    add_icon(card, icon).classes("self-center");
+    add_label(card, label, large_label);
+    return card;
+}
+
 toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping& child,
                                   std::string_view server_address) {
-    auto& card = grid.add("q-card")
-                     .classes("bg-primary column no-wrap justify-center cursor-pointer")
-                     .style("width: 360px; height: 320px");
     const std::string url = models::node_text(child, "url");
     const std::string type = models::node_text(child, "type");
     const std::string label = models::node_text(child, "label");
-    if (!url.empty()) {
-        // The picture keeps the page's proportions, also while it loads or fails.
-        auto& picture =
-            card.add("q-img")
-                .classes("full-width")
-                .props({{"src", thumbnail_address(std::string(server_address) + url)}, {"ratio", 1.6}, {"alt", label}});
-        // A missing thumbnail shows the type's icon instead of a broken picture.
-        auto& missing = picture.add("div").slot("error").classes("absolute-full flex flex-center bg-primary");
-        add_type_icon(missing, type);
-        add_label(card, label, false);
-        return card;
-    }
-    add_type_icon(card, type).classes("self-center");
-    add_label(card, label, type == "folder");
+    if (url.empty()) return add_icon_card(grid, type_icon(type), label, type == "folder");
+    auto& card = add_card(grid);
+    // The picture keeps the page's proportions, also while it loads or fails.
+    auto& picture =
+        card.add("q-img")
+            .classes("full-width")
+            .props({{"src", thumbnail_address(std::string(server_address) + url)}, {"ratio", 1.6}, {"alt", label}});
+    // A missing thumbnail shows the type's icon instead of a broken picture.
+    auto& missing = picture.add("div").slot("error").classes("absolute-full flex flex-center bg-primary");
+    add_icon(missing, type_icon(type));
+    add_label(card, label, false);
     return card;
 }
 

@@ -15,6 +15,11 @@ std::string thumbnail_address(std::string address);
 // The Material icon that stands for a child of that type.
 std::string_view type_icon(std::string_view type);
 
+// Adds a card with a white icon over the label; a large label takes up to four lines,
+// another two. The caller connects the card's click.
+toolkit::Element& add_icon_card(toolkit::Element& grid, std::string_view icon, const std::string& label,
+                                bool large_label);
+
 // Adds the card of child to grid; server_address is "http://HOST:PORT". The caller
 // connects the card's click.
 toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping& child,

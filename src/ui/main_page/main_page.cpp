@@ -25,10 +25,12 @@ void style_page(toolkit::Page& page, const models::Colors& colors) {
 }
 
 // Before any part: the page's title and look, the user's trees as their files hold
-// them now (naming those that did not load), and the marks as the list has them.
+// them now (naming those that did not load) with the lesson folder's stray files
+// removed, and the marks as the list has them.
 PageLayout prepared_layout(toolkit::Page& page, state::ProgramState& state) {
     page.title(state.run.main_title);
-    load_user_trees(state);
+    lesson::clean_up_after_reload(load_user_trees(state), *state.documents.lesson.data,
+                                  {state.run.program_directory, state.run.user_directory});
     show_set_aside_files(page, state.flags);
     align_marks_with_bookmarks(state.documents);
     style_page(page, state.documents.product.color());
@@ -58,8 +60,10 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_)
       presentation(page_, state_.run, state_.documents, state_.flags,
                    {header, tree_tabs, tool_columns, drawer_toggle, views}, tools),
       bookmarks(page_, state_.run, state_.documents, tree_tabs, tools, tool_columns),
+      lesson_viewer(page_, state_.run, state_.documents, {tree_tabs, views, header, counter, capture}),
+      lesson_archives(page_, state_, frame.content, tool_columns.lesson, tree_tabs),
       navigator(page_, state_.run, state_.documents, state_.flags,
-                {tree_tabs, tool_columns, tools, views, header, counter, capture, lesson_items}) {}
+                {tree_tabs, tool_columns, tools, views, header, counter, capture, lesson_viewer}) {}
 
 std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state) {
     auto main_page = std::make_shared<MainPage>(page, state);

@@ -8,9 +8,10 @@
 #include "ui/content/content_views.hpp"
 #include "ui/dialogs/dialogs.hpp"
 #include "ui/drawing/drawing_controls.hpp"
+#include "ui/lesson/lesson_archive_dialogs.hpp"
+#include "ui/lesson/lesson_viewer.hpp"
 #include "ui/main_page/header.hpp"
 #include "ui/main_page/right_tool_column.hpp"
-#include "ui/navigation/lesson_items.hpp"
 #include "ui/navigation/navigator.hpp"
 #include "ui/navigation/position_counter.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
@@ -63,7 +64,8 @@ public:
     PositionCounter counter;
     Presentation presentation;
     Bookmarks bookmarks;
-    NoLessonItems lesson_items;
+    LessonViewer lesson_viewer;
+    LessonArchiveDialogs lesson_archives;
     Navigator navigator;
 };
 

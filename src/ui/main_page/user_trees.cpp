@@ -1,5 +1,6 @@
 #include "ui/main_page/user_trees.hpp"
 
+#include "lesson/moved_lesson_paths.hpp"
 #include "models/damaged_file.hpp"
 
 #include <spdlog/spdlog.h>
@@ -12,26 +13,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-void load_user_tree(state::ProgramFlags& flags, models::BaseData& document, const std::string& path) {
+lesson::LessonFileLoad load_user_tree(state::ProgramFlags& flags, models::BaseData& document, const std::string& path) {
     std::error_code error;
-    if (!fs::exists(fs::symlink_status(path, error))) return;
+    if (!fs::exists(fs::symlink_status(path, error))) return lesson::LessonFileLoad::absent;
     const models::Status loaded = document.load(path);
-    if (loaded) return;
+    if (loaded) return lesson::LessonFileLoad::loaded;
     const models::Expected<std::string> aside = models::set_aside_damaged_file(path);
     if (!aside) {
         spdlog::warn("Повреждённый файл {} не удалось отложить: {}", path, aside.reason());
-        return;
+        return lesson::LessonFileLoad::unreadable;
     }
     spdlog::warn("Файл {} не загружается ({}) и перенесён в {}", path, loaded.reason(), *aside);
     flags.set_aside_files.push_back("Файл «" + fs::path(path).filename().string() + "» повреждён и сохранён как «" +
                                     fs::path(*aside).filename().string() + "»");
+    return lesson::LessonFileLoad::unreadable;
 }
 
 }  // namespace
 
-void load_user_trees(state::ProgramState& state) {
-    load_user_tree(state.flags, state.documents.lesson, state.run.lesson_file());
+lesson::LessonFileLoad load_user_trees(state::ProgramState& state) {
+    const lesson::LessonFileLoad lesson = load_lesson_tree(state);
     load_user_tree(state.flags, state.documents.bookmarks, state.run.bookmarks_file());
+    return lesson;
+}
+
+lesson::LessonFileLoad load_lesson_tree(state::ProgramState& state) {
+    const lesson::LessonFileLoad loaded = load_user_tree(state.flags, state.documents.lesson, state.run.lesson_file());
+    if (loaded == lesson::LessonFileLoad::loaded)
+        lesson::rebase_moved_item_paths(*state.documents.lesson.data, state.run.user_directory);
+    return loaded;
 }
 
 void show_set_aside_files(toolkit::Page& page, state::ProgramFlags& flags) {

@@ -22,11 +22,4 @@ public:
     virtual boost::asio::awaitable<void> select(models::Value id) = 0;
 };
 
-// Lesson items are not shown yet: these do nothing until the lesson viewer comes.
-class NoLessonItems final : public LessonItems {
-public:
-    void load(const std::string&) override {}
-    boost::asio::awaitable<void> select(models::Value) override { co_return; }
-};
-
 }  // namespace kestrova::ui

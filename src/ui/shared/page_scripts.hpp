@@ -30,4 +30,8 @@ extern const std::string_view full_off_js;
 // Puts the picture "image_view" into full screen.
 extern const std::string_view picture_full_screen_js;
 
+// A function of one text, a note's HTML: answers it cleaned by an allow-list, safe to
+// put in the editor.
+extern const std::string_view clean_note_js;
+
 }  // namespace kestrova::ui::scripts

@@ -61,14 +61,17 @@ TEST_F(ReloadUserFiles, ALessonFileThatCannotBeReadDeletesNothing) {
     EXPECT_NE(lines.back().find(lesson.folders.lesson_file()), std::string::npos);
 }
 
-TEST_F(ReloadUserFiles, WithoutALessonFileTheTreeInMemoryDecides) {
-    *lessons.data = {folder("rootlesson", {item("kept", "image", lesson.path("kept.png"))})};
-    test::put_file(lesson.path("kept.png"));
-    test::put_file(lesson.path("stray.png"));
+TEST_F(ReloadUserFiles, WithoutALessonFileNothingIsDeleted) {
+    // As after a damaged lesson file was moved aside: the tree in memory names nothing.
+    *lessons.data = {folder("rootlesson", {})};
+    test::put_file(lesson.path("pic.png"));
+    test::put_file(lesson.path("note1.t"));
+    test::put_file(lesson.path("my_lesson.m.damaged-20260101-120000"));
+    const auto before = test::files_below(lesson.folders.user_directory);
 
     build_page();
 
-    EXPECT_EQ(test::files_below(lesson.folders.user_directory), (std::set<std::string>{"kept.png"}));
+    EXPECT_EQ(test::files_below(lesson.folders.user_directory), before);
 }
 
 TEST_F(ReloadUserFiles, ALessonFromAnotherAccountKeepsItsFiles) {

@@ -1,0 +1,77 @@
+#pragma once
+// "Сохранить урок" and "Загрузить урок": the lesson folder packed into a ".lesson"
+// archive and offered as a download, and an archive received and unpacked into it.
+// Both run on a worker thread while a persistent dialog shows how far they are.
+#include "archive/archive_progress.hpp"
+#include "lesson/lesson_folders.hpp"
+#include "state/program_state.hpp"
+#include "ui/navigation/tab_tool_columns.hpp"
+#include "ui/navigation/tree_tabs.hpp"
+#include "ui/toolkit/dialog.hpp"
+#include "ui/toolkit/element.hpp"
+#include "ui/toolkit/page.hpp"
+#include "ui/toolkit/uploaded_file.hpp"
+
+#include <string>
+#include <thread>
+
+namespace kestrova::ui {
+
+// "12 из 40 файлов, 3,5 из 120,0 МБ"; empty before the totals are known.
+std::string archive_progress_text(const archive::ArchiveProgress& progress);
+
+// The share of the bytes done, 0 to 1.
+double archive_progress_share(const archive::ArchiveProgress& progress);
+
+// A wait dialog's progress: a bar and a line of figures.
+struct ArchiveProgressView {
+    toolkit::Element& bar;
+    toolkit::Element& figures;
+
+    void show(const archive::ArchiveProgress& progress) const;
+    void reset() const;
+};
+
+// The two dialogs: packing (a wait with progress), and loading in two steps: the
+// archive chosen, then the wait with progress while it is installed.
+struct LessonArchiveDialogElements {
+    static LessonArchiveDialogElements build(toolkit::Element& content);
+
+    toolkit::Dialog& packing;
+    ArchiveProgressView packing_progress;
+    toolkit::Dialog& loading;
+    toolkit::Element& choosing_step;
+    toolkit::Element& uploader;
+    toolkit::Element& cancel_button;
+    toolkit::Element& installing_step;
+    ArchiveProgressView installing_progress;
+};
+
+class LessonArchiveDialogs : public LessonArchiveDialogElements {
+public:
+    LessonArchiveDialogs(toolkit::Page& page, state::ProgramState& state, toolkit::Element& content,
+                         const LessonToolColumn& tools, const TreeTabs& tree_tabs);
+    // A job still running goes on without the page: its outcome is dropped.
+    ~LessonArchiveDialogs();
+    LessonArchiveDialogs(const LessonArchiveDialogs&) = delete;
+    LessonArchiveDialogs& operator=(const LessonArchiveDialogs&) = delete;
+
+    // save_lesson: the lesson file written, the folder packed, the archive offered.
+    void save();
+    // load_lesson: opens the two-step load dialog.
+    void load();
+    // open_lesson: the received archive unpacked and the lesson read again.
+    void open(toolkit::UploadedFile upload);
+
+private:
+    [[nodiscard]] lesson::LessonFolders folders() const;
+    void saved(bool ok);
+    void opened(bool ok);
+
+    toolkit::Page& page_;
+    state::ProgramState& state_;
+    const TreeTabs& tree_tabs_;
+    std::jthread job_;
+};
+
+}  // namespace kestrova::ui

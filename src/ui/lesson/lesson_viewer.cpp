@@ -1,0 +1,206 @@
+#include "ui/lesson/lesson_viewer.hpp"
+
+#include "lesson/lesson_media.hpp"
+#include "lesson/user_files.hpp"
+#include "models/tree_lookup.hpp"
+#include "models/utf8.hpp"
+#include "models/whole_file.hpp"
+#include "ui/content/folder_cards.hpp"
+#include "ui/navigation/node_ids.hpp"
+#include "ui/shared/page_scripts.hpp"
+#include "ui/toolkit/tree_view.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <array>
+#include <chrono>
+#include <system_error>
+#include <utility>
+
+namespace kestrova::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+// How long the page may take to clean a note before it is shown.
+constexpr std::chrono::seconds cleaning_limit{10};
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 5> card_icons = {{
+    {"image", "landscape"},
+    {"video", "smart_display"},
+    {"audio", "music_note"},
+    {"text", "notes"},
+    {"folder", "folder_open"},
+}};
+
+std::string_view card_icon(std::string_view type) {
+    for (const auto& [known, icon] : card_icons)
+        if (known == type) return icon;
+    return "folder_open";
+}
+
+void pause_players(toolkit::Page& page) { page.run_js(std::string(scripts::pause_players_js)); }
+
+}  // namespace
+
+LessonViewer::LessonViewer(toolkit::Page& page, const state::RunSettings& run, state::Documents& documents,
+                           const LessonViewParts& parts)
+    : page_(page), run_(run), documents_(documents), parts_(parts) {
+    parts.views.editor.on("update:modelValue", [this](toolkit::EventArgs event) { save_note(event.text()); });
+}
+
+void LessonViewer::load(const std::string& id) {
+    models::BaseData& lesson = documents_.lesson;
+    const models::Mapping* item = models::find_node(*lesson.data, id);
+    lesson.name_cur = item ? item->get("label") : models::Value();
+    lesson.cur_id = models::Value(id);
+    select_in_lesson_tree(lesson.cur_id);
+    parts_.counter.show(lesson.cur_id);
+    parts_.header.show_titles_of(lesson.cur_id, lesson);
+
+    // From here on a change in the editor belongs to no note, until a note is shown.
+    ++showing_;
+    note_file_.reset();
+    const ContentViews& views = parts_.views;
+    views.hide_media_and_cards();
+    views.frame_holder.visible(false);
+    pause_players(page_);
+    if (!item) return;
+
+    const std::string type = models::node_text(*item, "type");
+    const std::string url = models::node_text(*item, "url");
+    if (type == "resource") {
+        views.show_frame(run_.server_address() + url, id);
+    } else if (type == "image") {
+        show_media(views.picture, url);
+    } else if (type == "video") {
+        show_media(views.video, url);
+    } else if (type == "audio") {
+        show_media(views.audio, url);
+    } else if (type == "text") {
+        show_note(url);
+    } else if (type == "folder") {
+        show_folder(id);
+    }
+}
+
+boost::asio::awaitable<void> LessonViewer::select(models::Value id) {
+    co_await parts_.capture.capture(StateTree::lesson);
+    if (id.is_null()) {
+        select_in_lesson_tree(documents_.lesson.cur_id);
+        co_return;
+    }
+    parts_.views.empty_frame();
+    parts_.capture.drop_pending_restore();
+    load(models::text_of(id));
+    parts_.capture.restore(StateTree::lesson);
+}
+
+void LessonViewer::show_media(toolkit::Element& view, const std::string& url) {
+    // A file outside the lesson folder is not the route's to serve: the view stays empty.
+    view.prop("src", lesson::media_address(url, run_.user_directory).value_or(""));
+    view.visible(true);
+}
+
+void LessonViewer::show_note(const std::string& url) {
+    const std::optional<fs::path> file = lesson::file_inside(run_.user_directory, url);
+    if (!file) {
+        spdlog::warn("Заметка вне папки урока не показана: {}", url);
+        show_note_refused("Заметка лежит вне папки урока и не показана");
+        return;
+    }
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(*file, error);
+    std::string text;
+    if (!fs::exists(status)) {
+        if (const models::Status made = models::write_whole_file(file->string(), ""); !made) {
+            spdlog::error("Ошибка записи {}", file->string());
+            spdlog::error("{}", made.reason());
+            show_note_refused("Заметку не удалось создать");
+            return;
+        }
+    } else if (!fs::is_regular_file(status)) {
+        spdlog::error("Заметка {} не прочитана: это не файл", file->string());
+        show_note_refused("Заметку не удалось прочитать");
+        return;
+    } else {
+        models::Expected<std::string> read = models::read_whole_file(file->string());
+        if (!read) {
+            spdlog::error("Заметка {} не прочитана", file->string());
+            spdlog::error("{}", read.reason());
+            show_note_refused("Заметку не удалось прочитать");
+            return;
+        }
+        text = std::move(*read);
+    }
+    if (!models::is_valid_utf8(text)) {
+        spdlog::warn("Заметка {} не в кодировке UTF-8: показана пустой и не изменяется", file->string());
+        show_note_refused("Заметка не в кодировке UTF-8: она показана пустой и не изменяется");
+        return;
+    }
+    note_write_failed_ = false;
+    page_.timer(std::chrono::milliseconds(0), [this, showing = showing_, file = *file, text = std::move(text)] {
+        return put_note_in_editor(showing, file, text);
+    });
+}
+
+// The note's HTML may come from someone else's archive: the page cleans it before it
+// goes into the editor, and the editor writes into the note only once it shows it.
+boost::asio::awaitable<void> LessonViewer::put_note_in_editor(std::uint64_t showing, fs::path file, std::string html) {
+    const std::string clean_note = "(" + std::string(scripts::clean_note_js) + ")(" + toolkit::js_literal(html) + ")";
+    const toolkit::JsResult cleaned = co_await page_.eval_js(clean_note, cleaning_limit);
+    if (showing != showing_) co_return;
+    if (!cleaned || !cleaned->is_string()) {
+        spdlog::error("Заметка {} не показана: страница не очистила её текст", file.string());
+        if (!cleaned) spdlog::error("{}", cleaned.reason());
+        show_note_refused("Заметку не удалось показать");
+        co_return;
+    }
+    parts_.views.editor.props({{"modelValue", cleaned->get<std::string>()}, {"readonly", false}});
+    parts_.views.editor.visible(true);
+    note_file_ = std::move(file);
+}
+
+void LessonViewer::show_note_refused(const std::string& notice) {
+    parts_.views.editor.props({{"modelValue", ""}, {"readonly", true}});
+    parts_.views.editor.visible(true);
+    page_.notify(notice, "negative");
+}
+
+void LessonViewer::save_note(const std::string& html) {
+    if (!note_file_) return;
+    const models::Status written = models::write_whole_file(note_file_->string(), html);
+    if (written) return;
+    spdlog::error("Ошибка записи {}", note_file_->string());
+    spdlog::error("{}", written.reason());
+    // Once per note shown: every key typed would repeat it.
+    if (!note_write_failed_) page_.notify("Заметка не сохранена: " + written.reason(), "negative");
+    note_write_failed_ = true;
+}
+
+void LessonViewer::show_folder(const std::string& id) {
+    const ContentViews& views = parts_.views;
+    views.show_empty_cards();
+    const models::Mapping* folder = models::find_node(*documents_.lesson.data, id);
+    const models::Value* children = folder ? folder->find("children") : nullptr;
+    if (!children || !children->is_list()) return;
+    const std::string server = run_.server_address();
+    for (const models::Value& child : children->list()) {
+        if (!child.is_mapping()) continue;
+        const models::Mapping& node = child.mapping();
+        const std::string type = models::node_text(node, "type");
+        toolkit::Element& card = type == "resource" ? add_folder_card(views.cards, node, server)
+                                                    : add_icon_card(views.cards, card_icon(type),
+                                                                    models::node_text(node, "label"), type == "folder");
+        card.on("click", [this, child_id = models::node_text(node, "id")] { load(child_id); });
+    }
+}
+
+void LessonViewer::select_in_lesson_tree(const models::Value& id) {
+    toolkit::Element& view = parts_.tree_tabs.lesson_tree;
+    toolkit::tree_select(view, json_of(id));
+    const std::string parent = id.is_text() ? models::parent_of(id.as_text(), documents_.lesson) : std::string();
+    if (!parent.empty()) toolkit::tree_expand(view, parent);
+}
+
+}  // namespace kestrova::ui

@@ -1,0 +1,313 @@
+#include "ui/lesson/lesson_viewer.hpp"
+
+#include "models/whole_file.hpp"
+#include "ui/lesson/lesson_archive_dialogs.hpp"
+#include "ui/shared/page_scripts.hpp"
+
+#include "main_page_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+
+namespace kestrova::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::MainPageFixture;
+using toolkit::Json;
+using toolkit::PageTransport;
+
+constexpr std::string_view product_tree = R"([
+  {"id": "t1", "label": "Введение", "url": null, "type": "folder", "parent": null, "children": [
+    {"id": "r101", "label": "Что изучает физика", "url": "/resources/intro/what.html", "type": "lesson", "parent": "t1"}]}
+])";
+
+struct LessonViewerTest : ::testing::Test, MainPageFixture {
+    LessonViewerTest() : MainPageFixture(product_tree) {}
+
+    std::string file(const std::string& name) const { return state.run.user_directory + "/" + name; }
+
+    static models::Value item(const std::string& id, const std::string& type, const std::string& url) {
+        return testing::parsed(Json({{"id", id},
+                                     {"label", "«" + id + "»"},
+                                     {"url", url},
+                                     {"type", type},
+                                     {"parent", "rootlesson"},
+                                     {"icon", "description"}})
+                                   .dump());
+    }
+
+    // The lesson root with these children, in memory.
+    void lesson_of(std::vector<models::Value> children) {
+        models::Mapping& root = state.documents.lesson.data->front().mapping();
+        models::List list;
+        for (auto& child : children) list.push_back(std::move(child));
+        root.set("children", models::Value(std::move(list)));
+    }
+
+    void show(const std::string& id) {
+        in_handler([this, id] { ui->lesson_viewer.load(id); });
+    }
+
+    // The requests to clean a note that the page has not answered yet.
+    std::vector<Json> cleanings() const {
+        std::vector<Json> out;
+        for (const Json& message : socket->of_type("js"))
+            if (message["code"].get<std::string>().find(scripts::clean_note_js) != std::string::npos)
+                out.push_back(message);
+        return out;
+    }
+    void answer(const Json& request, const Json& value) {
+        PageTransport::receive(*page,
+                               Json({{"type", "js_result"}, {"request", request["request"]}, {"value", value}}).dump());
+        settle();
+    }
+    void type_into_editor(const std::string& html) {
+        event(ui->views.editor, "update:modelValue", Json::array({html}));
+        settle();
+    }
+    std::string editor_value() const { return toolkit::text_of(ui->views.editor.prop("modelValue")); }
+    std::vector<std::string> toasts() const {
+        std::vector<std::string> out;
+        for (const Json& toast : socket->of_type("notify")) out.push_back(toast["text"].get<std::string>());
+        return out;
+    }
+};
+
+TEST_F(LessonViewerTest, ANoteReachesTheEditorOnlyAsThePageCleanedIt) {
+    ASSERT_TRUE(models::write_whole_file(file("n1.t"), "<p>раз</p><img src=x onerror=alert(1)>").ok());
+    lesson_of({item("n1", "text", file("n1.t"))});
+    build_and_connect();
+    show("n1");
+
+    const auto asked = cleanings();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0]["code"].get<std::string>().find("onerror=alert(1)"), std::string::npos);
+    EXPECT_FALSE(ui->views.editor.visible()) << "nothing is shown before the page has cleaned it";
+    // Typed before the cleaned note is in the editor: belongs to no note.
+    type_into_editor("<p>раньше времени</p>");
+    EXPECT_EQ(*models::read_whole_file(file("n1.t")), "<p>раз</p><img src=x onerror=alert(1)>");
+
+    answer(asked[0], "<p>раз</p><img>");
+    EXPECT_TRUE(ui->views.editor.visible());
+    EXPECT_EQ(editor_value(), "<p>раз</p><img>");
+    EXPECT_EQ(ui->views.editor.prop("readonly"), false);
+    for (const Json& update : socket->of_type("update"))
+        EXPECT_EQ(update.dump().find("onerror"), std::string::npos) << "the raw note went to the page as an element";
+    EXPECT_EQ(state.documents.lesson.cur_id.as_text(), "n1");
+    EXPECT_EQ(state.documents.lesson.name_cur.as_text(), "«n1»");
+}
+
+TEST_F(LessonViewerTest, EachChangeIsWrittenWholeIntoTheNoteShownAndNowhereElse) {
+    ASSERT_TRUE(models::write_whole_file(file("n1.t"), "<p>один</p>").ok());
+    ASSERT_TRUE(models::write_whole_file(file("n2.t"), "<p>два</p>").ok());
+    ASSERT_TRUE(models::write_whole_file(file("pic.png"), "PNG").ok());
+    lesson_of(
+        {item("n1", "text", file("n1.t")), item("n2", "text", file("n2.t")), item("pic", "image", file("pic.png"))});
+    build_and_connect();
+
+    show("n1");
+    answer(cleanings().back(), "<p>один</p>");
+    type_into_editor("<p>один и ещё</p>");
+    EXPECT_EQ(*models::read_whole_file(file("n1.t")), "<p>один и ещё</p>");
+
+    // Another note is being made ready: a late change of the first writes nowhere.
+    show("n2");
+    type_into_editor("<p>опоздавшее</p>");
+    answer(cleanings().back(), "<p>два</p>");
+    type_into_editor("<p>два и ещё</p>");
+    // The picture shown: the editor's changes write nothing, the picture least of all.
+    show("pic");
+    type_into_editor("<p>поверх картинки</p>");
+
+    EXPECT_EQ(*models::read_whole_file(file("n1.t")), "<p>один и ещё</p>");
+    EXPECT_EQ(*models::read_whole_file(file("n2.t")), "<p>два и ещё</p>");
+    EXPECT_EQ(*models::read_whole_file(file("pic.png")), "PNG");
+    EXPECT_TRUE(ui->views.picture.visible());
+    EXPECT_FALSE(ui->views.editor.visible());
+    // Written whole: nothing left beside the notes.
+    for (const auto& entry : fs::directory_iterator(state.run.user_directory))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
+struct RefusedNote {
+    const char* name;
+    std::string content;  // none written when empty and missing is true
+    bool outside;         // the item's url names a file outside the lesson folder
+    const char* toast;
+};
+
+struct RefusedNoteTest : LessonViewerTest, ::testing::WithParamInterface<RefusedNote> {};
+
+// A note that is not shown as text gives an empty editor that takes nothing, a toast,
+// and the file as it was.
+TEST_P(RefusedNoteTest, GivesAnEmptyReadOnlyEditorAndKeepsTheFile) {
+    const RefusedNote& note = GetParam();
+    const std::string path = note.outside ? folder.path().string() + "/elsewhere.t" : file("n1.t");
+    ASSERT_TRUE(models::write_whole_file(path, note.content).ok());
+    lesson_of({item("n1", "text", note.outside ? state.run.user_directory + "/../elsewhere.t" : path)});
+    build_and_connect();
+    show("n1");
+    EXPECT_TRUE(cleanings().empty()) << "not even offered to the page";
+    EXPECT_TRUE(ui->views.editor.visible());
+    EXPECT_EQ(editor_value(), "");
+    EXPECT_EQ(ui->views.editor.prop("readonly"), true);
+
+    // A read-only editor sends no change; one that came anyway writes nothing.
+    type_into_editor("<p>затирает</p>");
+    EXPECT_EQ(*models::read_whole_file(path), note.content);
+    ASSERT_EQ(toasts().size(), 1u);
+    EXPECT_NE(toasts()[0].find(note.toast), std::string::npos) << toasts()[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Notes, RefusedNoteTest,
+                         ::testing::Values(RefusedNote{"NotUtf8", std::string("<p>\xff\xfe\xc3\x28</p>"), false,
+                                                       "UTF-8"},
+                                           RefusedNote{"Surrogate", std::string("\xed\xa0\x80"), false, "UTF-8"},
+                                           RefusedNote{"OutsideTheFolder", "<p>чужое</p>", true, "вне папки урока"}),
+                         [](const auto& named) { return std::string(named.param.name); });
+
+TEST_F(LessonViewerTest, AMissingNoteIsMadeEmptyAndShownEmpty) {
+    lesson_of({item("n1", "text", file("n1.t"))});
+    build_and_connect();
+    show("n1");
+    ASSERT_TRUE(fs::exists(file("n1.t")));
+    EXPECT_EQ(*models::read_whole_file(file("n1.t")), "");
+    answer(cleanings().back(), "");
+    type_into_editor("<p>первые слова</p>");
+    EXPECT_EQ(*models::read_whole_file(file("n1.t")), "<p>первые слова</p>");
+}
+
+TEST_F(LessonViewerTest, MediaComeThroughTheMediaRouteAndOnlyFromTheLessonFolder) {
+    lesson_of({item("pic", "image", file("фото 1.png")), item("clip", "video", file("clip.webm")),
+               item("sound", "audio", file("sound.wav")), item("far", "image", "/etc/hostname")});
+    build_and_connect();
+    const std::vector<std::tuple<std::string, toolkit::Element*, std::string>> cases = {
+        {"pic", &ui->views.picture, "/_media/%D1%84%D0%BE%D1%82%D0%BE%201.png"},
+        {"clip", &ui->views.video, "/_media/clip.webm"},
+        {"sound", &ui->views.audio, "/_media/sound.wav"},
+        {"far", &ui->views.picture, ""},
+    };
+    for (const auto& [id, view, source] : cases) {
+        show(id);
+        EXPECT_TRUE(view->visible()) << id;
+        EXPECT_EQ(view->prop("src"), source) << id;
+        for (toolkit::Element* other : {&ui->views.picture, &ui->views.video, &ui->views.audio, &ui->views.editor,
+                                        &ui->views.cards, &ui->views.frame_holder})
+            if (other != view) {
+                EXPECT_FALSE(other->visible()) << id;
+            }
+        EXPECT_NE(scripts().back().find("pause"), std::string::npos) << "the players are paused";
+    }
+}
+
+TEST_F(LessonViewerTest, AFolderShowsACardPerChildInOrderAndACardShowsItsChild) {
+    lesson_of({item("res", "resource", "/resources/intro/what.html"), item("pic", "image", file("a.png")),
+               item("clip", "video", file("b.webm")), item("sound", "audio", file("c.wav")),
+               item("note", "text", file("d.t")), item("sub", "folder", ""), item("odd", "table", "")});
+    build_and_connect();
+    show("rootlesson");
+    ASSERT_TRUE(ui->views.cards.visible());
+    const auto cards = ui->views.cards.children();
+    ASSERT_EQ(cards.size(), 7u);
+    std::vector<std::string> looks;
+    for (toolkit::Element* card : cards) {
+        for (toolkit::Element* element : testing::descendants(*card)) {
+            if (element->tag() == "q-img") looks.push_back(toolkit::text_of(element->prop("src")));
+            if (element->tag() == "q-icon" && element->parent()->tag() == "q-card")
+                looks.push_back(toolkit::text_of(element->prop("name")));
+        }
+    }
+    EXPECT_EQ(looks, (std::vector<std::string>{"http://localhost:8123/resources/intro/what.jpg", "landscape",
+                                               "smart_display", "music_note", "notes", "folder_open", "folder_open"}));
+
+    event(*cards[1], "click");
+    settle();
+    EXPECT_EQ(state.documents.lesson.cur_id.as_text(), "pic");
+    EXPECT_EQ(ui->tree_tabs.lesson_tree.prop("selected"), "pic");
+    EXPECT_TRUE(ui->views.picture.visible());
+    EXPECT_FALSE(ui->views.cards.visible());
+}
+
+// The clean-up of the lesson folder at the page build.
+struct LessonFolderAtBuildTest : LessonViewerTest {
+    void write_lesson(std::vector<models::Value> children) {
+        lesson_of(std::move(children));
+        ASSERT_TRUE(state.documents.lesson.save(state.run.lesson_file()));
+        state.documents.lesson.data->front().mapping().set("children", models::Value(models::List()));
+    }
+    std::set<std::string> files() const {
+        std::set<std::string> out;
+        for (const auto& entry : fs::directory_iterator(state.run.user_directory)) out.insert(entry.path().filename());
+        return out;
+    }
+};
+
+TEST_F(LessonFolderAtBuildTest, FilesNoItemNamesGoAndItemsWithoutTheirFileGo) {
+    for (const char* name : {"kept.png", "stray.png", "stray.t", "README"})
+        ASSERT_TRUE(models::write_whole_file(file(name), "x").ok());
+    write_lesson({item("kept", "image", file("kept.png")), item("gone", "image", file("gone.png"))});
+    build();
+    EXPECT_EQ(files(), (std::set<std::string>{"my_lesson.m", "kept.png", "README"}));
+    const auto& children = state.documents.lesson.data->front().mapping().get("children").list();
+    ASSERT_EQ(children.size(), 1u);
+    EXPECT_EQ(children[0].mapping().get("id").as_text(), "kept");
+}
+
+TEST_F(LessonFolderAtBuildTest, ADamagedLessonFileDeletesNothingThenOrLater) {
+    for (const char* name : {"pic.png", "n1.t"}) ASSERT_TRUE(models::write_whole_file(file(name), "x").ok());
+    ASSERT_TRUE(models::write_whole_file(state.run.lesson_file(), "not a lesson").ok());
+    build();
+    std::set<std::string> after = files();
+    EXPECT_TRUE(after.contains("pic.png") && after.contains("n1.t"));
+    EXPECT_EQ(after.size(), 3u) << "the damaged file is kept aside";
+
+    // A page build without a lesson file: the tree in memory names nothing.
+    page = std::make_shared<toolkit::Page>(loop, "main");
+    build();
+    EXPECT_EQ(files(), after);
+
+    // A new lesson written: the old media go, the damaged file stays.
+    write_lesson({});
+    page = std::make_shared<toolkit::Page>(loop, "main");
+    build();
+    after.erase("pic.png");
+    after.erase("n1.t");
+    after.insert("my_lesson.m");
+    EXPECT_EQ(files(), after);
+}
+
+TEST_F(LessonFolderAtBuildTest, ALessonMadeUnderAnotherAccountShowsItsFilesHere) {
+    ASSERT_TRUE(models::write_whole_file(file("pic.png"), "x").ok());
+    write_lesson({item("pic", "image", "/home/olga/kestrova/physics7/my_lesson/pic.png")});
+    build_and_connect();
+    show("pic");
+    EXPECT_EQ(ui->views.picture.prop("src"), "/_media/pic.png");
+    EXPECT_TRUE(fs::exists(file("pic.png")));
+}
+
+struct ProgressCase {
+    archive::ArchiveProgress progress;
+    const char* text;
+    double share;
+};
+
+TEST(ArchiveProgressText, ShowsFilesAndMegabytes) {
+    const std::vector<ProgressCase> cases = {
+        {{}, "", 0.0},
+        {{0, 3, 0, 0}, "0 из 3 файлов, 0,0 из 0,0 МБ", 0.0},
+        {{1, 4, 3 * 1024 * 1024 + 512 * 1024, 7 * 1024 * 1024}, "1 из 4 файлов, 3,5 из 7,0 МБ", 0.5},
+        {{2, 4, 0, 0}, "2 из 4 файлов, 0,0 из 0,0 МБ", 0.5},
+        // A file that grew while it was packed.
+        {{4, 4, 11 * 1024 * 1024, 10 * 1024 * 1024}, "4 из 4 файлов, 11,0 из 10,0 МБ", 1.0},
+    };
+    for (const auto& [progress, text, share] : cases) {
+        EXPECT_EQ(archive_progress_text(progress), text);
+        EXPECT_DOUBLE_EQ(archive_progress_share(progress), share) << text;
+    }
+}
+
+}  // namespace
+}  // namespace kestrova::ui
