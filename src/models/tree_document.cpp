@@ -7,31 +7,12 @@
 
 namespace kestrova::models {
 
-IdMap build_id_feald_dict(const List& nodes, std::string_view key) {
+IdMap map_ids_to(const List& nodes, std::string_view key) {
     IdMap map;
     walk_tree(nodes, [&](const Mapping& node) {
         const Value* id = node.find("id");
         const Value* value = node.find(key);
         if (id && value && id->is_text()) map.put(id->as_text(), *value);
-    });
-    return map;
-}
-
-IdMap build_id_type_dict(const List& nodes) { return build_id_feald_dict(nodes, "type"); }
-
-IdChildrenMap build_id_childs_dict(const List& nodes) {
-    IdChildrenMap map;
-    walk_tree(nodes, [&](const Mapping& node) {
-        const Value* id = node.find("id");
-        const Value* children = node.find("children");
-        if (!id || !id->is_text() || !children || !children->is_list()) return;
-        std::vector<std::string> ids;
-        for (const Value& child : children->list()) {
-            if (!child.is_mapping()) continue;
-            if (const Value* child_id = child.mapping().find("id"); child_id && child_id->is_text())
-                ids.emplace_back(child_id->as_text());
-        }
-        map.insert_or_assign(std::string(id->as_text()), std::move(ids));
     });
     return map;
 }

@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 namespace kestrova::models {
 
@@ -27,12 +26,9 @@ private:
     std::unordered_map<std::string, Value> map_;
 };
 
-// id → the ids of its children, in order. An id the map lacks has no entry.
-using IdChildrenMap = std::unordered_map<std::string, std::vector<std::string>>;
-
-IdMap build_id_feald_dict(const List& nodes, std::string_view key);
-IdMap build_id_type_dict(const List& nodes);
-IdChildrenMap build_id_childs_dict(const List& nodes);
+// Each node's id → its value of key, over the whole forest; a later node with the
+// same id decides.
+IdMap map_ids_to(const List& nodes, std::string_view key);
 
 struct BaseData {
     Value cur_id;    // text or null
@@ -48,11 +44,9 @@ struct BaseData {
     // is then as it was.
     Status load(const std::string& path);
 
-    [[nodiscard]] IdMap id_url_dict() const { return build_id_feald_dict(*data, "url"); }
-    [[nodiscard]] IdMap id_name_dict() const { return build_id_feald_dict(*data, "label"); }
-    [[nodiscard]] IdMap id_par_dict() const { return build_id_feald_dict(*data, "parent"); }
-    [[nodiscard]] IdMap id_type_dict() const { return build_id_type_dict(*data); }
-    [[nodiscard]] IdChildrenMap id_childs_dict() const { return build_id_childs_dict(*data); }
+    [[nodiscard]] IdMap id_url_dict() const { return map_ids_to(*data, "url"); }
+    [[nodiscard]] IdMap id_name_dict() const { return map_ids_to(*data, "label"); }
+    [[nodiscard]] IdMap id_par_dict() const { return map_ids_to(*data, "parent"); }
 };
 
 }  // namespace kestrova::models

@@ -42,18 +42,6 @@ TEST(TreeMaps, FollowTheWalkRules) {
     EXPECT_TRUE(urls.get("r2").is_null());
     EXPECT_TRUE(urls.get("nobody").is_null());
 
-    const IdMap types = doc.id_type_dict();
-    EXPECT_TRUE(types.contains("b1"));
-    EXPECT_TRUE(types.get("b1").is_null());
-    EXPECT_FALSE(types.contains("r2"));
-
-    const IdChildrenMap children = doc.id_childs_dict();
-    ASSERT_TRUE(children.contains("t1"));
-    EXPECT_EQ(children.at("t1"), (std::vector<std::string>{"r1", "f1"}));
-    ASSERT_TRUE(children.contains("f1"));
-    EXPECT_TRUE(children.at("f1").empty());
-    EXPECT_FALSE(children.contains("r1"));
-
     EXPECT_EQ(doc.id_par_dict().get("r1"), Value("t1"));
     EXPECT_EQ(doc.id_name_dict().get("f1"), Value("Пусто"));
 }
@@ -79,7 +67,7 @@ TEST(TreeMaps, AreComputedAfreshAndWalkDeepTreesWithoutRecursion) {
     Value chain = node({{"id", "leaf"}, {"url", "/resources/deep.html"}});
     for (int i = 0; i < 200000; ++i) chain = node({{"id", "n" + std::to_string(i)}, {"children", List{chain}}});
     List forest{chain};
-    EXPECT_EQ(build_id_feald_dict(forest, "url").get("leaf"), Value("/resources/deep.html"));
+    EXPECT_EQ(map_ids_to(forest, "url").get("leaf"), Value("/resources/deep.html"));
     chain = Value{};
     forest.clear();  // destroying it must not recurse per level either
 }
