@@ -17,6 +17,7 @@
 #include "http/server.hpp"
 #include "ui/main_page/main_page.hpp"
 #include "ui/toolkit/page_server.hpp"
+#include "update/update_client.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <spdlog/spdlog.h>
@@ -25,7 +26,7 @@
 
 namespace kestrova::app {
 
-int run_application(LaunchMode mode) {
+int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
     log_to_stderr();
     ignore_file_size_signal();
 
@@ -41,6 +42,8 @@ int run_application(LaunchMode mode) {
     const std::string application_path = getAppPath();
 
     boost::asio::io_context loop;
+    // Made after the loop, so it is gone, its requests stopped, before the loop goes.
+    update::UpdateClient updates(std::move(update_settings));
     http::ServerOptions server_options;
     server_options.port = port;
     server_options.secret = secret_from_environment();
@@ -59,9 +62,10 @@ int run_application(LaunchMode mode) {
     state.run.port = port;
     state.run.secret = server.secret();
     state.run.set_window_full_screen = control.window_full_screen();
+    state.run.quit_after = control.quit_after();
 
     // Every answer passes through the response filter: the server applies it itself.
-    serve_page(pages, "/", [&state](ui::toolkit::Page& page) { return ui::start_ui(page, state); });
+    serve_page(pages, "/", [&state, &updates](ui::toolkit::Page& page) { return ui::start_ui(page, state, &updates); });
     register_icon_route(server, state.run.icon_path);
     register_lesson_media_route(server, state);
     server.on_shutdown(control.shutdown_handler([&state] { shutdown(state); }));

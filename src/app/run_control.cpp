@@ -6,6 +6,7 @@
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <spdlog/spdlog.h>
 
 #include <csignal>
@@ -73,6 +74,17 @@ std::function<void()> RunControl::shutdown_handler(std::function<void()> shutdow
 std::function<void(bool)> RunControl::window_full_screen() {
     return [impl = impl_.get()](bool on) {
         if (impl->window) impl->window->set_fullscreen(on);
+    };
+}
+
+std::function<void(std::chrono::milliseconds)> RunControl::quit_after() {
+    return [impl = impl_.get()](std::chrono::milliseconds delay) {
+        auto timer = std::make_shared<boost::asio::steady_timer>(impl->loop, delay);
+        timer->async_wait([impl, timer](const boost::system::error_code& ec) {
+            if (ec) return;
+            spdlog::info("Программа закрывается");
+            impl->server.stop();
+        });
     };
 }
 

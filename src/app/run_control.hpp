@@ -9,6 +9,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <memory>
@@ -28,6 +29,10 @@ public:
     // For handlers on the loop: sets the window's full screen when there is a window,
     // and does nothing without one.
     std::function<void(bool)> window_full_screen();
+
+    // For handlers on the loop: stops the server after the delay, which ends the run
+    // as a signal does.
+    std::function<void(std::chrono::milliseconds)> quit_after();
 
     // Starts the server and shows it in the window, or without one for --no-window
     // or when the window cannot be opened (no display): then the first line on

@@ -1,5 +1,6 @@
 #pragma once
 // The paths and settings of one run of the program, fixed by the start sequence.
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,6 +21,9 @@ struct RunSettings {
     std::string logs_directory;     // program_directory + "/logs"
     // Puts the native window into full screen (true) or back; empty without a window.
     std::function<void(bool)> set_window_full_screen;
+    // Ends the program after the delay, with the usual exit steps; empty where no
+    // program runs around the page.
+    std::function<void(std::chrono::milliseconds)> quit_after;
 
     // "http://HOST:PORT", what a node's server path is appended to.
     [[nodiscard]] std::string server_address() const { return "http://" + host + ":" + std::to_string(port); }

@@ -102,6 +102,8 @@ public:
         curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
 
         const CURLcode code = curl_easy_perform(h);
+        // What the file holds now is shown while the next attempt waits.
+        if (!failure_.empty() || code != CURLE_OK) report(true);
         if (!failure_.empty()) throw std::runtime_error(failure_);
         if (code != CURLE_OK) throw std::runtime_error(curl_failure(code, failure_text));
         // An empty body calls no write: the answer still has to be judged and the file made.

@@ -1,8 +1,14 @@
 #include "update/installer_start.hpp"
 
+#include <poll.h>
 #include <spawn.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <spdlog/spdlog.h>
+
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
@@ -11,7 +17,8 @@ extern char** environ;
 
 namespace kestrova::update {
 
-models::Status start_installer(const std::filesystem::path& installer) {
+models::Expected<pid_t> start_installer(const std::filesystem::path& installer,
+                                        const std::vector<std::string>& arguments) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::permissions(installer, fs::perms::owner_exec, fs::perm_options::add, ec);
@@ -22,12 +29,42 @@ models::Status start_installer(const std::filesystem::path& installer) {
     // The listening socket and the log file stay with this program.
     posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     std::string path = installer.string();
-    char* argv[] = {path.data(), nullptr};
+    std::vector<std::string> texts = arguments;
+    std::vector<char*> argv{path.data()};
+    for (auto& text : texts) argv.push_back(text.data());
+    argv.push_back(nullptr);
     pid_t child = 0;
-    const int error = posix_spawn(&child, path.c_str(), &actions, nullptr, argv, environ);
+    const int error = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return models::Failure{"установщик не запустился: " + std::string(std::strerror(error))};
-    return {};
+    return child;
+}
+
+void reap_installer(pid_t child, const std::atomic<bool>* cancel) {
+    const int handle = pidfd_open(child, 0);
+    if (handle < 0) {
+        spdlog::warn("За установщиком (процесс {}) не проследить: {}", child, std::strerror(errno));
+        return;
+    }
+    // The descriptor becomes readable when the process ends; the wait wakes now and
+    // then to see whether the program is ending.
+    pollfd ready{.fd = handle, .events = POLLIN, .revents = 0};
+    while (cancel == nullptr || !cancel->load()) {
+        const int polled = ::poll(&ready, 1, 200);
+        if (polled < 0 && errno != EINTR) break;
+        if (polled <= 0) continue;
+        siginfo_t info{};
+        if (::waitid(P_PIDFD, static_cast<id_t>(handle), &info, WEXITED) != 0) break;
+        if (info.si_code == CLD_EXITED && info.si_status == 0) {
+            spdlog::info("Установщик обновления завершил работу");
+        } else if (info.si_code == CLD_EXITED) {
+            spdlog::warn("Установщик обновления завершился с кодом {}", info.si_status);
+        } else {
+            spdlog::warn("Установщик обновления прерван сигналом {}", info.si_status);
+        }
+        break;
+    }
+    ::close(handle);
 }
 
 }  // namespace kestrova::update

@@ -1,13 +1,24 @@
 #pragma once
 #include "models/expected.hpp"
 
+#include <sys/types.h>
+
+#include <atomic>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace kestrova::update {
 
 // Gives the installer its execute permission and starts it straight from its path
-// (no shell), as a process of its own that is not waited for. It gets none of the
-// program's open files but the standard three.
-models::Status start_installer(const std::filesystem::path& installer);
+// (no shell) with the arguments, as a process of its own that is not waited for. It
+// gets none of the program's open files but the standard three. The process id.
+models::Expected<pid_t> start_installer(const std::filesystem::path& installer,
+                                        const std::vector<std::string>& arguments = {});
+
+// Blocks until the installer started as child has ended, reaps it and logs how it
+// ended; or returns as soon as cancel is set, leaving it running (the program is
+// ending, and the installer outlives it).
+void reap_installer(pid_t child, const std::atomic<bool>* cancel);
 
 }  // namespace kestrova::update

@@ -1,5 +1,6 @@
 #include "update/update_client.hpp"
 
+#include "update/installer_start.hpp"
 #include "update/service_client.hpp"
 #include "update/update_run.hpp"
 
@@ -45,10 +46,19 @@ struct UpdateClient::Threads {
                            done});
     }
 
+    // A job may launch another while these are joined (the installer's reaper): the
+    // joining goes on until none is left, and never under the lock.
     ~Threads() {
         cancel.store(true);
-        std::lock_guard lock(mutex);
-        for (auto& r : running) r.thread.join();
+        for (;;) {
+            std::vector<Running> joining;
+            {
+                std::lock_guard lock(mutex);
+                joining.swap(running);
+            }
+            if (joining.empty()) return;
+            for (auto& r : joining) r.thread.join();
+        }
     }
 };
 
@@ -98,19 +108,29 @@ asio::awaitable<models::Expected<nlohmann::json>> UpdateClient::get_version(std:
 }
 
 asio::awaitable<models::Status> UpdateClient::start_update(std::string uid, std::string home_dir,
-                                                           ProgressReport progress) {
-    // The run's thread reports; the report is posted to the loop, as the result is.
-    auto executor = co_await asio::this_coro::executor;
-    ProgressReport on_loop;
-    if (progress) {
-        on_loop = [executor, shared = std::make_shared<ProgressReport>(std::move(progress))](
-                      const DownloadProgress& p) { asio::post(executor, [shared, p] { (*shared)(p); }); };
+                                                           ProgressReport progress,
+                                                           std::vector<std::string> installer_arguments) {
+    if (update_running_) {
+        spdlog::warn("Обновление уже загружается, второе не начато");
+        co_return models::Failure{"обновление уже загружается"};
     }
+    update_running_ = true;
+    struct Ended {
+        bool& running;
+        ~Ended() { running = false; }
+    } ended{update_running_};
     std::function<models::Status()> job = [settings = settings_, uid = std::move(uid), home_dir = std::move(home_dir),
-                                           progress = std::move(on_loop), cancel = &threads_->cancel]() {
+                                           progress = std::move(progress), arguments = std::move(installer_arguments),
+                                           threads = threads_.get()]() {
         models::Status result;
         try {
-            result = update::start_update(settings, uid, home_dir, progress, cancel, std::cout);
+            auto started =
+                update::start_update(settings, uid, home_dir, progress, &threads->cancel, std::cout, arguments);
+            if (started) {
+                threads->launch([child = *started, cancel = &threads->cancel] { reap_installer(child, cancel); });
+            } else {
+                result = models::Failure{started.reason()};
+            }
         } catch (const std::exception& e) {
             result = models::Failure{e.what()};
         }

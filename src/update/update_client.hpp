@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kestrova::update {
 
@@ -30,8 +31,13 @@ public:
     // The service's version, or the failure's text (also logged at WARNING).
     boost::asio::awaitable<models::Expected<nlohmann::json>> get_version(std::string uid);
     // The whole run; a failure is logged at ERROR with its reason. progress is called
-    // on the loop, like the code after the co_await.
-    boost::asio::awaitable<models::Status> start_update(std::string uid, std::string home_dir, ProgressReport progress);
+    // on the run's own thread: hand its reports to the loop. The installer started
+    // gets the arguments, and is reaped when it ends. One run at a time: another
+    // asked for meanwhile fails at once.
+    boost::asio::awaitable<models::Status> start_update(std::string uid, std::string home_dir, ProgressReport progress,
+                                                        std::vector<std::string> installer_arguments = {});
+    // A run is under way (on the loop's side: from the call until its result).
+    [[nodiscard]] bool update_running() const { return update_running_; }
 
 private:
     struct Threads;
@@ -40,6 +46,7 @@ private:
 
     ServiceSettings settings_;
     std::unique_ptr<Threads> threads_;
+    bool update_running_ = false;
 };
 
 }  // namespace kestrova::update

@@ -20,8 +20,10 @@ std::optional<UpdateSystem> running_system() {
 #endif
 }
 
-models::Status start_update(const ServiceSettings& settings, const std::string& uid, const std::string& home_dir,
-                            const ProgressReport& progress, const std::atomic<bool>* cancel, std::ostream& out) {
+models::Expected<pid_t> start_update(const ServiceSettings& settings, const std::string& uid,
+                                     const std::string& home_dir, const ProgressReport& progress,
+                                     const std::atomic<bool>* cancel, std::ostream& out,
+                                     const std::vector<std::string>& installer_arguments) {
     namespace fs = std::filesystem;
     const std::string folder = home_dir + "/update";
     nlohmann::json links;
@@ -50,7 +52,7 @@ models::Status start_update(const ServiceSettings& settings, const std::string& 
     if (!download_file_resume(settings, *address, archive, progress, cancel, out)) {
         return models::Failure{"архив обновления не загружен"};
     }
-    return unZipUpdate(archive, system->tag, settings.installer_public_key, out);
+    return unZipUpdate(archive, system->tag, settings.installer_public_key, out, installer_arguments);
 }
 
 }  // namespace kestrova::update

@@ -4,11 +4,14 @@
 #include "update/download_progress.hpp"
 #include "update/service_settings.hpp"
 
+#include <sys/types.h>
+
 #include <atomic>
 #include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova::update {
 
@@ -21,8 +24,11 @@ struct UpdateSystem {
 std::optional<UpdateSystem> running_system();
 
 // Asks for the links, makes home_dir + "/update" anew, downloads "update.zip" into it,
-// unpacks it and starts the verified installer. Progress is reported from this thread.
-models::Status start_update(const ServiceSettings& settings, const std::string& uid, const std::string& home_dir,
-                            const ProgressReport& progress, const std::atomic<bool>* cancel, std::ostream& out);
+// unpacks it and starts the verified installer with the arguments. Progress is
+// reported from this thread. The installer's process id.
+models::Expected<pid_t> start_update(const ServiceSettings& settings, const std::string& uid,
+                                     const std::string& home_dir, const ProgressReport& progress,
+                                     const std::atomic<bool>* cancel, std::ostream& out,
+                                     const std::vector<std::string>& installer_arguments = {});
 
 }  // namespace kestrova::update

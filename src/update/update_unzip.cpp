@@ -51,8 +51,8 @@ std::optional<fs::path> find_installer(const fs::path& folder, std::string_view 
     return *std::min_element(found.begin(), found.end());
 }
 
-models::Status unZipUpdate(const fs::path& archive, std::string_view tag, std::string_view public_key,
-                           std::ostream& out) {
+models::Expected<pid_t> unZipUpdate(const fs::path& archive, std::string_view tag, std::string_view public_key,
+                                    std::ostream& out, const std::vector<std::string>& installer_arguments) {
     std::error_code ec;
     if (!fs::is_regular_file(archive, ec)) return models::Failure{"архива обновления нет"};
     const fs::path folder = archive.parent_path();
@@ -67,7 +67,7 @@ models::Status unZipUpdate(const fs::path& archive, std::string_view tag, std::s
     if (auto verified = verify_installer(*installer, public_key); !verified) {
         return models::Failure{"установщик не прошёл проверку: " + verified.reason()};
     }
-    return start_installer(*installer);
+    return start_installer(*installer, installer_arguments);
 }
 
 }  // namespace kestrova::update

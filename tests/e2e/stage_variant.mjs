@@ -1,14 +1,16 @@
 // A copy of the staged installation (build/stage) whose catalogue is the demo's
 // source with some change, made with the makers' tool as a product maker would.
+// options.program: a program to run in place of the installed one.
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 
-export function stageVariant(stage, catalogueJson, edit) {
+export function stageVariant(stage, catalogueJson, edit, options = {}) {
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-e2e-stage-'));
   for (const program of ['kestrova', 'kestrova-catalogue']) {
-    fs.copyFileSync(path.join(stage, program), path.join(folder, program));
+    const source = program === 'kestrova' && options.program ? options.program : path.join(stage, program);
+    fs.copyFileSync(source, path.join(folder, program));
     fs.chmodSync(path.join(folder, program), 0o755);
   }
   fs.mkdirSync(path.join(folder, '_internal'));

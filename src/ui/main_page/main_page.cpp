@@ -49,13 +49,13 @@ PageLayout PageLayout::build(toolkit::Page& page) {
     return {layout, content};
 }
 
-MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_)
+MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::UpdateClient* updates)
     : page(page_), state(state_), frame(prepared_layout(page_, state_)), tools(RightToolColumn::build(frame.layout)),
       tool_columns(TabToolColumns::build(frame.content)),
       tree_tabs(frame.layout, state_.documents, tool_columns.product), views(ContentViews::build(frame.content)),
       zoom_row(frame.content, views), dialogs(frame.content, state_.run, state_.documents),
-      drawing(frame.content, tools, views), drawer_toggle(DrawerToggle::build(frame.content)),
-      header(frame.layout, state_.run.main_title, dialogs),
+      update_offer(page_, state_.run, state_.documents, frame.content, updates), drawing(frame.content, tools, views),
+      drawer_toggle(DrawerToggle::build(frame.content)), header(frame.layout, state_.run.main_title, dialogs),
       capture(page_, state_.run, state_.documents, state_.flags, views), counter(tools, tree_tabs, state_.documents),
       presentation(page_, state_.run, state_.documents, state_.flags,
                    {header, tree_tabs, tool_columns, drawer_toggle, views}, tools),
@@ -65,8 +65,9 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_)
       navigator(page_, state_.run, state_.documents, state_.flags,
                 {tree_tabs, tool_columns, tools, views, header, counter, capture, lesson_viewer}) {}
 
-std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state) {
-    auto main_page = std::make_shared<MainPage>(page, state);
+std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state,
+                                          update::UpdateClient* updates) {
+    auto main_page = std::make_shared<MainPage>(page, state, updates);
     main_page->navigator.show_product_node(state.documents.product_tree.cur_id);
     // The handlers of the elements hold their parts by reference: the parts go
     // when the page goes, with its bindings.
@@ -74,8 +75,8 @@ std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramSta
     return main_page;
 }
 
-boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state) {
-    build_main_page(page, state);
+boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates) {
+    build_main_page(page, state, updates);
     co_return;
 }
 

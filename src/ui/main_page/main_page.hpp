@@ -22,6 +22,7 @@
 #include "ui/resource_state/state_capture.hpp"
 #include "ui/toolkit/element.hpp"
 #include "ui/toolkit/page.hpp"
+#include "ui/update/update_offer.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -39,8 +40,9 @@ struct PageLayout {
 
 class MainPage {
 public:
-    // Throws when the product tree has no node to show.
-    MainPage(toolkit::Page& page, state::ProgramState& state);
+    // Throws when the product tree has no node to show. Without an update client the
+    // page checks for no update.
+    MainPage(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates = nullptr);
     MainPage(const MainPage&) = delete;
     MainPage& operator=(const MainPage&) = delete;
 
@@ -55,6 +57,7 @@ public:
     ContentViews views;
     ZoomRow zoom_row;
     Dialogs dialogs;
+    UpdateOffer update_offer;
     DrawingControls drawing;
     DrawerToggle drawer_toggle;
     Header header;
@@ -71,9 +74,10 @@ public:
 
 // Builds the whole page and shows the product tree's current node; the page keeps
 // the parts for as long as it lives. Throws when the product tree has no node to show.
-std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state);
+std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state,
+                                          update::UpdateClient* updates = nullptr);
 
 // The builder of "/".
-boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state);
+boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates);
 
 }  // namespace kestrova::ui

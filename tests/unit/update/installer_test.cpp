@@ -8,14 +8,21 @@
 #include "update_peer.hpp"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -89,6 +96,38 @@ TEST_F(Installer, StartsWithItsExecutePermissionWithoutTheProgramsFilesAndIsNotW
         EXPECT_NE(fd, std::to_string(inherited)) << "the installer got the program's open file";
     }
     EXPECT_FALSE(start_installer(dir.path() / "missing-installer.run").ok());
+}
+
+TEST_F(Installer, GetsItsArgumentsWordForWordAndIsReapedWhenItEnds) {
+    TempDir dir;
+    const fs::path installer = dir.path() / "a-installer.run";
+    write_installer(installer, dir.path() / "marker", "printf '%s|' \"$@\" > '" + dir.file("arguments") + "'");
+    const std::string folder = dir.path().string() + "/папка с пробелом; $(no) 'shell'";
+    const auto started = start_installer(installer, {folder, "--second"});
+    ASSERT_TRUE(started.ok()) << started.reason();
+    reap_installer(*started, nullptr);
+    EXPECT_EQ(kestrova::test::read_file(dir.file("arguments")), folder + "|--second|");
+    // Nothing is left to wait for: the child is gone, no zombie stays behind.
+    errno = 0;
+    EXPECT_EQ(::waitpid(*started, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(Installer, TheWaitForARunningInstallerEndsWhenTheProgramDoesAndLeavesItRunning) {
+    TempDir dir;
+    const fs::path installer = dir.path() / "a-installer.run";
+    write_installer(installer, dir.path() / "marker", "sleep 30");
+    const auto started = start_installer(installer);
+    ASSERT_TRUE(started.ok()) << started.reason();
+    std::atomic<bool> cancel{false};
+    std::thread reaper([&] { reap_installer(*started, &cancel); });
+    cancel.store(true);
+    const auto asked = std::chrono::steady_clock::now();
+    reaper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(2));
+    EXPECT_EQ(::waitpid(*started, nullptr, WNOHANG), 0) << "the installer did not keep running";
+    ::kill(*started, SIGKILL);
+    ::waitpid(*started, nullptr, 0);
 }
 
 TEST(FindInstaller, TakesTheSystemsPatternTheFirstByNameAndNoLinks) {

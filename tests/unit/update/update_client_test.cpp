@@ -10,16 +10,41 @@
 #include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
 #include <functional>
 #include <thread>
 
 namespace {
 
 namespace asio = boost::asio;
+
+// The ids of this process's children that have ended and are not reaped.
+std::vector<int> zombie_children() {
+    std::vector<int> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
+        const auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 1));
+        char state = 0;
+        int parent = 0;
+        rest >> state >> parent;
+        if (state == 'Z' && parent == ::getpid()) found.push_back(std::stoi(entry.path().filename().string()));
+    }
+    return found;
+}
 using kestrova::test::TempDir;
 using kestrova::test::UpdatePeer;
 using namespace kestrova::update;
@@ -112,8 +137,52 @@ TEST_F(UpdateClientOnLoop, TheVersionAndTheRunComeBackToTheLoop) {
     EXPECT_EQ(resumed_on, loop_thread);
     EXPECT_TRUE(kestrova::test::wait_for_file(marker));
     ASSERT_FALSE(progress_threads.empty());
-    for (const auto& id : progress_threads) EXPECT_EQ(id, loop_thread) << "progress was reported beside the loop";
+    // The run's own thread reports; the page hands the reports to the loop itself.
+    for (const auto& id : progress_threads) EXPECT_NE(id, loop_thread) << "progress was reported on the loop";
     EXPECT_EQ(last_received, std::filesystem::file_size(peer.file("update.zip")));
+    // The installer has ended and nothing is left of it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!zombie_children().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(zombie_children(), std::vector<int>{}) << "the installer was not reaped";
+}
+
+TEST_F(UpdateClientOnLoop, ASecondRunWhileOneIsUnderWayFailsAtOnceAndTheFirstGoesOn) {
+    UpdatePeer peer(certificates());
+    std::ofstream(peer.file("update.zip")) << std::string(1000, 'a');
+    auto config = peer.config();
+    config["links"]["p1"] = {{{"LinuxLink", peer.file_address("update.zip", "slow")}}};
+    peer.configure(config);
+    auto settings = peer.settings();
+    settings.stall_timeout = std::chrono::milliseconds(300);
+    settings.download_attempts = 1;
+    TempDir home;
+    UpdateClient client(settings);
+    bool first_ended = false;
+    bool second_failed_first = false;
+    run_counting_ticks([&]() -> asio::awaitable<void> {
+        auto executor = co_await asio::this_coro::executor;
+        asio::co_spawn(
+            executor,
+            [&]() -> asio::awaitable<void> {
+                (void)co_await client.start_update("p1", home.path().string(), {});
+                first_ended = true;
+            },
+            asio::detached);
+        while (!client.update_running()) {
+            asio::steady_timer wait(executor, std::chrono::milliseconds(1));
+            co_await wait.async_wait(asio::use_awaitable);
+        }
+        const auto second = co_await client.start_update("p1", home.path().string(), {});
+        second_failed_first = !second.ok() && !first_ended;
+        while (!first_ended) {
+            asio::steady_timer wait(executor, std::chrono::milliseconds(10));
+            co_await wait.async_wait(asio::use_awaitable);
+        }
+        EXPECT_FALSE(client.update_running());
+    });
+    EXPECT_TRUE(second_failed_first);
+    EXPECT_TRUE(first_ended);
 }
 
 TEST_F(UpdateClientOnLoop, DestroyingTheClientStopsARunningDownload) {

@@ -1,0 +1,32 @@
+#include "app/program_main.hpp"
+
+#include "app/application.hpp"
+#include "app/command_line.hpp"
+#include "app/log_failure.hpp"
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kestrova::app {
+
+int program_main(int argc, char** argv, update::ServiceSettings update_settings) {
+    const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    const auto mode = parse_command_line(arguments);
+    if (!mode) {
+        const std::string usage(usage_text);
+        std::fprintf(stderr, "kestrova: неизвестный параметр\n%s", usage.c_str());
+        return 2;
+    }
+    try {
+        return run_application(*mode, std::move(update_settings));
+    } catch (...) {
+        // Whatever escaped the start sequence: logged where the log goes by then.
+        log_current_failure("Сбой при запуске");
+        return 1;
+    }
+}
+
+}  // namespace kestrova::app

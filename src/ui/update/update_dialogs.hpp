@@ -1,0 +1,37 @@
+#pragma once
+// The two dialogs of an update: the offer `dialog_update` and the wait `dialog_wait`,
+// 720 px cards over a blurred backdrop, neither persistent.
+#include "ui/toolkit/dialog.hpp"
+#include "ui/toolkit/element.hpp"
+#include "update/download_progress.hpp"
+
+#include <string>
+
+namespace kestrova::ui {
+
+struct OfferDialog {
+    toolkit::Dialog& dialog;
+    toolkit::Element& new_version;  // the service's version, empty until the check fills it
+    toolkit::Element& accept;       // "Да хочу скачать обновление"
+};
+
+// "Отмена" closes it; the caller gives `accept` its handler.
+OfferDialog build_offer_dialog(toolkit::Element& parent, const std::string& current_version);
+
+struct WaitDialog {
+    toolkit::Dialog& dialog;
+    toolkit::Element& progress_text;
+    toolkit::Element& progress_bar;
+
+    // Nothing known yet: no text, a running bar.
+    void reset();
+    // Shows how far the download has come.
+    void show(const update::DownloadProgress& progress);
+};
+
+WaitDialog build_wait_dialog(toolkit::Element& parent);
+
+// "12,5 из 200,0 МБ (6 %)", or the megabytes alone while the size is unknown.
+std::string progress_text(const update::DownloadProgress& progress);
+
+}  // namespace kestrova::ui

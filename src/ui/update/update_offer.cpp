@@ -1,0 +1,66 @@
+#include "ui/update/update_offer.hpp"
+
+#include "update/update_client.hpp"
+#include "update/version_match.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+
+namespace kestrova::ui {
+
+using namespace std::chrono_literals;
+
+UpdateOffer::UpdateOffer(toolkit::Page& page, const state::RunSettings& run, const state::Documents& documents,
+                         toolkit::Element& content, update::UpdateClient* client)
+    : page_(page), run_(run), documents_(documents), content_(content), client_(client) {
+    // Once the page is built: its build does not wait for the service.
+    if (client_ != nullptr && documents_.product.uid()) page_.timer(0ms, [this] { return check(); });
+}
+
+boost::asio::awaitable<void> UpdateOffer::check() {
+    // A run started from an earlier load of the page is still going on.
+    if (client_->update_running()) co_return;
+    const bool online = co_await client_->check_internet_connection();
+    if (!online) co_return;
+    dialog_wait.emplace(build_wait_dialog(content_));
+    dialog_update.emplace(build_offer_dialog(content_, documents_.product.version()));
+    dialog_update->accept.on("click", [this] { load_update(); });
+
+    const auto version = co_await client_->get_version(*documents_.product.uid());
+    if (!version.ok()) co_return;
+    if (!update::match_version(documents_.product.version(), *version)) {
+        spdlog::info("Новой версии нет: у сервиса обновлений {}", version->dump());
+        co_return;
+    }
+    spdlog::info("Доступна новая версия продукта: {}", version->get<std::string>());
+    dialog_update->new_version.text(version->get<std::string>());
+    dialog_update->dialog.open();
+}
+
+void UpdateOffer::load_update() {
+    dialog_update->dialog.close();
+    dialog_wait->reset();
+    dialog_wait->dialog.open();
+    page_.timer(500ms, [this] { return do_update(); });
+}
+
+boost::asio::awaitable<void> UpdateOffer::do_update() {
+    // The reports come from the run's thread; the poster drops them once the page is gone.
+    WaitDialog* wait = &*dialog_wait;
+    update::ProgressReport report = [poster = page_.poster(), wait](const update::DownloadProgress& progress) {
+        poster.post([wait, progress] { wait->show(progress); });
+    };
+    const auto result = co_await client_->start_update(*documents_.product.uid(), run_.home_dir, std::move(report),
+                                                       {run_.application_path});
+    dialog_wait->dialog.close();
+    if (!result.ok()) {
+        page_.notify("Ошибка обновления", "negative");
+        co_return;
+    }
+    page_.notify("Обновление успешно закаченно", "positive");
+    spdlog::info("Обновление загружено, установщик запущен; программа закрывается");
+    if (run_.quit_after) run_.quit_after(1s);
+}
+
+}  // namespace kestrova::ui

@@ -1,0 +1,47 @@
+#pragma once
+// The update offer of the main page. The check runs as a task of its own, so the page
+// is built at once: when the probe says online the two dialogs are built, and when
+// the service's version is newer the offer opens over the page. Accepting runs the
+// update beside the loop with its progress in the wait dialog; success ends the
+// program a second later with the usual exit steps.
+#include "state/documents.hpp"
+#include "state/run_settings.hpp"
+#include "ui/toolkit/element.hpp"
+#include "ui/toolkit/page.hpp"
+#include "ui/update/update_dialogs.hpp"
+
+#include <boost/asio/awaitable.hpp>
+
+#include <optional>
+
+namespace kestrova::update {
+class UpdateClient;
+}
+
+namespace kestrova::ui {
+
+class UpdateOffer {
+public:
+    // Without a client (a page served without the update service) nothing is checked.
+    UpdateOffer(toolkit::Page& page, const state::RunSettings& run, const state::Documents& documents,
+                toolkit::Element& content, update::UpdateClient* client);
+    UpdateOffer(const UpdateOffer&) = delete;
+    UpdateOffer& operator=(const UpdateOffer&) = delete;
+
+    // Empty until the probe has said online.
+    std::optional<OfferDialog> dialog_update;
+    std::optional<WaitDialog> dialog_wait;
+
+private:
+    boost::asio::awaitable<void> check();
+    void load_update();
+    boost::asio::awaitable<void> do_update();
+
+    toolkit::Page& page_;
+    const state::RunSettings& run_;
+    const state::Documents& documents_;
+    toolkit::Element& content_;
+    update::UpdateClient* client_;
+};
+
+}  // namespace kestrova::ui

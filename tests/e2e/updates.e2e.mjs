@@ -1,0 +1,310 @@
+// The update offer of the main page against the tests' own update service on loopback
+// (HTTPS, a CA of the test's own): no offer for the same or an older version, none
+// without the service, the offer for a newer one with "Отмена" and a reload, an update
+// accepted (progress, the signed installer run with the installation folder, the
+// program ending with the lesson saved), a damaged installer refused, the service gone
+// before the run.
+// Usage: node updates.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER UPDATE_TEST_PROGRAM SOURCE_DIR
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import crypto from 'node:crypto';
+import fs from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import readline from 'node:readline';
+import { closeOnSignal, eventually, launchBrowser, run, screenshotter, test } from './harness.mjs';
+import { stageVariant } from './stage_variant.mjs';
+import { makeInstallerKeys, markerInstaller, packArchive, startUpdateService } from './update_service.mjs';
+
+const [stage, catalogueJson, screenshotFolder, testProgram, sourceDir] =
+  process.argv.slice(2).map((arg) => path.resolve(arg));
+const shot = screenshotter(screenshotFolder);
+const product = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
+const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-e2e-updates-run-'));
+// A form body's worst: "&", "=" and a blank in both.
+const account = 'учитель & co=1';
+const password = 'p&ss=w rd+%';
+
+const installation = stageVariant(stage, catalogueJson, () => {}, { program: testProgram });
+const versionPath = `/api/products/get_version_by_uin/${product.uid}`;
+const linksPath = `/api/files/get_product_urls_by_uin/${product.uid}`;
+
+function offering(service, version, link) {
+  service.configure({
+    account,
+    password,
+    versions: { [product.uid]: [version] },
+    links: { [product.uid]: [{ WinLink: null, LinuxLink: link, MacLink: null }] },
+  });
+}
+
+let homeNumber = 0;
+// The program from its folder with a fresh HOME, reaching the service (and probe) given.
+async function startProgram({ service, probe, publicKey = '' }) {
+  const home = path.join(scratch, `home-${++homeNumber}`);
+  fs.mkdirSync(home);
+  const child = spawn(path.join(installation, 'kestrova'), ['--no-window'], {
+    cwd: installation,
+    env: {
+      ...process.env,
+      HOME: home,
+      KESTROVA_TEST_UPDATE_SERVICE: service.address,
+      KESTROVA_TEST_UPDATE_PROBE: probe ?? service.address + '/',
+      KESTROVA_TEST_UPDATE_ACCOUNT: account,
+      KESTROVA_TEST_UPDATE_PASSWORD: password,
+      KESTROVA_TEST_UPDATE_PUBLIC_KEY: publicKey,
+      KESTROVA_TEST_UPDATE_CA_FILE: service.caFile,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const out = [];
+  child.stdout.on('data', (chunk) => out.push(chunk));
+  child.stderr.on('data', (chunk) => out.push(chunk));
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const url = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: child.stdout }).once('line', resolve);
+    exited.then(({ code }) => reject(new Error(`the program ended with ${code}:\n${Buffer.concat(out)}`)));
+  });
+  const userFolder = path.join(home, 'kestrova', product.short_name);
+  return {
+    url,
+    home,
+    userFolder,
+    exited,
+    running: () => child.exitCode === null && child.signalCode === null,
+    output: () => Buffer.concat(out).toString(),
+    log() {
+      const folder = path.join(userFolder, 'logs');
+      return fs.readdirSync(folder).map((name) => fs.readFileSync(path.join(folder, name), 'utf8')).join('');
+    },
+    async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+async function openPage(ctx, program) {
+  const page = await ctx.browser.newPage({ viewport: { width: 1280, height: 900 } });
+  await page.goto(program.url);
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  await page.locator('.q-tree').first().waitFor();
+  return page;
+}
+
+const offerDialog = (page) => page.locator('[data-test="dialog-update"]');
+const waitDialog = (page) => page.locator('[data-test="dialog-wait"]');
+const toast = (page, text) => page.locator('.q-notification').filter({ hasText: text });
+const requestsTo = (service, prefix) => service.requests().filter((request) => request.path.startsWith(prefix));
+
+// A signed installer in an archive, with padding so the download takes a few pieces.
+function signedArchive(ctx, name, { marker, damage = false, padding = 3 << 20 }) {
+  const folder = fs.mkdtempSync(path.join(scratch, 'installer-'));
+  const installer = path.join(folder, 'kestrova-installer.run');
+  fs.writeFileSync(installer, markerInstaller(marker));
+  ctx.keys.sign(installer);
+  if (damage) fs.appendFileSync(installer, '\ntouch /tmp/never\n');
+  return packArchive(ctx.service, name, {
+    'kestrova-installer.run': { copy: installer },
+    'kestrova-installer.run.sig': { copy: installer + '.sig' },
+    'payload.bin': crypto.randomBytes(padding),
+  });
+}
+
+test('the same version or an older one at the service: the page is built and nothing is offered', async (ctx) => {
+  for (const version of [product.version, '0.9.9', '1.0.x']) {
+    offering(ctx.service, version, ctx.service.fileAddress('none.zip'));
+    const program = await startProgram({ service: ctx.service });
+    try {
+      const page = await openPage(ctx, program);
+      await eventually(() => assert.match(program.log(), /INFO Новой версии нет: у сервиса обновлений /), 15000);
+      assert.equal(await offerDialog(page).count(), 0, version);
+      const asked = requestsTo(ctx.service, versionPath).at(-1);
+      assert.equal(asked.token_ok, true, 'the version request carries a fresh token');
+      assert.equal(requestsTo(ctx.service, '/api/auth/token').at(-1).login_ok, true, 'the account reached the service intact');
+      assert.equal(requestsTo(ctx.service, linksPath).length, 0);
+      assert.ok(!program.log().includes(password), 'the password is in the log');
+      await page.close();
+    } finally {
+      await program.stop();
+    }
+  }
+});
+
+test('without the service: nothing listening, and a probe that never answers; the page at once, no dialog', async (ctx) => {
+  // A socket that accepts and never answers stands for a black-holed address.
+  const held = [];
+  const silent = net.createServer((socket) => held.push(socket));
+  await new Promise((resolve) => silent.listen(0, '127.0.0.1', resolve));
+  const closed = net.createServer();
+  await new Promise((resolve) => closed.listen(0, '127.0.0.1', resolve));
+  const closedPort = closed.address().port;
+  await new Promise((resolve) => closed.close(resolve));
+  try {
+    for (const probe of [`https://localhost:${closedPort}/`, `https://127.0.0.1:${silent.address().port}/`]) {
+      offering(ctx.service, '9.9.9', ctx.service.fileAddress('none.zip'));
+      const before = ctx.service.requests().length;
+      const program = await startProgram({ service: ctx.service, probe });
+      try {
+        const page = await openPage(ctx, program);
+        if (probe.includes(String(silent.address().port))) {
+          // Built while the probe still waits for its answer.
+          assert.equal(held.filter((socket) => !socket.destroyed).length, 1, 'the probe is still waiting');
+        }
+        await eventually(() => assert.match(program.log(), /ERROR /), 15000);
+        assert.equal(await offerDialog(page).count(), 0);
+        assert.equal(await page.locator('.q-notification').count(), 0, 'no message');
+        assert.equal(ctx.service.requests().length, before, 'the service was asked without the probe');
+        await page.close();
+      } finally {
+        await program.stop();
+      }
+    }
+  } finally {
+    for (const socket of held) socket.destroy();
+    await new Promise((resolve) => silent.close(resolve));
+  }
+});
+
+test('a newer version: the offer over the page; "Отмена" closes it, a reload brings it back', async (ctx) => {
+  offering(ctx.service, '1.2.0', ctx.service.fileAddress('none.zip'));
+  const program = await startProgram({ service: ctx.service });
+  try {
+    const page = await openPage(ctx, program);
+    const offer = offerDialog(page);
+    await offer.waitFor();
+    const texts = (await offer.innerText()).split('\n').map((line) => line.trim()).filter((line) => line);
+    assert.deepEqual(texts, ['Доступна новая версия продукта:', '1.2.0', `Текущая версия: ${product.version}`,
+      'Да хочу скачать обновление', 'Отмена']);
+    const box = await offer.boundingBox();
+    assert.ok(Math.abs(box.width - 720) < 1, `the card is ${box.width} px wide`);
+    assert.match(await page.locator('.q-dialog__backdrop').evaluate((b) => getComputedStyle(b).backdropFilter), /blur/);
+    // The page is there under the offer.
+    assert.ok(await page.locator('.q-tree').first().isVisible());
+    await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
+    await shot(page, 'update-offer');
+
+    await offer.getByRole('button', { name: 'Отмена' }).click();
+    await offer.waitFor({ state: 'detached' });
+    assert.equal(requestsTo(ctx.service, linksPath).length, 0, 'nothing was fetched');
+
+    await page.reload();
+    await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+    await offerDialog(page).waitFor();
+    // Escape closes it too.
+    await page.keyboard.press('Escape');
+    await offerDialog(page).waitFor({ state: 'detached' });
+    assert.equal(requestsTo(ctx.service, linksPath).length, 0);
+    await page.close();
+  } finally {
+    await program.stop();
+  }
+});
+
+test('accepting: progress in the wait dialog, the page still answers, the installer runs, the program ends', async (ctx) => {
+  const marker = path.join(scratch, 'installed-marker');
+  signedArchive(ctx, 'update.zip', { marker });
+  // The first transfer breaks halfway; the next attempt resumes after a pause.
+  offering(ctx.service, '1.2.0', ctx.service.fileAddress('update.zip', 'break'));
+  const program = await startProgram({ service: ctx.service, publicKey: ctx.keys.publicKey });
+  try {
+    await acceptAndWatch(ctx, program, marker);
+  } finally {
+    await program.stop();
+  }
+});
+
+async function acceptAndWatch(ctx, program, marker) {
+  const page = await openPage(ctx, program);
+  await offerDialog(page).waitFor();
+  await offerDialog(page).getByRole('button', { name: 'Да хочу скачать обновление' }).click();
+  await offerDialog(page).waitFor({ state: 'detached' });
+  const wait = waitDialog(page);
+  await wait.waitFor();
+  assert.match(await wait.innerText(), /Идётся загрузка обновления/);
+  // Halfway, while the broken transfer waits for its next attempt.
+  await eventually(async () => assert.match(await wait.locator('[data-test="update-progress"]').innerText(),
+    /^\d+,\d из 3,0 МБ \((4\d|5\d) %\)$/), 15000);
+  await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
+  await shot(page, 'update-progress');
+  // Closing the wait dialog does not stop the run, and the page answers meanwhile.
+  await page.keyboard.press('Escape');
+  await wait.waitFor({ state: 'detached' });
+  await page.locator('.q-tab').nth(1).click();
+  await eventually(async () => assert.equal(await page.locator('.q-tab--active').count(), 1));
+  assert.equal(await page.locator('.q-tab').nth(1).getAttribute('aria-selected'), 'true');
+
+  await toast(page, 'Обновление успешно закаченно').waitFor({ timeout: 20000 });
+  assert.match(await toast(page, 'Обновление успешно закаченно').getAttribute('class'), /bg-positive/);
+  await eventually(() => assert.equal(fs.readFileSync(marker, 'utf8'), installation), 10000);
+  const ranges = requestsTo(ctx.service, '/files/').map((request) =>
+    (request.headers.find(([name]) => name.toLowerCase() === 'range') || [null, null])[1]);
+  assert.equal(ranges.length, 2, 'one broken transfer and one resumed');
+  assert.equal(ranges[0], null);
+  assert.match(ranges[1], /^bytes=\d+-$/);
+  const { code, signal } = await program.exited;
+  assert.deepEqual({ code, signal }, { code: 0, signal: null }, 'the program ended by itself');
+  const log = program.log();
+  assert.match(log, /INFO Выключение\n$/);
+  assert.ok(fs.existsSync(path.join(program.userFolder, 'my_lesson', 'my_lesson.m')), 'the lesson was saved');
+  assert.ok(!fs.existsSync(path.join(program.home, 'kestrova', 'update', 'update.zip')), 'the archive was kept');
+  assert.ok(!log.includes(password));
+  await page.close();
+}
+
+test('a damaged installer is never run: "Ошибка обновления", and the program goes on', async (ctx) => {
+  const marker = path.join(scratch, 'damaged-marker');
+  signedArchive(ctx, 'damaged.zip', { marker, damage: true, padding: 1000 });
+  offering(ctx.service, '1.2.0', ctx.service.fileAddress('damaged.zip'));
+  const program = await startProgram({ service: ctx.service, publicKey: ctx.keys.publicKey });
+  try {
+    const page = await openPage(ctx, program);
+    await offerDialog(page).waitFor();
+    await offerDialog(page).getByRole('button', { name: 'Да хочу скачать обновление' }).click();
+    await toast(page, 'Ошибка обновления').waitFor({ timeout: 20000 });
+    assert.match(await toast(page, 'Ошибка обновления').getAttribute('class'), /bg-negative/);
+    await waitDialog(page).waitFor({ state: 'detached' });
+    await shot(page, 'update-refused');
+    assert.match(program.log(), /ERROR Ошибка обновления\n.* ERROR установщик не прошёл проверку/);
+    assert.ok(!fs.existsSync(marker), 'the damaged installer ran');
+    assert.ok(program.running(), 'the program ended');
+    // It goes on: a reload builds the page, with the offer again.
+    await page.reload();
+    await offerDialog(page).waitFor();
+    await page.close();
+  } finally {
+    await program.stop();
+  }
+});
+
+test('the service gone between the offer and the run: "Ошибка обновления", nothing downloaded', async (ctx) => {
+  offering(ctx.service, '1.2.0', ctx.service.fileAddress('update.zip'));
+  const program = await startProgram({ service: ctx.service, publicKey: ctx.keys.publicKey });
+  try {
+    const page = await openPage(ctx, program);
+    await offerDialog(page).waitFor();
+    await ctx.service.stop();
+    await offerDialog(page).getByRole('button', { name: 'Да хочу скачать обновление' }).click();
+    await toast(page, 'Ошибка обновления').waitFor({ timeout: 20000 });
+    await waitDialog(page).waitFor({ state: 'detached' });
+    assert.match(program.log(), /ERROR Ошибка обновления\n.* ERROR ссылки на обновление не получены/);
+    assert.ok(program.running());
+    await page.close();
+  } finally {
+    await program.stop();
+  }
+});
+
+const service = await startUpdateService(sourceDir);
+const keys = makeInstallerKeys(sourceDir, service.dir);
+const browser = await launchBrowser();
+closeOnSignal(() => browser.close(), () => service.stop());
+const failed = await run({ browser, service, keys });
+await browser.close();
+await service.stop();
+service.remove();
+fs.rmSync(installation, { recursive: true, force: true });
+fs.rmSync(scratch, { recursive: true, force: true });
+process.exit(failed ? 1 : 0);
