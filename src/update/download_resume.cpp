@@ -81,6 +81,8 @@ public:
     void run(bool resume, std::uint64_t offset) {
         resume_ = resume;
         offset_ = offset;
+        // Until the answer says otherwise, what the file holds counts.
+        base_ = resume ? offset : 0;
         std::string failure_text;
         CurlHandle handle = new_curl_handle(url_, settings_.ca_file, "http,https", failure_text);
         CURL* h = handle.get();

@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <spawn.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,7 +41,8 @@ models::Expected<pid_t> start_installer(const std::filesystem::path& installer,
 }
 
 void reap_installer(pid_t child, const std::atomic<bool>* cancel) {
-    const int handle = pidfd_open(child, 0);
+    // Through syscall: glibc 2.36's <sys/pidfd.h> lacks the C linkage C++ needs.
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     if (handle < 0) {
         spdlog::warn("За установщиком (процесс {}) не проследить: {}", child, std::strerror(errno));
         return;

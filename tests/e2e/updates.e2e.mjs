@@ -178,12 +178,13 @@ test('a newer version: the offer over the page; "Отмена" closes it, a relo
     const texts = (await offer.innerText()).split('\n').map((line) => line.trim()).filter((line) => line);
     assert.deepEqual(texts, ['Доступна новая версия продукта:', '1.2.0', `Текущая версия: ${product.version}`,
       'Да хочу скачать обновление', 'Отмена']);
+    // Once its opening transition is over.
+    await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
     const box = await offer.boundingBox();
     assert.ok(Math.abs(box.width - 720) < 1, `the card is ${box.width} px wide`);
     assert.match(await page.locator('.q-dialog__backdrop').evaluate((b) => getComputedStyle(b).backdropFilter), /blur/);
     // The page is there under the offer.
     assert.ok(await page.locator('.q-tree').first().isVisible());
-    await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
     await shot(page, 'update-offer');
 
     await offer.getByRole('button', { name: 'Отмена' }).click();
@@ -228,6 +229,13 @@ async function acceptAndWatch(ctx, program, marker) {
   await eventually(async () => assert.match(await wait.locator('[data-test="update-progress"]').innerText(),
     /^\d+,\d из 3,0 МБ \((4\d|5\d) %\)$/), 15000);
   await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
+  // The bar says what the text says.
+  await eventually(async () => {
+    const track = await wait.locator('.q-linear-progress').boundingBox();
+    const bar = await wait.locator('.q-linear-progress__model').boundingBox();
+    const percent = Number((await wait.locator('[data-test="update-progress"]').innerText()).match(/\((\d+) %\)/)[1]);
+    assert.ok(Math.abs((100 * bar.width) / track.width - percent) < 2, `a bar of ${bar.width} of ${track.width} for ${percent} %`);
+  });
   await shot(page, 'update-progress');
   // Closing the wait dialog does not stop the run, and the page answers meanwhile.
   await page.keyboard.press('Escape');
@@ -266,6 +274,9 @@ test('a damaged installer is never run: "Ошибка обновления", and
     await toast(page, 'Ошибка обновления').waitFor({ timeout: 20000 });
     assert.match(await toast(page, 'Ошибка обновления').getAttribute('class'), /bg-negative/);
     await waitDialog(page).waitFor({ state: 'detached' });
+    // Once the toast has come in.
+    await toast(page, 'Ошибка обновления').evaluate((element) =>
+      Promise.all(element.closest('.q-notifications__list').getAnimations({ subtree: true }).map((a) => a.finished)));
     await shot(page, 'update-refused');
     assert.match(program.log(), /ERROR Ошибка обновления\n.* ERROR установщик не прошёл проверку/);
     assert.ok(!fs.existsSync(marker), 'the damaged installer ran');

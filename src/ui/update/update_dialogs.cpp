@@ -43,24 +43,26 @@ WaitDialog build_wait_dialog(toolkit::Element& parent) {
     row.add("div").classes("text-h6").text("Идётся загрузка обновления");
     auto& progress = card.add("q-card-section").classes("q-pt-none column").style("gap: 8px");
     auto& text = progress.add("div").classes("text-body1").props({{"data-test", "update-progress"}}).text("");
-    auto& bar = progress.add("q-linear-progress")
-                    .props({{"value", 0}, {"size", "12px"}, {"color", "primary"}, {"rounded", true}});
+    // The bar follows the reports closely: they come a few times a second.
+    auto& bar =
+        progress.add("q-linear-progress")
+            .props({{"value", 0}, {"size", "12px"}, {"color", "primary"}, {"rounded", true}, {"animationSpeed", 300}});
     return {dialog, text, bar};
 }
 
 void WaitDialog::reset() {
+    total.reset();
     progress_text.text("");
-    progress_bar.prop("value", 0);
-    progress_bar.prop("indeterminate", true);
+    progress_bar.props({{"value", 0}, {"indeterminate", false}});
 }
 
-void WaitDialog::show(const update::DownloadProgress& progress) {
+void WaitDialog::show(update::DownloadProgress progress) {
+    if (progress.total && *progress.total > 0) total = progress.total;
+    progress.total = total;
     progress_text.text(ui::progress_text(progress));
-    const bool known = progress.total && *progress.total > 0;
     double fraction = 0;
-    if (known) fraction = static_cast<double>(progress.received) / static_cast<double>(*progress.total);
-    progress_bar.prop("value", std::min(1.0, fraction));
-    progress_bar.prop("indeterminate", !known);
+    if (total) fraction = static_cast<double>(progress.received) / static_cast<double>(*total);
+    progress_bar.props({{"value", std::min(1.0, fraction)}, {"indeterminate", !total.has_value()}});
 }
 
 std::string progress_text(const update::DownloadProgress& progress) {

@@ -5,6 +5,8 @@
 #include "ui/toolkit/element.hpp"
 #include "update/download_progress.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace kestrova::ui {
@@ -22,11 +24,15 @@ struct WaitDialog {
     toolkit::Dialog& dialog;
     toolkit::Element& progress_text;
     toolkit::Element& progress_bar;
+    // The size once the server has told it: an attempt that resumes tells it again
+    // only once its answer is in.
+    std::optional<std::uint64_t> total = std::nullopt;
 
-    // Nothing known yet: no text, a running bar.
+    // Nothing known yet: no text, an empty bar.
     void reset();
-    // Shows how far the download has come.
-    void show(const update::DownloadProgress& progress);
+    // Shows how far the download has come; the bar runs on its own while the size
+    // is unknown.
+    void show(update::DownloadProgress progress);
 };
 
 WaitDialog build_wait_dialog(toolkit::Element& parent);

@@ -6,6 +6,8 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 namespace kestrova::ui {
 
@@ -27,7 +29,10 @@ boost::asio::awaitable<void> UpdateOffer::check() {
     dialog_update.emplace(build_offer_dialog(content_, documents_.product.version()));
     dialog_update->accept.on("click", [this] { load_update(); });
 
-    const auto version = co_await client_->get_version(*documents_.product.uid());
+    // Named before they are awaited: GCC 12 can destroy a temporary of a co_await
+    // expression twice.
+    const std::string uid = documents_.product.uid().value_or("");
+    const auto version = co_await client_->get_version(uid);
     if (!version.ok()) co_return;
     if (!update::match_version(documents_.product.version(), *version)) {
         spdlog::info("Новой версии нет: у сервиса обновлений {}", version->dump());
@@ -39,6 +44,8 @@ boost::asio::awaitable<void> UpdateOffer::check() {
 }
 
 void UpdateOffer::load_update() {
+    // A second click that came before the close: one run only.
+    if (!dialog_update->dialog.is_open()) return;
     dialog_update->dialog.close();
     dialog_wait->reset();
     dialog_wait->dialog.open();
@@ -51,8 +58,10 @@ boost::asio::awaitable<void> UpdateOffer::do_update() {
     update::ProgressReport report = [poster = page_.poster(), wait](const update::DownloadProgress& progress) {
         poster.post([wait, progress] { wait->show(progress); });
     };
-    const auto result = co_await client_->start_update(*documents_.product.uid(), run_.home_dir, std::move(report),
-                                                       {run_.application_path});
+    const std::string uid = documents_.product.uid().value_or("");
+    std::vector<std::string> installer_arguments{run_.application_path};
+    const auto result =
+        co_await client_->start_update(uid, run_.home_dir, std::move(report), std::move(installer_arguments));
     dialog_wait->dialog.close();
     if (!result.ok()) {
         page_.notify("Ошибка обновления", "negative");

@@ -116,7 +116,7 @@ TEST_F(Installer, GetsItsArgumentsWordForWordAndIsReapedWhenItEnds) {
 TEST_F(Installer, TheWaitForARunningInstallerEndsWhenTheProgramDoesAndLeavesItRunning) {
     TempDir dir;
     const fs::path installer = dir.path() / "a-installer.run";
-    write_installer(installer, dir.path() / "marker", "sleep 30");
+    write_installer(installer, dir.path() / "marker", "exec sleep 30");
     const auto started = start_installer(installer);
     ASSERT_TRUE(started.ok()) << started.reason();
     std::atomic<bool> cancel{false};

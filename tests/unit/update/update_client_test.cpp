@@ -32,6 +32,8 @@ namespace asio = boost::asio;
 std::vector<int> zombie_children() {
     std::vector<int> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
         std::ifstream stat(entry.path() / "stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
@@ -41,7 +43,7 @@ std::vector<int> zombie_children() {
         char state = 0;
         int parent = 0;
         rest >> state >> parent;
-        if (state == 'Z' && parent == ::getpid()) found.push_back(std::stoi(entry.path().filename().string()));
+        if (state == 'Z' && parent == ::getpid()) found.push_back(std::stoi(name));
     }
     return found;
 }
