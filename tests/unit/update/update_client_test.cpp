@@ -53,6 +53,13 @@ using namespace kestrova::update;
 
 class UpdateClientOnLoop : public kestrova::test::PeerTest {
 protected:
+    // The links of "p1" lead to a download whose answer never brings its body.
+    static void offer_stalling_download(UpdatePeer& peer) {
+        std::ofstream(peer.file("update.zip")) << std::string(1000, 'a');
+        auto config = peer.config();
+        config["links"]["p1"] = {{{"LinuxLink", peer.file_address("update.zip", "slow")}}};
+        peer.configure(config);
+    }
     // Runs the task on a loop that also counts 10 ms ticks; answers the ticks seen
     // while the task waited.
     int run_counting_ticks(std::function<asio::awaitable<void>()> task) {
@@ -151,10 +158,7 @@ TEST_F(UpdateClientOnLoop, TheVersionAndTheRunComeBackToTheLoop) {
 
 TEST_F(UpdateClientOnLoop, ASecondRunWhileOneIsUnderWayFailsAtOnceAndTheFirstGoesOn) {
     UpdatePeer peer(certificates());
-    std::ofstream(peer.file("update.zip")) << std::string(1000, 'a');
-    auto config = peer.config();
-    config["links"]["p1"] = {{{"LinuxLink", peer.file_address("update.zip", "slow")}}};
-    peer.configure(config);
+    offer_stalling_download(peer);
     auto settings = peer.settings();
     settings.stall_timeout = std::chrono::milliseconds(300);
     settings.download_attempts = 1;
@@ -189,10 +193,7 @@ TEST_F(UpdateClientOnLoop, ASecondRunWhileOneIsUnderWayFailsAtOnceAndTheFirstGoe
 
 TEST_F(UpdateClientOnLoop, DestroyingTheClientStopsARunningDownload) {
     UpdatePeer peer(certificates());
-    std::ofstream(peer.file("update.zip")) << std::string(1000, 'a');
-    auto config = peer.config();
-    config["links"]["p1"] = {{{"LinuxLink", peer.file_address("update.zip", "slow")}}};
-    peer.configure(config);
+    offer_stalling_download(peer);
     auto settings = peer.settings();
     settings.stall_timeout = std::chrono::seconds(60);
     TempDir home;
