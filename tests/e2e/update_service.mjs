@@ -100,3 +100,57 @@ export function packArchive(service, archiveName, files) {
 export function markerInstaller(marker) {
   return `#!/bin/sh\nprintf '%s' "$1" > '${marker}.tmp'\nmv '${marker}.tmp' '${marker}'\n`;
 }
+
+// Starts a program built to reach the service its environment names, with the home
+// folder given, and waits for its address. options: cwd, home, probe (the service's
+// own address unless given), publicKey, account, password, env (more variables).
+export async function startWithService(program, args, service, options) {
+  const child = spawn(program, args, {
+    cwd: options.cwd,
+    env: {
+      ...process.env,
+      HOME: options.home,
+      ...options.env,
+      KESTROVA_TEST_UPDATE_SERVICE: service.address,
+      KESTROVA_TEST_UPDATE_PROBE: options.probe ?? service.address + '/',
+      KESTROVA_TEST_UPDATE_ACCOUNT: options.account,
+      KESTROVA_TEST_UPDATE_PASSWORD: options.password,
+      KESTROVA_TEST_UPDATE_PUBLIC_KEY: options.publicKey ?? '',
+      KESTROVA_TEST_UPDATE_CA_FILE: service.caFile,
+    },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  const out = [];
+  child.stdout.on('data', (chunk) => out.push(chunk));
+  child.stderr.on('data', (chunk) => out.push(chunk));
+  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  const url = await new Promise((resolve, reject) => {
+    readline.createInterface({ input: child.stdout }).once('line', resolve);
+    exited.then(({ code }) => reject(new Error(`${program} ended with ${code}:\n${Buffer.concat(out)}`)));
+  });
+  return {
+    url,
+    exited,
+    running: () => child.exitCode === null && child.signalCode === null,
+    // Standard output and error together, the installer's included.
+    output: () => Buffer.concat(out).toString(),
+    async stop() {
+      if (child.exitCode !== null || child.signalCode !== null) return;
+      child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+// The main page of a started program, once its client is connected and the tree shown.
+export async function openMainPage(browser, program) {
+  const page = await browser.newPage({ viewport: { width: 1280, height: 900 } });
+  await page.goto(program.url);
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  await page.locator('.q-tree').first().waitFor();
+  return page;
+}
+
+export const offerDialog = (page) => page.locator('[data-test="dialog-update"]');
+export const waitDialog = (page) => page.locator('[data-test="dialog-wait"]');
+export const toast = (page, text) => page.locator('.q-notification').filter({ hasText: text });

@@ -6,16 +6,17 @@
 // before the run.
 // Usage: node updates.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER UPDATE_TEST_PROGRAM SOURCE_DIR
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { closeOnSignal, eventually, launchBrowser, run, screenshotter, test } from './harness.mjs';
 import { stageVariant } from './stage_variant.mjs';
-import { makeInstallerKeys, markerInstaller, packArchive, startUpdateService } from './update_service.mjs';
+import {
+  makeInstallerKeys, markerInstaller, offerDialog, openMainPage, packArchive, startUpdateService, startWithService,
+  toast, waitDialog,
+} from './update_service.mjs';
 
 const [stage, catalogueJson, screenshotFolder, testProgram, sourceDir] =
   process.argv.slice(2).map((arg) => path.resolve(arg));
@@ -44,59 +45,20 @@ let homeNumber = 0;
 async function startProgram({ service, probe, publicKey = '' }) {
   const home = path.join(scratch, `home-${++homeNumber}`);
   fs.mkdirSync(home);
-  const child = spawn(path.join(installation, 'kestrova'), ['--no-window'], {
-    cwd: installation,
-    env: {
-      ...process.env,
-      HOME: home,
-      KESTROVA_TEST_UPDATE_SERVICE: service.address,
-      KESTROVA_TEST_UPDATE_PROBE: probe ?? service.address + '/',
-      KESTROVA_TEST_UPDATE_ACCOUNT: account,
-      KESTROVA_TEST_UPDATE_PASSWORD: password,
-      KESTROVA_TEST_UPDATE_PUBLIC_KEY: publicKey,
-      KESTROVA_TEST_UPDATE_CA_FILE: service.caFile,
-    },
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const out = [];
-  child.stdout.on('data', (chunk) => out.push(chunk));
-  child.stderr.on('data', (chunk) => out.push(chunk));
-  const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-  const url = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: child.stdout }).once('line', resolve);
-    exited.then(({ code }) => reject(new Error(`the program ended with ${code}:\n${Buffer.concat(out)}`)));
-  });
+  const program = await startWithService(path.join(installation, 'kestrova'), ['--no-window'], service,
+    { cwd: installation, home, probe, publicKey, account, password });
   const userFolder = path.join(home, 'kestrova', product.short_name);
   return {
-    url,
+    ...program,
     home,
     userFolder,
-    exited,
-    running: () => child.exitCode === null && child.signalCode === null,
-    output: () => Buffer.concat(out).toString(),
     log() {
       const folder = path.join(userFolder, 'logs');
       return fs.readdirSync(folder).map((name) => fs.readFileSync(path.join(folder, name), 'utf8')).join('');
     },
-    async stop() {
-      if (child.exitCode !== null || child.signalCode !== null) return;
-      child.kill('SIGTERM');
-      await exited;
-    },
   };
 }
 
-async function openPage(ctx, program) {
-  const page = await ctx.browser.newPage({ viewport: { width: 1280, height: 900 } });
-  await page.goto(program.url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
-  await page.locator('.q-tree').first().waitFor();
-  return page;
-}
-
-const offerDialog = (page) => page.locator('[data-test="dialog-update"]');
-const waitDialog = (page) => page.locator('[data-test="dialog-wait"]');
-const toast = (page, text) => page.locator('.q-notification').filter({ hasText: text });
 const requestsTo = (service, prefix) => service.requests().filter((request) => request.path.startsWith(prefix));
 
 // A signed installer in an archive, with padding so the download takes a few pieces.
@@ -118,7 +80,7 @@ test('the same version or an older one at the service: the page is built and not
     offering(ctx.service, version, ctx.service.fileAddress('none.zip'));
     const program = await startProgram({ service: ctx.service });
     try {
-      const page = await openPage(ctx, program);
+      const page = await openMainPage(ctx.browser, program);
       await eventually(() => assert.match(program.log(), /INFO Новой версии нет: у сервиса обновлений /), 15000);
       assert.equal(await offerDialog(page).count(), 0, version);
       const asked = requestsTo(ctx.service, versionPath).at(-1);
@@ -148,7 +110,7 @@ test('without the service: nothing listening, and a probe that never answers; th
       const before = ctx.service.requests().length;
       const program = await startProgram({ service: ctx.service, probe });
       try {
-        const page = await openPage(ctx, program);
+        const page = await openMainPage(ctx.browser, program);
         if (probe.includes(String(silent.address().port))) {
           // Built while the probe still waits for its answer.
           assert.equal(held.filter((socket) => !socket.destroyed).length, 1, 'the probe is still waiting');
@@ -172,7 +134,7 @@ test('a newer version: the offer over the page; "Отмена" closes it, a relo
   offering(ctx.service, '1.2.0', ctx.service.fileAddress('none.zip'));
   const program = await startProgram({ service: ctx.service });
   try {
-    const page = await openPage(ctx, program);
+    const page = await openMainPage(ctx.browser, program);
     const offer = offerDialog(page);
     await offer.waitFor();
     const texts = (await offer.innerText()).split('\n').map((line) => line.trim()).filter((line) => line);
@@ -218,7 +180,7 @@ test('accepting: progress in the wait dialog, the page still answers, the instal
 });
 
 async function acceptAndWatch(ctx, program, marker) {
-  const page = await openPage(ctx, program);
+  const page = await openMainPage(ctx.browser, program);
   await offerDialog(page).waitFor();
   await offerDialog(page).getByRole('button', { name: 'Да хочу скачать обновление' }).click();
   await offerDialog(page).waitFor({ state: 'detached' });
@@ -268,7 +230,7 @@ test('a damaged installer is never run: "Ошибка обновления", and
   offering(ctx.service, '1.2.0', ctx.service.fileAddress('damaged.zip'));
   const program = await startProgram({ service: ctx.service, publicKey: ctx.keys.publicKey });
   try {
-    const page = await openPage(ctx, program);
+    const page = await openMainPage(ctx.browser, program);
     await offerDialog(page).waitFor();
     await offerDialog(page).getByRole('button', { name: 'Да хочу скачать обновление' }).click();
     await toast(page, 'Ошибка обновления').waitFor({ timeout: 20000 });
@@ -294,7 +256,7 @@ test('the service gone between the offer and the run: "Ошибка обновл
   offering(ctx.service, '1.2.0', ctx.service.fileAddress('update.zip'));
   const program = await startProgram({ service: ctx.service, publicKey: ctx.keys.publicKey });
   try {
-    const page = await openPage(ctx, program);
+    const page = await openMainPage(ctx.browser, program);
     await offerDialog(page).waitFor();
     await ctx.service.stop();
     await offerDialog(page).getByRole('button', { name: 'Да хочу скачать обновление' }).click();
