@@ -92,11 +92,10 @@ test('A installed per user, B offered and accepted in the browser: B in A\'s pla
     await a.stop();
   }
   // The installer, started by A with A's folder, puts B there after A has gone.
-  await eventually(() => {
-    assert.equal(installedVersion(), '1.1.0');
-    assert.deepEqual(leftovers(), []);
-  }, 60000);
-  assert.match(a.output(), new RegExp(`kestrova-installer: установлено в ${installed}`));
+  // Its last word comes after the swap and the desktop entry.
+  await eventually(() => assert.match(a.output(), new RegExp(`kestrova-installer: установлено в ${installed}`)), 60000);
+  assert.equal(installedVersion(), '1.1.0');
+  assert.deepEqual(leftovers(), []);
   assert.equal(fs.readFileSync(path.join(userFolder, 'my_lesson', 'note.t'), 'utf8'), 'урок учителя');
   assert.ok(fs.existsSync(path.join(userFolder, 'my_lesson', 'my_lesson.m')), 'A saved the lesson on its way out');
 
