@@ -3,6 +3,7 @@
 #include "models/utf8.hpp"
 #include "models/whole_file.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -36,9 +37,15 @@ public:
           budget_(amplification_floor + amplification_factor * input->size()) {
         const std::size_t bytes_size = input->size();
         memo_.reserve(bytes_size / 16);
+        // The containers of a stream take about twice its bytes; room not touched
+        // costs no memory.
+        input_->open_room(2 * bytes_size);
     }
 
-    ~StreamReader() { input_->release(); }
+    ~StreamReader() {
+        input_->close_room();
+        input_->release();
+    }
     StreamReader(const StreamReader&) = delete;
     StreamReader& operator=(const StreamReader&) = delete;
 
@@ -231,8 +238,8 @@ private:
                 push_text(n);
                 break;
             }
-            case op::empty_list: push_container(Value(List{})); break;
-            case op::empty_dict: push_container(Value(Mapping{})); break;
+            case op::empty_list: push_container(Value(make_list_in(input_))); break;
+            case op::empty_dict: push_container(Value(make_mapping_in(input_))); break;
             case op::empty_set: push_container(Value(TextSet{})); break;
             case op::empty_tuple: push(Value(EmptyTuple{})); break;
             case op::append: append(); break;
@@ -322,7 +329,10 @@ private:
         const std::size_t k = pop_mark("appends");
         Value& list = expect(k - 1, Value::Kind::list, "appends");
         List& items = list.list();
-        items.reserve(items.size() + (stack_.size() - k));
+        // Long lists come in batches; room for twice as many at a time, so the
+        // copies stay linear in the list's length.
+        if (const std::size_t needed = items.size() + (stack_.size() - k); needed > items.capacity())
+            items.reserve(std::max(needed, 2 * items.capacity()));
         for (std::size_t i = k; i < stack_.size(); ++i) {
             check_plain(stack_[i].value, "элементом списка");
             grow(k - 1, stack_[i].height);
@@ -347,7 +357,8 @@ private:
         Value& mapping = expect(k - 1, Value::Kind::mapping, "setitems");
         if ((stack_.size() - k) % 2 != 0) damaged("нечётное число значений для словаря");
         Mapping& m = mapping.mapping();
-        m.reserve(m.size() + (stack_.size() - k) / 2);
+        if (const std::size_t needed = m.size() + (stack_.size() - k) / 2; needed > m.capacity())
+            m.reserve(std::max(needed, 2 * m.capacity()));
         for (std::size_t i = k; i < stack_.size(); i += 2) {
             if (!stack_[i].value.is_text()) damaged("ключ словаря должен быть текстом");
             check_plain(stack_[i + 1].value, "значением словаря");
@@ -387,9 +398,8 @@ private:
         if (stack_[stack_.size() - 2].value.kind() != Value::Kind::class_ref)
             damaged("создание объекта ждёт ссылку на класс");
         pop();
-        Record record;
-        record.class_name = pop().as_class();
-        push_container(Value(std::move(record)));
+        const ClassName name = pop().as_class();
+        push_container(Value(make_record_in(input_, name)));
     }
 
     void build() {

@@ -3,6 +3,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kestrova::models {
 
@@ -27,6 +30,23 @@ bool four_pairs(std::uint64_t w) {
     return !some_lane_zero;
 }
 
+#if defined(__SSE2__)
+// How many of sixteen bytes are ASCII or whole two-byte sequences (a lead
+// 0xC2..0xDF, then a continuation), the words of Cyrillic with spaces, digits and
+// punctuation between: 16, 15 when a lead ends them (its continuation is checked
+// with what follows), 0 otherwise, left to the byte-wise checks.
+int run_of_one_or_two_bytes(const std::uint8_t* p) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    // As signed bytes: ASCII is 0..127, continuations -128..-65, two-byte leads -62..-33.
+    const auto continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(-64))));
+    const auto lead = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)), _mm_cmplt_epi8(b, _mm_set1_epi8(-32)))));
+    const auto ascii = ~static_cast<unsigned>(_mm_movemask_epi8(b)) & 0xFFFFU;
+    if ((ascii | lead | continuation) != 0xFFFFU || continuation != ((lead << 1) & 0xFFFFU)) return 0;
+    return (lead & 0x8000U) != 0 ? 15 : 16;
+}
+#endif
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -41,6 +61,14 @@ bool is_valid_utf8(std::string_view bytes) {
         if (((head | tail) & 0x80808080U) == 0) return true;
     }
     while (p < end) {
+#if defined(__SSE2__)
+        if (end - p >= 16) {
+            if (const int run = run_of_one_or_two_bytes(p); run > 0) {
+                p += run;
+                continue;
+            }
+        }
+#endif
         // Runs of ASCII and runs of two-byte letters (Cyrillic above all) are the
         // common cases; check eight bytes of them at a time.
         if (end - p >= 8) {

@@ -1,8 +1,10 @@
 #include "models/value.hpp"
+#include "models/huge_pages.hpp"
 
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -10,6 +12,10 @@ namespace kestrova::models {
 
 namespace {
 constexpr std::size_t set_index_threshold = 16;  // as for mappings
+// A block's first chunk is never smaller, however little the reader expects; a
+// request bigger than the largest goes to the heap.
+constexpr std::size_t min_chunk_size = 4096;
+constexpr std::size_t max_room_request = std::size_t(1) << 32;
 }
 
 std::string_view class_name_text(ClassName name) {
@@ -45,8 +51,37 @@ TextBlock* TextBlock::adopt(std::string&& bytes) {
     return block;
 }
 
-void TextBlock::release() noexcept {
-    if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+TextBlock::~TextBlock() {
+    while (chunks_) std::free(std::exchange(chunks_, chunks_->next));
+}
+
+void TextBlock::open_room(std::size_t expected_bytes) noexcept {
+    open_ = true;
+    next_chunk_size_ = std::max(expected_bytes, min_chunk_size);
+}
+
+void* TextBlock::take_room_in_new_chunk(std::size_t bytes) noexcept {
+    if (!open_ || bytes > max_room_request) return nullptr;
+    // Each chunk at least as big as all before it, so a few hold any stream.
+    const std::size_t size = std::max(bytes, next_chunk_size_);
+    void* memory = std::malloc(sizeof(Chunk) + size);
+    if (!memory) return nullptr;
+    advise_huge_pages(memory, sizeof(Chunk) + size);
+    auto* chunk = new (memory) Chunk{chunks_, reinterpret_cast<std::uintptr_t>(memory) + sizeof(Chunk) + size};
+    chunks_ = chunk;
+    cursor_ = static_cast<char*>(memory) + sizeof(Chunk);
+    limit_ = cursor_ + size;
+    next_chunk_size_ = std::max(next_chunk_size_, size) * 2;
+    void* at = cursor_;
+    cursor_ += bytes;
+    return at;
+}
+
+bool TextBlock::holds(const void* p) const noexcept {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    for (const Chunk* c = chunks_; c; c = c->next)
+        if (at > reinterpret_cast<std::uintptr_t>(c) && at < c->end) return true;
+    return false;
 }
 
 // ---- Text
@@ -117,8 +152,12 @@ void Value::destroy() noexcept {
 
 namespace {
 
-// Children of containers being destroyed wait here; the outermost destruction empties
-// the list one value at a time, each of which adds its own children.
+// Containers up to this deep inside the one being destroyed go by their own
+// destructors within the call; below that, children wait in a work list that the
+// outermost such destruction empties one value at a time, each adding its own
+// children, so no depth can exhaust the call stack.
+constexpr unsigned nested_destruction_limit = 64;
+thread_local unsigned destruction_depth = 0;
 thread_local std::vector<Value>* pending = nullptr;
 
 template <class T>
@@ -136,50 +175,63 @@ void take_children(Mapping& mapping, std::vector<Value>& out) {
         if (mapping.value_at(i).is_container()) out.push_back(std::move(mapping.value_at(i)));
 }
 
-}  // namespace
+void take_children(Record& record, std::vector<Value>& out) {
+    take_children(record.fields, out);
+    take_children(record.extra_state, out);
+}
 
-void Value::release_box() noexcept {
-    const Kind k = kind();
-    void* b = raw().box;
-    set_tag(Kind::null);
+void take_children(TextSet&, std::vector<Value>&) {}
+
+template <class T>
+void release_in_call(void* b) noexcept {
+    if (auto* box = static_cast<Box<T>*>(b); last_reference(box)) free_box(box);
+}
+
+template <class T>
+void release_to_pending(void* b) noexcept {
+    auto* box = static_cast<Box<T>*>(b);
+    if (!last_reference(box)) return;
+    try {
+        take_children(box->value, *pending);
+    } catch (const std::bad_alloc&) {
+        // No room in the work list: the rest goes by ordinary destruction.
+    }
+    free_box(box);
+}
+
+template <class T>
+void release_box_of(void* b) noexcept {
+    if (!pending && destruction_depth < nested_destruction_limit) {
+        ++destruction_depth;
+        release_in_call<T>(b);
+        --destruction_depth;
+        return;
+    }
     const bool outermost = pending == nullptr;
     std::vector<Value> local;
     if (outermost) pending = &local;
-    try {
-        switch (k) {
-        case Kind::list:
-            if (auto* box = static_cast<Box<List>*>(b); last_reference(box)) {
-                take_children(box->value, *pending);
-                delete box;
-            }
-            break;
-        case Kind::mapping:
-            if (auto* box = static_cast<Box<Mapping>*>(b); last_reference(box)) {
-                take_children(box->value, *pending);
-                delete box;
-            }
-            break;
-        case Kind::set:
-            if (auto* box = static_cast<Box<TextSet>*>(b); last_reference(box)) delete box;
-            break;
-        case Kind::record:
-            if (auto* box = static_cast<Box<Record>*>(b); last_reference(box)) {
-                take_children(box->value.fields, *pending);
-                take_children(box->value.extra_state, *pending);
-                delete box;
-            }
-            break;
-        default: break;
-        }
-    } catch (const std::bad_alloc&) {
-        // No room for the work list: the rest goes by ordinary destruction.
-    }
+    release_to_pending<T>(b);
     if (!outermost) return;
     while (!local.empty()) {
         Value next = std::move(local.back());
         local.pop_back();
     }
     pending = nullptr;
+}
+
+}  // namespace
+
+void Value::release_box() noexcept {
+    const Kind k = kind();
+    void* b = raw().box;
+    set_tag(Kind::null);
+    switch (k) {
+    case Kind::list: release_box_of<List>(b); break;
+    case Kind::mapping: release_box_of<Mapping>(b); break;
+    case Kind::set: release_box_of<TextSet>(b); break;
+    case Kind::record: release_box_of<Record>(b); break;
+    default: break;
+    }
 }
 
 bool operator==(const Value& a, const Value& b) {

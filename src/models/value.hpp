@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -28,24 +30,122 @@ inline constexpr std::size_t max_nesting = 1000;
 
 // ---- shared blocks
 
-// A reference-counted block of bytes that texts point into.
+// A reference-counted block of bytes that texts point into. It also has room for the
+// containers read from those bytes: while the room is open, they are cut from a few
+// big chunks, and the chunks go back at once with the block, not one by one.
 class TextBlock {
 public:
     static TextBlock* copy_of(std::string_view bytes);
     static TextBlock* adopt(std::string&& bytes);
 
-    void retain() noexcept { refs_.fetch_add(1, std::memory_order_relaxed); }
-    void release() noexcept;
+    // While the room is open only its reader can reach the block, so the count
+    // needs no atomic operation.
+    void retain() noexcept {
+        if (open_) refs_.store(refs_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+        else refs_.fetch_add(1, std::memory_order_relaxed);
+    }
+    void release() noexcept {
+        if (open_) refs_.store(refs_.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        else if (refs_.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
     [[nodiscard]] const char* data() const noexcept { return data_; }
     [[nodiscard]] std::size_t size() const noexcept { return size_; }
 
+    // The room is open only while one reader fills it; expected_bytes sizes its
+    // first chunk. Once closed, it gives nothing more and containers that grow go
+    // to the heap, so later edits cannot pile up in chunks that are never reused.
+    void open_room(std::size_t expected_bytes) noexcept;
+    void close_room() noexcept {
+        open_ = false;
+        limit_ = cursor_;
+    }
+    // Room for bytes at an 8-byte boundary, or nullptr: the room is closed or no
+    // chunk can be had. Callers then take the heap.
+    [[nodiscard]] void* take_room(std::size_t bytes) noexcept {
+        bytes = (bytes + 7) & ~std::size_t{7};
+        if (static_cast<std::size_t>(limit_ - cursor_) >= bytes) {
+            void* at = cursor_;
+            cursor_ += bytes;
+            return at;
+        }
+        return take_room_in_new_chunk(bytes);
+    }
+    // Whether p was cut from this block's room.
+    [[nodiscard]] bool holds(const void* p) const noexcept;
+
 private:
+    struct Chunk {
+        Chunk* next;
+        std::uintptr_t end;
+    };
+
     TextBlock() = default;
+    ~TextBlock();
+    void* take_room_in_new_chunk(std::size_t bytes) noexcept;
+
     std::atomic<std::uint32_t> refs_{1};
-    bool adopted_ = false;
+    bool open_ = false;
     const char* data_ = nullptr;
     std::size_t size_ = 0;
     std::string owned_;
+    Chunk* chunks_ = nullptr;
+    char* cursor_ = nullptr;
+    char* limit_ = nullptr;
+    std::size_t next_chunk_size_ = 0;
+};
+
+// Gives containers the room of a block while it is open and the heap otherwise; a
+// container made without a block uses the heap alone. Each allocator keeps its block
+// alive, since what it gave may be moved anywhere. A copy of a container goes to the
+// heap, so it does not keep the original's block.
+template <class T>
+class BlockAllocator {
+public:
+    using value_type = T;
+    using propagate_on_container_move_assignment = std::true_type;
+    using propagate_on_container_swap = std::true_type;
+    using propagate_on_container_copy_assignment = std::false_type;
+    using is_always_equal = std::false_type;
+
+    BlockAllocator() noexcept = default;
+    explicit BlockAllocator(TextBlock* block) noexcept : block_(block) {
+        if (block_) block_->retain();
+    }
+    BlockAllocator(const BlockAllocator& other) noexcept : BlockAllocator(other.block_) {}
+    template <class U>
+    BlockAllocator(const BlockAllocator<U>& other) noexcept : BlockAllocator(other.block()) {}  // NOLINT
+    BlockAllocator& operator=(const BlockAllocator& other) noexcept {
+        if (other.block_) other.block_->retain();
+        if (block_) block_->release();
+        block_ = other.block_;
+        return *this;
+    }
+    ~BlockAllocator() {
+        if (block_) block_->release();
+    }
+
+    T* allocate(std::size_t n) {
+        static_assert(alignof(T) <= 8);
+        if (block_ && n <= SIZE_MAX / sizeof(T)) {
+            if (void* room = block_->take_room(n * sizeof(T))) return static_cast<T*>(room);
+        }
+        return std::allocator<T>().allocate(n);
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        // The block's room is given back with the block.
+        if (block_ && block_->holds(p)) return;
+        std::allocator<T>().deallocate(p, n);
+    }
+    [[nodiscard]] BlockAllocator select_on_container_copy_construction() const noexcept { return {}; }
+    [[nodiscard]] TextBlock* block() const noexcept { return block_; }
+
+    template <class U>
+    friend bool operator==(const BlockAllocator& a, const BlockAllocator<U>& b) noexcept {
+        return a.block_ == b.block();
+    }
+
+private:
+    TextBlock* block_ = nullptr;
 };
 
 // Immutable text. Up to 22 bytes inline; longer texts are a slice of a shared block.
@@ -192,20 +292,43 @@ class Value;
 class Mapping;
 class TextSet;
 struct Record;
-using List = std::vector<Value>;
+using List = std::vector<Value, BlockAllocator<Value>>;
 
-// A reference-counted box for a container; Shared<T> is its handle.
+// A reference-counted box for a container; Shared<T> is its handle. A box cut from a
+// block's room keeps that block.
 template <class T>
 struct Box {
     std::atomic<std::uint32_t> refs{1};
+    TextBlock* block = nullptr;
     T value;
 };
+
+template <class T>
+void free_box(Box<T>* box) noexcept {
+    TextBlock* block = box->block;
+    if (!block) {
+        delete box;
+        return;
+    }
+    box->~Box();
+    block->release();
+}
 
 template <class T>
 class Shared {
 public:
     Shared() = default;
-    static Shared make(T value = T()) { return Shared(new Box<T>{1, std::move(value)}); }
+    static Shared make(T value = T()) { return Shared(new Box<T>{1, nullptr, std::move(value)}); }
+    // A box in the block's room, its content made from args; on the heap when the
+    // room is closed.
+    template <class... Args>
+    static Shared make_in(TextBlock* block, Args&&... args) {
+        void* room = block->take_room(sizeof(Box<T>));
+        if (!room) return Shared(new Box<T>{1, nullptr, T(std::forward<Args>(args)...)});
+        auto* box = new (room) Box<T>{1, block, T(std::forward<Args>(args)...)};
+        block->retain();
+        return Shared(box);
+    }
     Shared(const Shared& o) noexcept : box_(o.box_) { retain(); }
     Shared(Shared&& o) noexcept : box_(std::exchange(o.box_, nullptr)) {}
     Shared& operator=(Shared o) noexcept {
@@ -412,8 +535,11 @@ std::string_view kind_name(Value::Kind kind);
 class Mapping {
 public:
     using Entry = std::pair<Text, Value>;
+    using Entries = std::vector<Entry, BlockAllocator<Entry>>;
 
     Mapping() = default;
+    // Entries in the block's room while it is open.
+    explicit Mapping(TextBlock* block) : entries_(BlockAllocator<Entry>(block)) {}
     Mapping(std::initializer_list<Entry> entries);
     Mapping(const Mapping& other);
     Mapping& operator=(const Mapping& other);
@@ -449,8 +575,9 @@ public:
     bool erase(std::string_view key);
     void clear();
     void reserve(std::size_t n) { entries_.reserve(n); }
+    [[nodiscard]] std::size_t capacity() const { return entries_.capacity(); }
 
-    [[nodiscard]] const std::vector<Entry>& entries() const { return entries_; }
+    [[nodiscard]] const Entries& entries() const { return entries_; }
     [[nodiscard]] Value& value_at(std::size_t i) { return entries_[i].second; }
     [[nodiscard]] auto begin() const { return entries_.begin(); }
     [[nodiscard]] auto end() const { return entries_.end(); }
@@ -466,7 +593,7 @@ private:
     void set_indexed(Text key, Value value);
     void rebuild_index();
 
-    std::vector<Entry> entries_;
+    Entries entries_;
     std::unique_ptr<std::unordered_map<std::string, std::size_t>> index_;
 };
 
@@ -519,6 +646,13 @@ Shared<T>::~Shared() {
 
 inline ListPtr make_list() { return ListPtr::make(); }
 inline ListPtr make_list(List items) { return ListPtr::make(std::move(items)); }
+
+// Empty containers in a block's room, for a reader filling it.
+inline ListPtr make_list_in(TextBlock* block) { return ListPtr::make_in(block, BlockAllocator<Value>(block)); }
+inline MappingPtr make_mapping_in(TextBlock* block) { return MappingPtr::make_in(block, block); }
+inline RecordPtr make_record_in(TextBlock* block, ClassName name) {
+    return RecordPtr::make_in(block, Record{name, Mapping(block), Mapping(block), false});
+}
 
 inline List& Value::list() const noexcept { return box<List>()->value; }
 inline Mapping& Value::mapping() const noexcept { return box<Mapping>()->value; }

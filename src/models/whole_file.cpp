@@ -1,4 +1,5 @@
 #include "models/whole_file.hpp"
+#include "models/huge_pages.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -6,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -47,16 +47,6 @@ bool write_all(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
-}
-
-// A big buffer faulted in 4 KiB pages costs more than filling it; huge pages take
-// a few faults instead of thousands. Only whole huge pages within it are advised.
-void advise_huge_pages(char* data, std::size_t size) {
-    constexpr std::uintptr_t huge_page = 2U << 20;
-    if (size < 2 * huge_page) return;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(data) + huge_page - 1) & ~(huge_page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(huge_page - 1);
-    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 }  // namespace

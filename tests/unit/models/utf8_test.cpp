@@ -68,13 +68,14 @@ const Case cases[] = {
 }  // namespace
 
 // Each case stands after runs of ASCII or of two-byte letters of every length up to
-// past a word, and before more of them, so it falls anywhere in an eight-byte step.
+// past sixteen bytes, and before more of them, so it falls anywhere in an eight- or
+// sixteen-byte step.
 TEST(Utf8, CasesAtEveryPlaceInARun) {
     const std::string fillers[] = {"a", "\xD0\xB6", "\xC2\x80"};
     for (const Case& c : cases) {
         for (const std::string& filler : fillers) {
-            for (int before = 0; before <= 9; ++before) {
-                for (int after : {0, 1, 9}) {
+            for (int before = 0; before <= 17; ++before) {
+                for (int after : {0, 1, 9, 17}) {
                     std::string s;
                     for (int i = 0; i < before; ++i) s += filler;
                     s += c.bytes;
