@@ -37,9 +37,8 @@ public:
           budget_(amplification_floor + amplification_factor * input->size()) {
         const std::size_t bytes_size = input->size();
         memo_.reserve(bytes_size / 16);
-        // The containers of a stream take about twice its bytes; room not touched
-        // costs no memory.
-        input_->open_room(2 * bytes_size);
+        // The containers of a catalogue take about two and a half times its bytes.
+        input_->open_room(bytes_size / 2 * 5);
     }
 
     ~StreamReader() {

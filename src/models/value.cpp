@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <new>
 #include <stdexcept>
 
@@ -52,7 +51,7 @@ TextBlock* TextBlock::adopt(std::string&& bytes) {
 }
 
 TextBlock::~TextBlock() {
-    while (chunks_) std::free(std::exchange(chunks_, chunks_->next));
+    while (chunks_) ::operator delete(std::exchange(chunks_, chunks_->next));
 }
 
 void TextBlock::open_room(std::size_t expected_bytes) noexcept {
@@ -62,16 +61,18 @@ void TextBlock::open_room(std::size_t expected_bytes) noexcept {
 
 void* TextBlock::take_room_in_new_chunk(std::size_t bytes) noexcept {
     if (!open_ || bytes > max_room_request) return nullptr;
-    // Each chunk at least as big as all before it, so a few hold any stream.
+    // Each later chunk half as big as all before it: a few hold any stream, and
+    // no more than a third of the room stands unused.
     const std::size_t size = std::max(bytes, next_chunk_size_);
-    void* memory = std::malloc(sizeof(Chunk) + size);
+    void* memory = ::operator new(sizeof(Chunk) + size, std::nothrow);
     if (!memory) return nullptr;
     advise_huge_pages(memory, sizeof(Chunk) + size);
     auto* chunk = new (memory) Chunk{chunks_, reinterpret_cast<std::uintptr_t>(memory) + sizeof(Chunk) + size};
     chunks_ = chunk;
     cursor_ = static_cast<char*>(memory) + sizeof(Chunk);
     limit_ = cursor_ + size;
-    next_chunk_size_ = std::max(next_chunk_size_, size) * 2;
+    room_size_ += size;
+    next_chunk_size_ = std::max(room_size_ / 2, min_chunk_size);
     void* at = cursor_;
     cursor_ += bytes;
     return at;

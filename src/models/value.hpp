@@ -92,6 +92,7 @@ private:
     char* cursor_ = nullptr;
     char* limit_ = nullptr;
     std::size_t next_chunk_size_ = 0;
+    std::size_t room_size_ = 0;
 };
 
 // Gives containers the room of a block while it is open and the heap otherwise; a
