@@ -39,8 +39,8 @@ int run_of_one_or_two_bytes(const std::uint8_t* p) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // As signed bytes: ASCII is 0..127, continuations -128..-65, two-byte leads -62..-33.
     const auto continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(-64))));
-    const auto lead = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)), _mm_cmplt_epi8(b, _mm_set1_epi8(-32)))));
+    const auto lead = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)), _mm_cmplt_epi8(b, _mm_set1_epi8(-32)))));
     const auto ascii = ~static_cast<unsigned>(_mm_movemask_epi8(b)) & 0xFFFFU;
     if ((ascii | lead | continuation) != 0xFFFFU || continuation != ((lead << 1) & 0xFFFFU)) return 0;
     return (lead & 0x8000U) != 0 ? 15 : 16;

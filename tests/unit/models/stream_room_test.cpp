@@ -214,8 +214,8 @@ TEST(StreamRoom, ContainersLargerThanTheFirstChunk) {
     for (int i = 0; i < 300000; ++i) numbers.push_back(Value(i % 200));
     Mapping wide;
     for (int i = 0; i < 50000; ++i) wide.set("ключ " + std::to_string(i), Value(i));
-    const Value original(List{Value(std::move(numbers)), Value(std::move(wide)),
-                              Value(std::string(5 << 20, 'x') + "конец")});
+    const Value original(
+        List{Value(std::move(numbers)), Value(std::move(wide)), Value(std::string(5 << 20, 'x') + "конец")});
     Value read = read_back(original);
     EXPECT_EQ(read, original);
     EXPECT_EQ(read.list()[1].mapping().get("ключ 49999"), Value(49999));
