@@ -15,6 +15,7 @@ constexpr std::size_t set_index_threshold = 16;  // as for mappings
 // request bigger than the largest goes to the heap.
 constexpr std::size_t min_chunk_size = 4096;
 constexpr std::size_t max_room_request = std::size_t(1) << 32;
+constexpr std::size_t max_chunk_size = std::size_t(8) << 20;
 }
 
 std::string_view class_name_text(ClassName name) {
@@ -61,9 +62,10 @@ void TextBlock::open_room(std::size_t expected_bytes) noexcept {
 
 void* TextBlock::take_room_in_new_chunk(std::size_t bytes) noexcept {
     if (!open_ || bytes > max_room_request) return nullptr;
-    // Each later chunk half as big as all before it: a few hold any stream, and
-    // no more than a third of the room stands unused.
-    const std::size_t size = std::max(bytes, next_chunk_size_);
+    // Each later chunk half as big as all before it, so no more than a third of the
+    // room stands unused; none above a size the heap keeps for reuse, since memory
+    // mapped afresh for each big chunk is faulted in afresh too.
+    const std::size_t size = std::max(bytes, std::min(next_chunk_size_, max_chunk_size));
     void* memory = ::operator new(sizeof(Chunk) + size, std::nothrow);
     if (!memory) return nullptr;
     advise_huge_pages(memory, sizeof(Chunk) + size);
