@@ -22,6 +22,8 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <utility>
 
 namespace {
 
@@ -31,12 +33,26 @@ using ui::toolkit::PageTransport;
 
 std::string stage_folder = "build/stage";
 
-fs::path scratch(const std::string& name) {
-    std::random_device random;
-    auto folder = fs::temp_directory_path() / ("kestrova-bench-" + name + "-" + std::to_string(random()));
-    fs::create_directories(folder);
-    return folder;
-}
+// A folder of its own under the temporary folder, removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder() = default;
+    explicit ScratchFolder(const std::string& name) {
+        std::random_device random;
+        path_ = fs::temp_directory_path() / ("kestrova-bench-" + name + "-" + std::to_string(random()));
+        fs::create_directories(path_);
+    }
+    ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+    ScratchFolder& operator=(ScratchFolder&&) = delete;
+    ~ScratchFolder() {
+        std::error_code ignored;
+        if (!path_.empty()) fs::remove_all(path_, ignored);
+    }
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
 
 std::string read_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -46,29 +62,35 @@ std::string read_text(const fs::path& file) {
 }
 
 // A program folder whose catalogue is the stage's with another tree.
-fs::path generated_program(std::size_t topics, std::size_t sections, std::size_t resources) {
+ScratchFolder generated_program(std::size_t topics, std::size_t sections, std::size_t resources) {
     models::AppData stage(stage_folder);
     auto products = stage.load_data();
     if (!products || products->empty()) throw std::runtime_error("нет каталога в " + stage_folder);
     models::Record record = products->front().record();
     record.fields.set("tree", models::Value(bench::generated_tree(topics, sections, resources)));
-    const fs::path folder = scratch("program");
+    ScratchFolder scratch("program");
+    const fs::path& folder = scratch.path();
     fs::create_directories(folder / "_internal");
     models::List catalogue;
     catalogue.push_back(models::Value(std::move(record)));
     if (!models::write_stream_file((folder / "_internal" / "app.data").string(), models::Value(std::move(catalogue))).ok())
         throw std::runtime_error("каталог не записан");
-    return folder;
+    return scratch;
 }
 
+// The folders made for it go when it does, after the state that uses them.
 struct Product {
+    ScratchFolder generated;  // empty for the stage's own product
     fs::path program;
-    fs::path home = scratch("home");
+    ScratchFolder home{"home"};
     std::optional<state::ProgramState> state;
     std::string html_template = read_text(fs::path(stage_folder) / "_internal" / "web" / "page.html");
 
-    explicit Product(fs::path folder) : program(std::move(folder)) {
-        state = app::prepare_app_state(home.string(), program.string());
+    explicit Product(fs::path folder) : program(std::move(folder)) { prepare(); }
+    explicit Product(ScratchFolder folder) : generated(std::move(folder)), program(generated.path()) { prepare(); }
+
+    void prepare() {
+        state = app::prepare_app_state(home.path().string(), program.string());
         if (!state) throw std::runtime_error("каталог не прочитан: " + program.string());
         state->run.port = 8123;
     }
