@@ -58,9 +58,10 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
     beast::tcp_stream stream(std::move(socket));
     ConnectionRegistration registration(state->connections, stream);
     beast::flat_buffer buffer;
+    std::string output;
     // Answers and closes: the body of a refused request is never read.
     auto refuse = [&](Reply reply, unsigned version) -> asio::awaitable<void> {
-        if (!state->stopping) co_await send_reply(stream, std::move(reply), version, false, false);
+        if (!state->stopping) co_await send_reply(stream, std::move(reply), version, false, false, output);
     };
     for (bool first = true;; first = false) {
         bhttp::request_parser<bhttp::empty_body> head_parser;
@@ -126,7 +127,7 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         if (state->stopping) break;  // stop() closed this connection meanwhile
         if (admission.hands_over_secret)
             reply.head.set(bhttp::field::set_cookie, secret_cookie(state->options.secret, state->port));
-        if (!co_await send_reply(stream, std::move(reply), version, keep_alive, head_only)) break;
+        if (!co_await send_reply(stream, std::move(reply), version, keep_alive, head_only, output)) break;
     }
     beast::error_code ignored;
     stream.socket().shutdown(tcp::socket::shutdown_send, ignored);

@@ -2,7 +2,7 @@
 // Internal to src/http. Opening a file to send: regular files only, never
 // blocking the loop on a FIFO or device that a path might name, and for static
 // folders never anything outside the folder.
-#include "http/file_range_body.hpp"
+#include "http/file_range.hpp"
 
 #include <filesystem>
 #include <memory>
@@ -11,7 +11,7 @@
 namespace kestrova::http {
 
 struct OpenedFile {
-    file_range_body::value_type body;  // the whole file; narrow first/length for a range
+    FileRange body;  // the whole file; narrow first/length for a range
     std::uint64_t size = 0;
     std::int64_t mtime_ns = 0;
 };

@@ -6,10 +6,19 @@
 #include "http/mime_types.hpp"
 #include "http/open_file.hpp"
 
+#include <charconv>
 #include <stdexcept>
 
 namespace kestrova::http {
 namespace {
+
+void append_number(std::string& out, unsigned number) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, end);
+}
+
+}  // namespace
 
 bool has_no_body(bhttp::status status) {
     const auto code = static_cast<unsigned>(status);
@@ -18,17 +27,8 @@ bool has_no_body(bhttp::status status) {
 
 std::uint64_t body_size(const Reply& reply) {
     if (const auto* text = std::get_if<std::string>(&reply.body)) return text->size();
-    return std::get<file_range_body::value_type>(reply.body).length;
+    return std::get<FileRange>(reply.body).length;
 }
-
-template <class Body>
-bhttp::message_generator finished(bhttp::response<Body>&& message, bool keep_alive, std::uint64_t length) {
-    message.keep_alive(keep_alive);
-    if (!has_no_body(message.result())) message.content_length(length);
-    return std::move(message);
-}
-
-}  // namespace
 
 Reply text_reply(bhttp::status status, std::string_view text) {
     Reply reply;
@@ -57,20 +57,35 @@ Reply reply_from_response(Response&& response) {
     return reply;
 }
 
-bhttp::message_generator finish_reply(Reply&& reply, unsigned version, bool keep_alive, bool head_only) {
-    auto& head = reply.head;
-    AddAcceptRangesHeaderMiddleware(head);
-    refuse_foreign_framing(head);
-    head.version(version);
-    head.erase(bhttp::field::content_length);
-    const auto length = body_size(reply);
-    if (head_only || has_no_body(head.result()))
-        return finished(bhttp::response<bhttp::empty_body>(std::move(head)), keep_alive, length);
-    if (auto* text = std::get_if<std::string>(&reply.body))
-        return finished(bhttp::response<bhttp::string_body>(std::move(head), std::move(*text)), keep_alive, length);
-    return finished(
-        bhttp::response<file_range_body>(std::move(head), std::move(std::get<file_range_body::value_type>(reply.body))),
-        keep_alive, length);
+void finish_head(Reply& reply, unsigned version, bool keep_alive) {
+    AddAcceptRangesHeaderMiddleware(reply.head);
+    refuse_foreign_framing(reply.head);
+    // The message sets Connection and Content-Length as the version wants them.
+    bhttp::response<bhttp::empty_body> message(std::move(reply.head));
+    message.version(version);
+    message.erase(bhttp::field::content_length);
+    message.keep_alive(keep_alive);
+    if (!has_no_body(message.result())) message.content_length(body_size(reply));
+    reply.head = std::move(message.base());
+}
+
+void append_head_text(const bhttp::response_header<>& head, std::string& out) {
+    out += "HTTP/";
+    out += static_cast<char>('0' + head.version() / 10 % 10);
+    out += '.';
+    out += static_cast<char>('0' + head.version() % 10);
+    out += ' ';
+    append_number(out, head.result_int());
+    out += ' ';
+    out += head.reason();
+    out += "\r\n";
+    for (const auto& field : head) {
+        out += field.name_string();
+        out += ": ";
+        out += field.value();
+        out += "\r\n";
+    }
+    out += "\r\n";
 }
 
 }  // namespace kestrova::http

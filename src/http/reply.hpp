@@ -2,9 +2,10 @@
 // Internal to src/http. A reply before it is finished for one request: the
 // header and either a text body or a byte range of a file.
 #include "http/beast_types.hpp"
-#include "http/file_range_body.hpp"
+#include "http/file_range.hpp"
 #include "http/server.hpp"
 
+#include <string>
 #include <string_view>
 #include <variant>
 
@@ -12,14 +13,19 @@ namespace kestrova::http {
 
 struct Reply {
     bhttp::response_header<> head;
-    std::variant<std::string, file_range_body::value_type> body;
+    std::variant<std::string, FileRange> body;
 };
 
 // A short plain-text answer (refusals, and error pages when no hook is set).
 Reply text_reply(bhttp::status status, std::string_view text);
 // A handler's Response; throws when its file cannot be opened.
 Reply reply_from_response(Response&& response);
-// Applies the response filter, keep-alive and HEAD to make the message to send.
-bhttp::message_generator finish_reply(Reply&& reply, unsigned version, bool keep_alive, bool head_only);
+// 1xx, 204 and 304 answers carry no body and no Content-Length.
+bool has_no_body(bhttp::status status);
+std::uint64_t body_size(const Reply& reply);
+// Applies the response filter, the version, keep-alive and the body's length.
+void finish_head(Reply& reply, unsigned version, bool keep_alive);
+// The header as it goes out: status line, fields and the blank line.
+void append_head_text(const bhttp::response_header<>& head, std::string& out);
 
 }  // namespace kestrova::http

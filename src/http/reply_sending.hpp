@@ -4,10 +4,13 @@
 // reader is fine as long as it keeps reading.
 #include "http/reply.hpp"
 
+#include <string>
+
 namespace kestrova::http {
 
-// false when the connection must close (write failed, or no keep-alive).
+// false when the connection must close (write failed, or no keep-alive). buffer:
+// the connection's own, kept from one reply to the next.
 asio::awaitable<bool> send_reply(beast::tcp_stream& stream, Reply&& reply, unsigned version, bool keep_alive,
-                                 bool head_only);
+                                 bool head_only, std::string& buffer);
 
 }  // namespace kestrova::http

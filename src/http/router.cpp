@@ -1,5 +1,6 @@
 #include "http/router.hpp"
 
+#include "http/file_validators.hpp"
 #include "http/open_file.hpp"
 
 namespace kestrova::http {
@@ -24,14 +25,16 @@ void Router::add_static(std::string url_prefix, std::filesystem::path folder, Ac
     auto opened = FolderHandle::open(folder);
     RouteOptions options;
     options.access = access;
-    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened), std::move(options), {}});
+    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened), std::move(options), {},
+                        std::make_shared<FileValidatorCache>()});
 }
 
 void Router::add_named_files(std::string url_prefix, FileResolver resolver, Access access) {
     while (url_prefix.ends_with('/')) url_prefix.pop_back();
     RouteOptions options;
     options.access = access;
-    folders_.push_back({std::move(url_prefix), {}, nullptr, std::move(options), std::move(resolver)});
+    folders_.push_back({std::move(url_prefix), {}, nullptr, std::move(options), std::move(resolver),
+                        std::make_shared<FileValidatorCache>()});
 }
 
 void Router::add_websocket(std::string path, WebSocketHandler handler, Access access) {

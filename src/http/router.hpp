@@ -13,6 +13,7 @@
 namespace kestrova::http {
 
 class FolderHandle;
+class FileValidatorCache;
 
 struct StaticFolder {
     std::string url_prefix;  // "/resources", without a trailing '/' ("" for the whole site)
@@ -22,6 +23,7 @@ struct StaticFolder {
     RouteOptions options;  // GET and HEAD, no body
     // Set for a route of named files: it picks the file and its folder instead.
     FileResolver resolver;
+    std::shared_ptr<FileValidatorCache> validators;
 };
 
 struct HandlerRoute {

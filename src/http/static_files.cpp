@@ -2,6 +2,7 @@
 
 #include "http/byte_range.hpp"
 #include "http/etag.hpp"
+#include "http/file_validators.hpp"
 #include "http/http_date.hpp"
 #include "http/mime_types.hpp"
 #include "http/open_file.hpp"
@@ -14,17 +15,6 @@ namespace {
 bool safe_segment(std::string_view segment) {
     return !segment.empty() && segment != "." && segment != ".." &&
            segment.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-struct FileFacts {
-    std::uint64_t size = 0;
-    std::time_t mtime = 0;
-    ETag etag;
-};
-
-FileFacts facts_of(const OpenedFile& file) {
-    return {file.size, static_cast<std::time_t>(file.mtime_ns / 1'000'000'000),
-            ETag::for_file(file.size, file.mtime_ns)};
 }
 
 // The path below the folder, from the request's own decoded segments: the
@@ -55,22 +45,22 @@ std::optional<std::string> relative_path(const StaticFolder& folder, std::string
 }
 
 // If-None-Match wins over If-Modified-Since when both are sent.
-bool not_modified(const Request& request, const FileFacts& facts) {
-    if (const auto tags = request.header("If-None-Match")) return none_match_hits(*tags, facts.etag);
+bool not_modified(const Request& request, const FileValidators& file) {
+    if (const auto tags = request.header("If-None-Match")) return none_match_hits(*tags, file.etag);
     if (const auto since = request.header("If-Modified-Since")) {
         const auto date = parse_http_date(*since);
-        return date && facts.mtime <= *date;
+        return date && file.modified <= *date;
     }
     return false;
 }
 
 // If-Range: the range stands only while the client's copy is the current one.
-bool range_still_valid(const Request& request, const FileFacts& facts) {
+bool range_still_valid(const Request& request, const FileValidators& file) {
     const auto condition = request.header("If-Range");
     if (!condition) return true;
-    if (condition->find('"') != std::string::npos) return strong_match(*condition, facts.etag);
+    if (condition->find('"') != std::string::npos) return strong_match(*condition, file.etag);
     const auto date = parse_http_date(*condition);
-    return date && *date == facts.mtime;
+    return date && *date == file.modified;
 }
 
 // The file the application names for the path, opened beneath the folder it gives.
@@ -107,18 +97,19 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
     }
     auto file = open_static_file(folder, request.target);
     if (!file) return std::nullopt;
-    const auto facts = facts_of(*file);
+    const auto size = file->size;
+    const auto& validators = folder.validators->find(size, file->mtime_ns);
     auto& body = file->body;
 
     Reply reply;
-    reply.head.set(bhttp::field::etag, facts.etag.text());
-    reply.head.set(bhttp::field::last_modified, format_http_date(facts.mtime));
+    reply.head.set(bhttp::field::etag, validators.etag_text);
+    reply.head.set(bhttp::field::last_modified, validators.last_modified);
     // Resource pages change with product updates: let the browser revalidate.
     reply.head.set(bhttp::field::cache_control, "no-cache");
     // Named files are the user's and may come from anyone: opened on their own, an
     // SVG or HTML file must not run as a page of this origin.
     if (folder.resolver) reply.head.set("Content-Security-Policy", "sandbox; default-src 'none'");
-    if (not_modified(request, facts)) {
+    if (not_modified(request, validators)) {
         reply.head.result(bhttp::status::not_modified);
         return reply;
     }
@@ -126,19 +117,19 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
 
     RangeChoice choice;
     const auto range = request.header("Range");
-    if (range && request.method == "GET" && range_still_valid(request, facts))
-        choice = choose_byte_range(*range, facts.size);
+    if (range && request.method == "GET" && range_still_valid(request, validators))
+        choice = choose_byte_range(*range, size);
     switch (choice.kind) {
         case RangeChoice::Kind::unsatisfiable:
             reply.head.result(bhttp::status::range_not_satisfiable);
-            reply.head.set(bhttp::field::content_range, "bytes */" + std::to_string(facts.size));
+            reply.head.set(bhttp::field::content_range, "bytes */" + std::to_string(size));
             reply.body = std::string();
             return reply;
         case RangeChoice::Kind::partial:
             reply.head.result(bhttp::status::partial_content);
             reply.head.set(bhttp::field::content_range, "bytes " + std::to_string(choice.range.first) + "-" +
                                                             std::to_string(choice.range.last()) + "/" +
-                                                            std::to_string(facts.size));
+                                                            std::to_string(size));
             body.first = choice.range.first;
             body.length = choice.range.length;
             break;

@@ -186,6 +186,70 @@ TEST_F(ServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
     EXPECT_EQ(count("page prefix"), 1u);
 }
 
+// The head as it goes out: the request's version, the Connection field it needs
+// and the blank line before the body, with nothing more or less in the body.
+TEST_F(ServerTest, AnswersCarryTheVersionAndConnectionOfTheRequest) {
+    host.start();
+    const std::string host_line = "Host: localhost:" + std::to_string(host.port()) + "\r\n";
+    const std::string closing = "GET / HTTP/1.0\r\n" + host_line + "\r\n";
+    struct Case {
+        std::string request;
+        std::string status_line;
+        std::string connection;  // the field's line, or "" for none
+        std::size_t answers;     // a kept connection answers the closing request after it
+    };
+    const std::vector<Case> cases{
+        {closing, "HTTP/1.0 200 OK\r\n", "", 1},
+        {"GET / HTTP/1.0\r\n" + host_line + "Connection: keep-alive\r\n\r\n" + closing, "HTTP/1.0 200 OK\r\n",
+         "Connection: keep-alive\r\n", 2},
+        {"GET / HTTP/1.1\r\n" + host_line + "Connection: close\r\n\r\n" + closing, "HTTP/1.1 200 OK\r\n",
+         "Connection: close\r\n", 1},
+    };
+    for (const auto& c : cases) {
+        const auto answer = raw_exchange(host.port(), c.request);
+        EXPECT_EQ(answer.rfind(c.status_line, 0), 0u) << answer;
+        const auto blank = answer.find("\r\n\r\n");
+        ASSERT_NE(blank, std::string::npos) << answer;
+        const auto head = answer.substr(0, blank + 2);
+        if (c.connection.empty())
+            EXPECT_EQ(head.find("Connection:"), std::string::npos) << head;
+        else
+            EXPECT_NE(head.find(c.connection), std::string::npos) << head;
+        EXPECT_NE(head.find("\r\nContent-Length: 4\r\n"), std::string::npos) << head;
+        EXPECT_EQ(answer.substr(blank + 4, 4), "main") << answer;
+        std::size_t answers = 0;
+        for (auto at = answer.find("HTTP/1."); at != std::string::npos; at = answer.find("HTTP/1.", at + 1)) ++answers;
+        EXPECT_EQ(answers, c.answers) << answer;
+        EXPECT_TRUE(answer.ends_with("\r\n\r\nmain")) << answer;
+    }
+}
+
+// A body larger than the socket takes at once, behind more header fields than
+// fit one gather write, arrives whole and the connection serves the next request.
+TEST_F(ServerTest, LargeTextAnswerWithManyHeadersArrivesWhole) {
+    std::string large(12 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>('a' + i * 31 % 26);
+    host.server().route("/large", [&large](const Request&) -> Awaitable {
+        Response response;
+        for (int i = 0; i < 20; ++i) response.set_header("X-Field-" + std::to_string(i), std::to_string(i * i));
+        response.body = large;
+        co_return response;
+    });
+    host.start();
+    const std::string host_line = "Host: localhost:" + std::to_string(host.port()) + "\r\n";
+    const auto answer = raw_exchange(host.port(), "GET /large HTTP/1.1\r\n" + host_line + "\r\n" +
+                                                      "GET / HTTP/1.1\r\n" + host_line + "Connection: close\r\n\r\n");
+    const auto first_blank = answer.find("\r\n\r\n");
+    ASSERT_NE(first_blank, std::string::npos);
+    const auto head = answer.substr(0, first_blank);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_NE(head.find("X-Field-" + std::to_string(i) + ": " + std::to_string(i * i) + "\r\n"), std::string::npos) << i;
+    EXPECT_EQ(answer.compare(first_blank + 4, large.size(), large), 0);
+    const auto rest = answer.substr(first_blank + 4 + large.size());
+    EXPECT_EQ(rest.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << rest.substr(0, 200);
+    EXPECT_TRUE(rest.ends_with("\r\n\r\nmain")) << rest;
+}
+
 TEST_F(ServerTest, ListensOnBothLoopbackAddressesOfLocalhost) {
     host.start();
     for (const std::string address : {"127.0.0.1", "::1"}) {

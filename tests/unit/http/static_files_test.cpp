@@ -1,13 +1,16 @@
 // The static route over real sockets: look-up, content types, byte ranges,
 // validators and conditional requests.
+#include "http/file_validators.hpp"
 #include "temp_dir.hpp"
 #include "test_client.hpp"
 #include "test_server.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <set>
 
 namespace kestrova::test {
 namespace {
@@ -166,6 +169,52 @@ TEST_F(StaticFilesTest, ValidatorsChangeWhenTheFileChanges) {
     EXPECT_EQ(after.status, 200);
     EXPECT_EQ(after.body, "changed content");
     EXPECT_NE(after.header("ETag"), before);
+}
+
+// The validators are kept per version of a file: a rewrite of the same size
+// with a new time must not be answered with the old ones, nor its ranges from
+// the old content; the old version's time brings its own validators back.
+TEST_F(StaticFilesTest, ValidatorsFollowEachVersionOfTheFile) {
+    const auto path = resources() / "data.bin";
+    const auto first_time = fs::last_write_time(path);
+    const auto first = get(host.port(), "/resources/data.bin");
+    EXPECT_EQ(get(host.port(), "/resources/data.bin").header("ETag"), first.header("ETag"));
+
+    std::string rewritten = hundred_bytes();
+    std::reverse(rewritten.begin(), rewritten.end());
+    write("data.bin", rewritten);
+    fs::last_write_time(path, first_time + std::chrono::seconds(7));
+    const auto second = fetch_with("/resources/data.bin", {{"If-None-Match", first.header("ETag")}});
+    EXPECT_EQ(second.status, 200);
+    EXPECT_EQ(second.body, rewritten);
+    EXPECT_NE(second.header("ETag"), first.header("ETag"));
+    EXPECT_NE(second.header("Last-Modified"), first.header("Last-Modified"));
+    EXPECT_EQ(fetch_with("/resources/data.bin", {{"If-None-Match", second.header("ETag")}}).status, 304);
+    EXPECT_EQ(fetch_with("/resources/data.bin", {{"If-Modified-Since", first.header("Last-Modified")}}).status, 200);
+    const auto part = fetch_with("/resources/data.bin", {{"Range", "bytes=90-"}, {"If-Range", second.header("ETag")}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.body, rewritten.substr(90));
+    EXPECT_EQ(part.header("Content-Range"), "bytes 90-99/100");
+
+    fs::last_write_time(path, first_time);
+    const auto back = get(host.port(), "/resources/data.bin");
+    EXPECT_EQ(back.header("ETag"), first.header("ETag"));
+    EXPECT_EQ(back.header("Last-Modified"), first.header("Last-Modified"));
+}
+
+// More versions than the cache keeps: every answer still has its own file's tag.
+TEST_F(StaticFilesTest, ValidatorsStayRightBeyondTheCacheCapacity) {
+    const auto path = resources() / "data.bin";
+    const auto start = fs::last_write_time(path);
+    std::set<std::string> tags;
+    const std::size_t versions = http::FileValidatorCache::capacity + 50;
+    for (std::size_t i = 0; i < versions; ++i) {
+        fs::last_write_time(path, start + std::chrono::seconds(i));
+        const auto reply = get(host.port(), "/resources/data.bin");
+        EXPECT_EQ(fetch_with("/resources/data.bin", {{"If-None-Match", reply.header("ETag")}}).status, 304) << i;
+        tags.insert(reply.header("ETag"));
+    }
+    EXPECT_EQ(tags.size(), versions);
 }
 
 TEST_F(StaticFilesTest, IfRangeKeepsTheRangeOnlyForTheCurrentFile) {
