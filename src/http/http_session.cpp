@@ -77,7 +77,6 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
             if (auto reply = read_failure_reply(head_ec)) co_await refuse(std::move(*reply), 11);
             break;
         }
-        stream.expires_after(state->options.request_timeout);  // for the body
         const auto& head = head_parser.get();
         const unsigned version = head.version();
         auto request = incoming_request(head);
@@ -112,6 +111,7 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         bhttp::request_parser<bhttp::string_body> parser(std::move(head_parser));
         parser.body_limit(admission.body_limit);
         if (!parser.is_done()) {
+            stream.expires_after(state->options.request_timeout);  // for the body
             const auto [body_ec, body_bytes] = co_await bhttp::async_read(stream, buffer, parser, use_tuple);
             if (body_ec) {
                 if (auto reply = read_failure_reply(body_ec)) co_await refuse(std::move(*reply), version);
