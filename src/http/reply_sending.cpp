@@ -51,7 +51,7 @@ private:
 
 // What the socket takes at once, without waiting; false when the peer is gone.
 // Most replies go out whole here, with no timer to set.
-bool send_at_once(int socket, Pending& pending, int flags) {
+bool send_at_once(int socket, Pending& pending) {
     while (!pending.empty()) {
         std::array<iovec, 2> parts{};
         for (std::size_t i = 0; i < parts.size(); ++i)
@@ -59,7 +59,7 @@ bool send_at_once(int socket, Pending& pending, int flags) {
         msghdr message{};
         message.msg_iov = parts.data();
         message.msg_iovlen = parts.size();
-        const auto sent = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT | flags);
+        const auto sent = ::sendmsg(socket, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent >= 0) {
             pending.consume(static_cast<std::size_t>(sent));
             continue;
@@ -70,9 +70,8 @@ bool send_at_once(int socket, Pending& pending, int flags) {
     return true;
 }
 
-// flags: MSG_MORE when the body follows by sendfile, so the header leaves with it.
-asio::awaitable<bool> send_buffers(beast::tcp_stream& stream, Pending pending, int flags = 0) {
-    if (!send_at_once(stream.socket().native_handle(), pending, flags)) co_return false;
+asio::awaitable<bool> send_buffers(beast::tcp_stream& stream, Pending pending) {
+    if (!send_at_once(stream.socket().native_handle(), pending)) co_return false;
     if (pending.empty()) co_return true;
     // The socket is full: each further step must make progress within the limit.
     while (!pending.empty()) {
@@ -170,8 +169,10 @@ asio::awaitable<bool> send_file_body(beast::tcp_stream& stream, const FileRange&
         const Pending whole(asio::buffer(out), {});
         co_return co_await send_buffers(stream, whole);
     }
+    // The header on its own: held back with MSG_MORE to share the file's first
+    // segment, it made sendfile much dearer on loopback than the extra segment.
     const Pending head(asio::buffer(out), {});
-    if (!co_await send_buffers(stream, head, MSG_MORE)) co_return false;
+    if (!co_await send_buffers(stream, head)) co_return false;
     const FileSent sent = co_await sendfile_range(stream.socket(), file);
     if (sent != FileSent::unsupported) co_return sent == FileSent::done;
     co_return co_await copy_range(stream, file);
