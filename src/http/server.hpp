@@ -66,6 +66,14 @@ public:
     virtual void send(std::string text) = 0;  // queued; sent in order
     virtual void close() = 0;
     [[nodiscard]] virtual const Request& handshake() const = 0;
+
+    // Backpressure: true while something given to send() is not yet written out, so
+    // a sender may hold back what a later message would make stale.
+    [[nodiscard]] virtual bool sending() const { return false; }
+    // Runs each time everything given to send() has been written out; nullptr: no more.
+    virtual void on_drained(std::function<void()> listener) { (void)listener; }
+    // True once messages were dropped unsent because the client did not read them.
+    [[nodiscard]] virtual bool dropped_messages() const { return false; }
 };
 
 struct WebSocketHandler {

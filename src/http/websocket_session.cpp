@@ -82,6 +82,7 @@ void WebSocketSession::send(std::string text) {
     if (!open_ || closing_) return;
     if (queued_bytes_ + text.size() > state_.options.websocket_queue_limit) {
         spdlog::warn("Клиент WebSocket не читает сообщения, соединение закрыто");
+        dropped_ = true;
         drop_queue();
         close_with(websocket::close_code::policy_error);
         return;
@@ -113,6 +114,7 @@ void WebSocketSession::close_with(websocket::close_code code) {
 
 asio::awaitable<void> WebSocketSession::write_queued() {
     socket_.text(true);
+    bool failed = false;
     while (!queue_.empty()) {
         const auto [ec, written] = co_await socket_.async_write(asio::buffer(queue_.front()), use_tuple);
         if (ec) {
@@ -120,6 +122,7 @@ asio::awaitable<void> WebSocketSession::write_queued() {
             queue_.clear();
             queued_bytes_ = 0;
             beast::get_lowest_layer(socket_).close();
+            failed = true;
             break;
         }
         if (queue_.empty()) break;  // dropped meanwhile
@@ -127,7 +130,12 @@ asio::awaitable<void> WebSocketSession::write_queued() {
         queue_.pop_front();
     }
     writing_ = false;
-    if (closing_ && !finished_) co_await close_handshake();
+    if (closing_) {
+        if (!finished_) co_await close_handshake();
+        co_return;
+    }
+    // The listener may send again, which starts the next write.
+    if (!failed && !finished_) call_safely(drained_, "отправка");
 }
 
 asio::awaitable<void> WebSocketSession::close_handshake() {
@@ -146,6 +154,7 @@ void WebSocketSession::finish() {
     if (finished_) return;
     finished_ = true;
     const auto self = shared_from_this();
+    drained_ = nullptr;
     drop_queue();
     close_guard_.cancel();
     state_.websockets.erase(self);

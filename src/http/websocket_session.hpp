@@ -18,6 +18,9 @@ public:
     void send(std::string text) override;
     void close() override;
     [[nodiscard]] const Request& handshake() const override { return handshake_; }
+    [[nodiscard]] bool sending() const override { return writing_; }
+    void on_drained(std::function<void()> listener) override { drained_ = std::move(listener); }
+    [[nodiscard]] bool dropped_messages() const override { return dropped_; }
 
     asio::awaitable<void> run(BeastUpgrade upgrade);
 
@@ -33,6 +36,7 @@ private:
     asio::steady_timer close_guard_;
     Request handshake_;
     WebSocketHandler handler_;
+    std::function<void()> drained_;
     std::deque<std::string> queue_;
     std::size_t queued_bytes_ = 0;
     beast::websocket::close_code close_code_ = beast::websocket::close_code::normal;
@@ -40,6 +44,7 @@ private:
     bool writing_ = false;
     bool closing_ = false;
     bool finished_ = false;
+    bool dropped_ = false;
 };
 
 asio::awaitable<void> run_websocket_session(std::shared_ptr<ServerState> state, beast::tcp_stream stream,

@@ -304,6 +304,7 @@ void Page::run_bindings() {
 
 void Page::adopt(Element& element) {
     elements_.emplace(element.id(), &element);
+    if (link_ != PageLink::building && link_ != PageLink::closed) unsent_.insert(element.id());
     mark_dirty(element);
 }
 
@@ -314,7 +315,10 @@ void Page::release(std::unique_ptr<Element> subtree) {
         const Element* element = pending.back();
         pending.pop_back();
         elements_.erase(element->id());
-        removed_.push_back(element->id());
+        // One the client never saw needs no word to it: changes that wait for a slow
+        // client stay as many as the elements it knows.
+        if (unsent_.erase(element->id()) > 0) dirty_set_.erase(element->id());
+        else removed_.push_back(element->id());
         gone.insert(element->id());
         if (Dialog* dialog = element->dialog()) dialog->abandon();
         for (const Element* child : element->children()) pending.push_back(child);
@@ -330,6 +334,8 @@ void Page::release(std::unique_ptr<Element> subtree) {
         bindings_dropped_ = false;
         std::erase_if(bindings_, [](const Binding& binding) { return !binding.source; });
     }
+    if (dirty_.size() > 2 * dirty_set_.size() + 64)
+        std::erase_if(dirty_, [this](int id) { return !dirty_set_.contains(id); });
     // A handler of the removed element may still be on the stack; it goes at the
     // end of this loop turn.
     graveyard_.push_back(std::move(subtree));
@@ -352,19 +358,26 @@ void Page::schedule_end_of_turn() {
 
 void Page::end_of_turn() {
     turn_scheduled_ = false;
-    flush_updates();
+    flush_updates(Flush::while_free);
     graveyard_.clear();
 }
 
-void Page::flush_updates() {
+void Page::flush_updates(Flush when) {
     if (link_ == PageLink::building || link_ == PageLink::closed) {
         dirty_.clear();
         dirty_set_.clear();
         removed_.clear();
+        unsent_.clear();
         return;
     }
     run_bindings();
     if (dirty_.empty() && removed_.empty()) return;
+    // Until the client has taken in what went before, changes wait here and later
+    // changes of the same elements join them: a storm of changes reaches a slow
+    // client as the latest record of each element, not as a queue of stale ones.
+    updates_held_ = when == Flush::while_free && (!socket_ || socket_->sending());
+    if (updates_held_) return;
+    unsent_.clear();
     Json records = Json::array();
     for (const int id : dirty_)
         if (const Element* element = find(id)) records.push_back(element->record());
@@ -393,6 +406,7 @@ Json Page::render() {
     dirty_.clear();
     dirty_set_.clear();
     removed_.clear();
+    unsent_.clear();
     if (link_ == PageLink::building) set_link(PageLink::waiting);  // not when closed meanwhile
     return {
         {"page", id_},
@@ -410,18 +424,30 @@ void Page::attach(std::shared_ptr<http::WebSocket> socket) {
         socket->close();
         return;
     }
-    if (socket_ && socket_ != socket) socket_->close();
+    if (socket_ && socket_ != socket) {
+        socket_->on_drained(nullptr);
+        socket_->close();
+    }
     socket_ = std::move(socket);
-    flush_updates();
+    listen_for_drain();
     while (!queue_.empty()) {
         socket_->send(std::move(queue_.front()));
         queue_.pop_front();
     }
+    flush_updates(Flush::while_free);  // the changes since, after what came before them
     set_link(PageLink::connected);
+}
+
+void Page::listen_for_drain() {
+    socket_->on_drained([weak = weak_from_this()] {
+        const auto self = weak.lock();
+        if (self && self->updates_held_) self->flush_updates(Flush::while_free);
+    });
 }
 
 void Page::detach(const std::shared_ptr<http::WebSocket>& socket) {
     if (socket_ != socket || link_ == PageLink::closed) return;
+    socket_->on_drained(nullptr);
     socket_.reset();
     set_link(PageLink::disconnected);
 }
@@ -442,7 +468,41 @@ void Page::receive(std::string_view text) {
         return;
     }
     auto& event = std::get<protocol::ClientEvent>(message);
+    if (events_running_ >= events_at_once || !waiting_events_.empty()) {
+        wait_for_turn(text, event.element);
+        return;
+    }
     dispatch(event.element, normalize_event_name(event.name), std::move(event.args));
+}
+
+void Page::wait_for_turn(std::string_view text, int element_id) {
+    // Kept as text: a waiting event costs what the client sent, no more.
+    if (waiting_events_.size() >= waiting_events_limit || waiting_event_bytes_ + text.size() > waiting_events_bytes) {
+        spdlog::warn("Страница {}: событие элемента {} отброшено, обработчики не успевают", id_, element_id);
+        return;
+    }
+    waiting_event_bytes_ += text.size();
+    waiting_events_.emplace_back(text);
+}
+
+void Page::event_finished() {
+    --events_running_;
+    // A handler that ends at once brings us back here: the outer call starts the rest.
+    if (starting_events_) return;
+    starting_events_ = true;
+    struct Started {
+        bool& flag;
+        ~Started() { flag = false; }
+    } started{starting_events_};
+    while (link_ != PageLink::closed && events_running_ < events_at_once && !waiting_events_.empty()) {
+        const std::string text = std::move(waiting_events_.front());
+        waiting_events_.pop_front();
+        waiting_event_bytes_ -= text.size();
+        // It was read once already, so it is a well-formed event.
+        auto message = protocol::parse_client_message(text);
+        if (auto* event = std::get_if<protocol::ClientEvent>(&message))
+            dispatch(event->element, normalize_event_name(event->name), std::move(event->args));
+    }
 }
 
 void Page::dispatch(int element_id, std::string name, Json args) {
@@ -453,10 +513,19 @@ void Page::dispatch(int element_id, std::string name, Json args) {
         const auto prop = name.substr(update_prefix.size());
         if (element->is_model(prop)) element->store_user_value(prop, args.empty() ? Json() : args.front());
     }
-    for (auto& handler : element->handlers_for(name)) {
-        EventArgs event{name, args};
-        spawn([handler = std::move(handler), event = std::move(event)]() { return handler(event); },
-              "в обработчике события «" + name + "» элемента " + std::to_string(element_id));
+    auto handlers = element->handlers_for(name);
+    if (!handlers.empty()) {
+        // The event holds its place until the last of its handlers has ended.
+        ++events_running_;
+        auto done = [weak = weak_from_this(), left = std::make_shared<std::size_t>(handlers.size())] {
+            if (--*left > 0) return;
+            if (const auto self = weak.lock()) self->event_finished();
+        };
+        for (auto& handler : handlers) {
+            EventArgs event{name, args};
+            spawn([handler = std::move(handler), event = std::move(event)]() { return handler(event); },
+                  "в обработчике события «" + name + "» элемента " + std::to_string(element_id), done);
+        }
     }
     // A stored value may be the source of a binding.
     schedule_end_of_turn();
@@ -467,10 +536,13 @@ void Page::close() {
     set_link(PageLink::closed);
     link_listener_ = nullptr;
     if (socket_) {
+        socket_->on_drained(nullptr);
         socket_->close();
         socket_.reset();
     }
     queue_.clear();
+    waiting_events_.clear();
+    waiting_event_bytes_ = 0;
     downloads_.clear();
     for (auto& timer : async_->timers) timer->cancel();
     for (auto& [request, pending] : async_->scripts) {
@@ -498,7 +570,7 @@ void Page::enqueue(const Json& message) {
     else queue_.push_back(std::move(text));
 }
 
-void Page::spawn(std::function<boost::asio::awaitable<void>()> task, std::string what) {
+void Page::spawn(std::function<boost::asio::awaitable<void>()> task, std::string what, std::function<void()> done) {
     boost::asio::co_spawn(
         loop_,
         [self = shared_from_this(), task = std::move(task)]() -> boost::asio::awaitable<void> {
@@ -509,7 +581,10 @@ void Page::spawn(std::function<boost::asio::awaitable<void>()> task, std::string
             } settle{*self};
             co_await task();
         },
-        [what = std::move(what), page = id_](std::exception_ptr error) { log_failure(what, page, error); });
+        [what = std::move(what), page = id_, done = std::move(done)](std::exception_ptr error) {
+            log_failure(what, page, error);
+            if (done) done();
+        });
 }
 
 }  // namespace kestrova::ui::toolkit

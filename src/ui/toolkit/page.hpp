@@ -124,6 +124,16 @@ public:
     [[nodiscard]] PageLink link() const { return link_; }
     void on_link_change(std::function<void(PageLink)> listener) { link_listener_ = std::move(listener); }
     [[nodiscard]] std::size_t queued() const { return queue_.size(); }
+
+    // Events of one page are handled at most this many at a time: a handler that
+    // waits (for a dialog, a script's answer) holds its place until it ends, and the
+    // answer to a dialog is itself a later event, so one place would not do. The
+    // rest wait in order, up to a count and a size; beyond those they are dropped.
+    static constexpr std::size_t events_at_once = 8;
+    static constexpr std::size_t waiting_events_limit = 256;
+    static constexpr std::size_t waiting_events_bytes = 4 * 1024 * 1024;
+    [[nodiscard]] std::size_t events_running() const { return events_running_; }
+    [[nodiscard]] std::size_t events_waiting() const { return waiting_events_.size(); }
     [[nodiscard]] std::size_t pending_timers() const;
     [[nodiscard]] std::size_t binding_count() const { return bindings_.size(); }
 
@@ -175,12 +185,20 @@ private:
     void set_link(PageLink link);
     void post_message(Json message);  // after the pending updates, keeping order
     void enqueue(const Json& message);
-    void flush_updates();
+    // at_once: now, as another message must follow them; while_free: held back
+    // while the client has not taken in what went before.
+    enum class Flush { at_once, while_free };
+    void flush_updates(Flush when = Flush::at_once);
+    void listen_for_drain();
     void schedule_end_of_turn();
     void end_of_turn();
     void page_changed(Json fields);
+    void wait_for_turn(std::string_view text, int element_id);
     void dispatch(int element_id, std::string name, Json args);
-    void spawn(std::function<boost::asio::awaitable<void>()> task, std::string what);
+    void event_finished();
+    // done, when given, runs once the task has ended (not when the loop is torn down).
+    void spawn(std::function<boost::asio::awaitable<void>()> task, std::string what,
+               std::function<void()> done = nullptr);
     void start_timer(std::chrono::steady_clock::duration delay, std::function<boost::asio::awaitable<void>()> handler);
     void run_posted(const std::function<void()>& work);
     void run_bindings();
@@ -202,6 +220,8 @@ private:
     std::vector<int> dirty_;  // in the order first changed
     std::unordered_set<int> dirty_set_;
     std::vector<int> removed_;
+    std::unordered_set<int> unsent_;  // added since the last update: the client has never seen them
+    bool updates_held_ = false;       // changes wait for the client to take in what went before
     std::vector<std::unique_ptr<Element>> graveyard_;
     bool turn_scheduled_ = false;
     std::vector<Binding> bindings_;
@@ -218,6 +238,11 @@ private:
 
     std::map<std::string, Download, std::less<>> downloads_;
     std::deque<std::string> queue_;
+    // Client events waiting for a place (events_at_once), as the client sent them.
+    std::deque<std::string> waiting_events_;
+    std::size_t waiting_event_bytes_ = 0;
+    std::size_t events_running_ = 0;
+    bool starting_events_ = false;
     std::shared_ptr<http::WebSocket> socket_;
     PageLink link_ = PageLink::building;
     std::function<void(PageLink)> link_listener_;

@@ -111,8 +111,16 @@ struct PageHost::Impl {
     void socket_closed(const std::shared_ptr<http::WebSocket>& socket) {
         const auto found = sockets.find(socket.get());
         if (found == sockets.end()) return;
-        if (auto page = found->second.lock()) PageTransport::detach(*page, socket);
+        const auto page = found->second.lock();
         sockets.erase(found);
+        if (!page) return;
+        PageTransport::detach(*page, socket);
+        if (socket->dropped_messages()) {
+            // The client missed part of what the page sent, so what it shows is out of
+            // step: it is told to load anew when it comes back.
+            spdlog::info("Страница {} закрыта: клиент не принимал сообщения", page->id());
+            pages.drop(page->id());
+        }
     }
 
     boost::asio::awaitable<http::Response> upload(const http::Request& request) {

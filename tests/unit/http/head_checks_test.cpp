@@ -1,5 +1,6 @@
 // What the server decides on a request's head alone: methods, Host, the run's
 // secret and framing; and that a refused body is never read.
+#include "process_memory.hpp"
 #include "test_client.hpp"
 #include "test_server.hpp"
 
@@ -11,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <fstream>
 #include <limits>
 #include <thread>
 
@@ -21,13 +21,6 @@ namespace {
 using http::Request;
 using http::Response;
 using namespace std::chrono_literals;
-
-double resident_mib() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmRSS:")) return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
 
 class HeadChecksTest : public ::testing::Test {
 protected:

@@ -189,6 +189,15 @@ void WebSocketClient::send(const std::string& text) {
     }());
 }
 
+void WebSocketClient::send_binary(const std::string& bytes) {
+    auto& impl = *impl_;
+    impl.socket.binary(true);
+    run_step(impl.io, [&impl, &bytes]() -> asio::awaitable<void> {
+        co_await impl.socket.async_write(asio::buffer(bytes), asio::use_awaitable);
+    }());
+    impl.socket.text(true);
+}
+
 std::string WebSocketClient::receive(std::chrono::seconds within) {
     auto& impl = *impl_;
     return run_step(
@@ -219,6 +228,8 @@ bool WebSocketClient::closed_by_server(std::chrono::seconds within) {
         return false;
     }
 }
+
+int WebSocketClient::close_code() const { return static_cast<int>(impl_->socket.reason().code); }
 
 void WebSocketClient::close() {
     auto& impl = *impl_;

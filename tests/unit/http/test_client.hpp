@@ -70,10 +70,13 @@ public:
     // The handshake's answer; status 101 when upgraded.
     [[nodiscard]] const ClientReply& handshake() const;
     void send(const std::string& text);
+    void send_binary(const std::string& bytes);
     // The next text message; throws when the socket closes or the limit passes.
     std::string receive(std::chrono::seconds limit = std::chrono::seconds(10));
     // True when the server closes the socket within the limit.
     bool closed_by_server(std::chrono::seconds limit = std::chrono::seconds(10));
+    // The code of the server's close frame; 0 before one came or when none did.
+    [[nodiscard]] int close_code() const;
     void close();
 
 private:

@@ -1,4 +1,6 @@
-// WebSockets over real sockets: handshake, ordered sending, close and on_close.
+// WebSockets over real sockets: handshake, ordered sending, close and on_close,
+// binary frames, and the bound on what waits to go out to a client.
+#include "process_memory.hpp"
 #include "test_client.hpp"
 #include "test_server.hpp"
 
@@ -21,6 +23,7 @@ protected:
             kept = std::move(socket);
         };
         handler.on_message = [this](const std::shared_ptr<http::WebSocket>& socket, std::string text) {
+            ++messages;
             if (text == "close please") {
                 socket->send("bye");
                 socket->close();
@@ -41,6 +44,7 @@ protected:
     static constexpr int burst = 300;
     std::atomic<int> opened{0};
     std::atomic<int> closed{0};
+    std::atomic<int> messages{0};
     std::shared_ptr<http::WebSocket> kept;   // touched only on the loop
     TestServer host;
 };
@@ -106,10 +110,59 @@ TEST_F(WebSocketTest, StopCutsOffAPeerThatNeverAnswersTheClose) {
     EXPECT_EQ(closed.load(), 1);
 }
 
+TEST_F(WebSocketTest, ABinaryFrameIsClosedAsUnsupportedDataAndNeverHandedOn) {
+    WebSocketClient client(host.port());
+    for (int i = 0; i < burst + 1; ++i) client.receive();
+    client.send_binary(std::string("{\"type\":\"event\"}\0\xff", 19));
+    EXPECT_TRUE(client.closed_by_server());
+    EXPECT_EQ(client.close_code(), 1003);
+    ASSERT_TRUE(wait_until([&] { return closed.load() == 1; }));
+    EXPECT_EQ(messages.load(), 0);
+}
+
 TEST_F(WebSocketTest, UnknownPathIsNotUpgraded) {
     WebSocketClient client(host.port(), "/other");
     EXPECT_EQ(client.handshake().status, 404);
     EXPECT_EQ(opened.load(), 0);
+}
+
+// A client asks for far more than the server keeps waiting for it (16 MiB) and
+// does not read meanwhile.
+class WebSocketQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        http::WebSocketHandler handler;
+        handler.on_message = [this](const std::shared_ptr<http::WebSocket>& socket, std::string) {
+            for (int i = 0; i < 256; ++i) socket->send(std::string(256 * 1024, 'x'));  // 64 MiB
+            sent = true;
+        };
+        handler.on_close = [this](const std::shared_ptr<http::WebSocket>&) { closed = true; };
+        host.server().websocket("/ws", handler);
+        host.start();
+    }
+
+    std::atomic<bool> sent{false};
+    std::atomic<bool> closed{false};
+    TestServer host;
+};
+
+TEST_F(WebSocketQueueTest, AClientThatFallsBehindIsClosedWithPolicyViolationWhenItReadsAgain) {
+    WebSocketClient client(host.port());
+    client.send("send a lot");
+    ASSERT_TRUE(wait_until([&] { return sent.load(); }));
+    // What was being written when the bound was passed, then the close frame.
+    EXPECT_TRUE(client.closed_by_server());
+    EXPECT_EQ(client.close_code(), 1008);
+}
+
+TEST_F(WebSocketQueueTest, AClientThatNeverReadsIsCutOffWithTheServersMemoryBounded) {
+    if (!reset_peak_resident()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    const double before = peak_resident_mib();
+    WebSocketClient client(host.port());
+    for (int i = 0; i < 4; ++i) client.send("send a lot");
+    ASSERT_TRUE(wait_until([&] { return closed.load(); }));
+    const double growth = peak_resident_mib() - before;
+    EXPECT_LT(growth, 48.0) << "peak grew by " << growth << " MiB";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <future>
 #include <map>
 #include <memory>
@@ -69,8 +71,27 @@ class WsClient {
 public:
     WsClient(std::uint16_t port, const std::string& target);  // with our own Origin and the cookie
     ~WsClient();
-    Json read();                    // throws when nothing comes within 5 s
+    Json read();  // throws when nothing comes within 5 s, or on close
     void send(const Json& message);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// A page's client that sends one message again and again at a steady rate for a
+// while, on a thread of its own, reading and dropping whatever the page sends.
+class MessageFlood {
+public:
+    MessageFlood(std::uint16_t port, const std::string& page, const Json& message, int per_second,
+                 std::chrono::milliseconds duration);
+    ~MessageFlood();
+    MessageFlood(const MessageFlood&) = delete;
+    MessageFlood& operator=(const MessageFlood&) = delete;
+
+    // Waits for the flood to end; the number of messages sent.
+    std::size_t finish();
+    [[nodiscard]] bool running() const;
 
 private:
     struct Impl;

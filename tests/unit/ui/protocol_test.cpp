@@ -1,8 +1,9 @@
 #include "ui/toolkit/protocol.hpp"
 
+#include "process_memory.hpp"
+
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 namespace kestrova::ui::toolkit {
@@ -57,24 +58,15 @@ TEST(Protocol, RefusesDeepNestingWithoutRecursion) {
     EXPECT_TRUE(std::holds_alternative<protocol::ClientEvent>(protocol::parse_client_message(fine)));
 }
 
-// The kernel's peak of resident memory, in MiB; reset_peak() starts a new one.
-double peak_resident_mib() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024;
-    return 0;
-}
-bool reset_peak() { return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5"); }
-
 TEST(Protocol, TooDeepAValueIsNeverBuilt) {
     // A message of a megabyte, nearly all of it nested lists: as a tree, hundreds of MiB.
     const std::size_t levels = 500000;
     std::string deep = R"({"type":"event","id":1,"name":"x","args":[)";
     deep += std::string(levels, '[') + std::string(levels, ']') + "]}";
-    if (!reset_peak()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
-    const double before = peak_resident_mib();
+    if (!test::reset_peak_resident()) GTEST_SKIP() << "the peak of resident memory cannot be reset here";
+    const double before = test::peak_resident_mib();
     EXPECT_TRUE(std::holds_alternative<protocol::Malformed>(protocol::parse_client_message(deep)));
-    const double growth = peak_resident_mib() - before;
+    const double growth = test::peak_resident_mib() - before;
     EXPECT_LT(growth, 16.0) << "peak grew by " << growth << " MiB";
 }
 

@@ -7,6 +7,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ public:
     void send(std::string text) override { sent.push_back(Json::parse(text)); }
     void close() override { closed = true; }
     [[nodiscard]] const http::Request& handshake() const override { return request; }
+    // A client that has not yet taken in what was sent: busy until drain().
+    [[nodiscard]] bool sending() const override { return busy; }
+    void on_drained(std::function<void()> listener) override { drained = std::move(listener); }
+    void drain() {
+        busy = false;
+        if (drained) drained();
+    }
 
     [[nodiscard]] std::vector<Json> of_type(const std::string& type) const {
         std::vector<Json> out;
@@ -32,6 +40,8 @@ public:
 
     std::vector<Json> sent;
     bool closed = false;
+    bool busy = false;
+    std::function<void()> drained;
     http::Request request;
 };
 
