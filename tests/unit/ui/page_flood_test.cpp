@@ -140,7 +140,7 @@ TEST_F(PageFloodTest, AnEventFloodLeavesMemoryBoundedAndAnotherPageAnswersQuickl
     std::cout << "     " << sent << " events in 3 s: resident memory +" << growth << " MiB, " << handled_events
               << " handled, at most " << most_at_once << " at once; the other page answered " << answers_ms.size()
               << " times, in at most " << slowest << " ms\n";
-    EXPECT_GT(sent, 24'000u) << "the flood did not reach its rate";
+    EXPECT_EQ(sent, 30'000u) << "the flood was cut short";
     EXPECT_LT(growth, 64.0) << "resident memory grew by " << growth << " MiB for " << sent << " events";
     ASSERT_FALSE(answers_ms.empty());
     EXPECT_LT(slowest, 100.0) << "the other page answered in up to " << slowest << " ms";
