@@ -5,6 +5,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -56,6 +59,8 @@ std::jthread run_job(PostToLoop post, ArchiveJobCallbacks callbacks,
                      std::function<bool(const archive::ProgressCallback&)> work) {
     auto relay = std::make_shared<ProgressRelay>(post, std::move(callbacks.progress));
     return std::jthread([post = std::move(post), relay, done = std::move(callbacks.done), work = std::move(work)] {
+        // Below the loop's thread, so that the page answers at once while the job runs.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 10);
         const bool ok = work([&](const archive::ArchiveProgress& p) { relay->update(p); });
         post([done, ok] {
             if (done) done(ok);

@@ -129,7 +129,7 @@ void LessonArchiveDialogs::save() {
     const toolkit::PagePoster poster = page_.poster();
     job_ = lesson::start_lesson_packing(
         where, [poster](std::function<void()> work) { poster.post(std::move(work)); },
-        {.progress = [this](const archive::ArchiveProgress& progress) { packing_progress.show(progress); },
+        {.progress = [this](const archive::ArchiveProgress& progress) { show_progress(packing_progress, progress); },
          .done = [this](bool ok) { saved(ok); }});
 }
 
@@ -141,6 +141,13 @@ void LessonArchiveDialogs::saved(bool ok) {
         return;
     }
     page_.download(folders().saved_archive(), "мой_урок.lesson");
+}
+
+void LessonArchiveDialogs::show_progress(const ArchiveProgressView& view, const archive::ArchiveProgress& progress) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - progress_shown_ < std::chrono::milliseconds(100)) return;
+    progress_shown_ = now;
+    view.show(progress);
 }
 
 void LessonArchiveDialogs::load() {
@@ -159,7 +166,7 @@ void LessonArchiveDialogs::open(toolkit::UploadedFile upload) {
     job_ = lesson::start_lesson_unpacking(
         folders(), std::move(upload.name), std::move(upload.content),
         [poster](std::function<void()> work) { poster.post(std::move(work)); },
-        {.progress = [this](const archive::ArchiveProgress& progress) { installing_progress.show(progress); },
+        {.progress = [this](const archive::ArchiveProgress& progress) { show_progress(installing_progress, progress); },
          .done = [this](bool ok) { opened(ok); }});
 }
 

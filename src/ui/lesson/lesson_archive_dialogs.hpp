@@ -12,6 +12,7 @@
 #include "ui/toolkit/page.hpp"
 #include "ui/toolkit/uploaded_file.hpp"
 
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -67,11 +68,14 @@ private:
     [[nodiscard]] lesson::LessonFolders folders() const;
     void saved(bool ok);
     void opened(bool ok);
+    // At most every tenth of a second: the page has clicks to answer meanwhile.
+    void show_progress(const ArchiveProgressView& view, const archive::ArchiveProgress& progress);
 
     toolkit::Page& page_;
     state::ProgramState& state_;
     const TreeTabs& tree_tabs_;
     std::jthread job_;
+    std::chrono::steady_clock::time_point progress_shown_;
 };
 
 }  // namespace kestrova::ui
