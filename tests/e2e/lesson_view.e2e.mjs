@@ -251,7 +251,7 @@ test('a note from elsewhere is shown cleaned and nothing of it runs; a note not 
   await page.waitForTimeout(200);
   assert.ok(fs.readFileSync(path.join(folder, 'n2.t')).equals(notUtf8));
   await shot(page, 'lesson-view-note-not-utf8');
-  assert.match(program.log(), /WARNING Заметка .*n2\.t не в кодировке UTF-8/);
+  await eventually(() => assert.match(program.log(), /WARNING Заметка .*n2\.t не в кодировке UTF-8/));
   await page.close();
 });
 
@@ -371,7 +371,8 @@ open(sys.argv[1] + '/truncated.lesson', 'wb').write(data[:len(data) // 2])`);
     // The next refusal shows a toast of its own.
     await eventually(async () => assert.equal(await toast(page, 'Произошла ошибка при загрузке урока').count(), 0), 20000);
   }
-  assert.equal(program.log().match(/ERROR Ошибка при распаковке урока/g).length, 3);
+  // The log is written as it goes, not at once.
+  await eventually(() => assert.equal((program.log().match(/ERROR Ошибка при распаковке урока/g) || []).length, 3));
   await treeLabel(page, 'Первая заметка').click();
   await eventually(async () => assert.equal(await editor(page).innerText(), 'Своя заметка'));
   assert.deepEqual(page.problems, []);
