@@ -1,59 +1,22 @@
 // The main page of the installed program in headless Chromium, for the demo product
 // and for a generated product of about 20,000 nodes: the server's answer to "/"
 // (time and size), the time from navigation to the page's client connected, and
-// how quickly the product tree answers clicks. Prints figures; never fails on them.
+// how quickly the product tree answers clicks. The yardstick is a page served by
+// the same server that loads the same Vue, Quasar and style sheets, mounts a Quasar
+// app and opens one WebSocket: each round loads both in one browser context, as the
+// program's window reloads, in alternating order, and the ratio is taken per pair.
+// Prints figures; never fails on them.
 // Usage: node bench/main_page/page_load.mjs [STAGE_FOLDER=build/stage] [RUNS=20]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { launchBrowser } from '../../tests/e2e/harness.mjs';
 import { stageVariant } from '../../tests/e2e/stage_variant.mjs';
+import { generatedTree, keepForRemoval, removeTemporary, startProgram } from './bench_program.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const stage = path.resolve(process.argv[2] || 'build/stage');
 const runs = Number(process.argv[3] || 20);
 const catalogueJson = path.resolve(here, '../../sample/catalogue.json');
-const temporary = [];
-
-// 20 topics × 10 sections × 99 resources, as bench/main_page/generated_product.cpp.
-function generatedTree() {
-  const kinds = ['lesson', 'model', 'table', 'compendium', 'build', 'obj3d'];
-  const tree = [];
-  for (let t = 1; t <= 20; t++) {
-    const topic = { id: `t${t}`, label: `Тема ${t}. Механические явления и их законы`, url: null, type: 'folder', parent: null, children: [] };
-    for (let s = 1; s <= 10; s++) {
-      const section = { id: `t${t}s${s}`, label: `Раздел ${t}.${s}. Движение и взаимодействие тел`, url: null, type: 'folder', parent: topic.id, children: [] };
-      for (let r = 1; r <= 99; r++) {
-        const id = `${section.id}r${r}`;
-        section.children.push({ id, label: `Ресурс ${r}: опыт, модель или задача`, url: `/resources/generated/${id}.html`, type: kinds[r % kinds.length], parent: section.id });
-      }
-      topic.children.push(section);
-    }
-    tree.push(topic);
-  }
-  return tree;
-}
-
-async function start(folder) {
-  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-bench-home-'));
-  temporary.push(home);
-  const child = spawn(path.join(folder, 'kestrova'), ['--no-window'], { cwd: folder, env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
-  const url = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: child.stdout }).once('line', (line) => resolve(line.trim()));
-    child.once('exit', (code) => reject(new Error('kestrova ended with ' + code)));
-  });
-  return {
-    url,
-    async stop() {
-      if (child.exitCode !== null) return;
-      const ended = new Promise((resolve) => child.once('exit', resolve));
-      child.kill('SIGTERM');
-      await ended;
-    },
-  };
-}
 
 function summary(values) {
   const sorted = [...values].sort((a, b) => a - b);
@@ -61,34 +24,97 @@ function summary(values) {
   return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, min ${sorted[0].toFixed(1)} ms (${values.length} runs)`;
 }
 
+function ratios(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return `median ${at(0.5).toFixed(2)}× (p10 ${at(0.1).toFixed(2)}×, p90 ${at(0.9).toFixed(2)}×, ${values.length} pairs)`;
+}
+
+// The yardstick: the main page's own style sheets and front-end scripts, by the
+// very addresses the main page uses (so the browser's cache treats both alike),
+// without the page client and the page's data.
+function yardstickHtml(mainHtml) {
+  const sheets = [...mainHtml.matchAll(/<link rel="stylesheet" href="([^"]+)">/g)].map((m) => m[1]);
+  const scripts = [...mainHtml.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1])
+    .filter((src) => !src.split('?')[0].endsWith('/client.js'));
+  return `<!DOCTYPE html>
+<html lang="ru"><head><meta charset="utf-8"><title>Мерило</title>
+${sheets.map((href) => `<link rel="stylesheet" href="${href}">`).join('\n')}
+</head><body><div id="app"></div>
+${scripts.map((src) => `<script src="${src}"></script>`).join('\n')}
+<script>
+(function () {
+  const { createApp, h, resolveComponent } = Vue;
+  const app = createApp({ render: () => h(resolveComponent('q-layout'), { view: 'hHh lpR fFf' },
+    { default: () => h(resolveComponent('q-page-container'), null, { default: () => h(resolveComponent('q-btn'), { label: 'Мерило', icon: 'home' }) }) }) });
+  app.use(Quasar, { lang: Quasar.Lang && Quasar.Lang.ru });
+  app.mount('#app');
+  window.pageClient = { connected: false };
+  const token = new URLSearchParams(location.search).get('token');
+  const socket = new WebSocket('ws://' + location.host + '/_ws?page=yardstick&token=' + encodeURIComponent(token));
+  socket.onopen = () => { window.pageClient.connected = true; };
+})();
+</script>
+</body></html>
+`;
+}
+
+// Navigation → the page's client connected, in a new tab of the context.
+async function loadTime(context, url) {
+  const page = await context.newPage();
+  const started = performance.now();
+  await page.goto(url, { waitUntil: 'commit' });
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected, null, { polling: 'raf' });
+  const elapsed = performance.now() - started;
+  await page.close();
+  return elapsed;
+}
+
 async function measure(name, folder, browser) {
-  const program = await start(folder);
+  const program = await startProgram(folder);
   try {
     // The server's answer: what a GET of "/" costs, as the client sees it.
     const answers = [];
     let bytes = 0;
+    let html = '';
     for (let i = 0; i < runs; i++) {
       const started = performance.now();
       const response = await fetch(program.url);
-      const body = await response.arrayBuffer();
+      html = await response.text();
       answers.push(performance.now() - started);
-      bytes = body.byteLength;
+      bytes = Buffer.byteLength(html);
     }
     console.log(`${name}: GET / ${summary(answers)}, ${(bytes / 1048576).toFixed(2)} MiB (${bytes} bytes)`);
 
-    const connects = [];
-    for (let i = 0; i < runs; i++) {
-      const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-      const started = performance.now();
-      await page.goto(program.url, { waitUntil: 'commit' });
-      await page.waitForFunction(() => window.pageClient && window.pageClient.connected, null, { polling: 'raf' });
-      connects.push(performance.now() - started);
-      await page.close();
+    fs.writeFileSync(path.join(folder, '_internal', 'web', 'yardstick.html'), yardstickHtml(html));
+    const address = new URL(program.url);
+    const yardstickUrl = `${address.origin}/_internal/web/yardstick.html?token=${encodeURIComponent(address.searchParams.get('token'))}`;
+    const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
+    const mains = [];
+    const yardsticks = [];
+    const pairs = [];
+    // Round 0 fills the browser's cache and is not counted.
+    for (let i = 0; i <= runs; i++) {
+      let main;
+      let yardstick;
+      if (i % 2 === 0) {
+        main = await loadTime(context, program.url);
+        yardstick = await loadTime(context, yardstickUrl);
+      } else {
+        yardstick = await loadTime(context, yardstickUrl);
+        main = await loadTime(context, program.url);
+      }
+      if (i === 0) continue;
+      mains.push(main);
+      yardsticks.push(yardstick);
+      pairs.push(main / yardstick);
     }
-    console.log(`${name}: navigation → client connected ${summary(connects)}`);
+    console.log(`${name}: navigation → client connected, main page ${summary(mains)}`);
+    console.log(`${name}: navigation → client connected, yardstick ${summary(yardsticks)}`);
+    console.log(`${name}: main page / yardstick per pair ${ratios(pairs)}`);
 
     // The product tree's answer to clicks: a topic opened, a node selected.
-    const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+    const page = await context.newPage();
     await page.goto(program.url);
     await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
     const tree = page.locator('#left_tree .q-tree').first();
@@ -126,6 +152,7 @@ async function measure(name, folder, browser) {
       console.log(`${name}: click → node selected ${summary(selections)}`);
     }
     await page.close();
+    await context.close();
   } finally {
     await program.stop();
   }
@@ -133,11 +160,10 @@ async function measure(name, folder, browser) {
 
 const browser = await launchBrowser();
 try {
-  await measure('demo product', stage, browser);
-  const generated = stageVariant(stage, catalogueJson, (fields) => { fields.tree = generatedTree(); });
-  temporary.push(generated);
+  await measure('demo product', keepForRemoval(stageVariant(stage, catalogueJson, () => {})), browser);
+  const generated = keepForRemoval(stageVariant(stage, catalogueJson, (fields) => { fields.tree = generatedTree(); }));
   await measure('20,000 nodes', generated, browser);
 } finally {
   await browser.close();
-  for (const folder of temporary) fs.rmSync(folder, { recursive: true, force: true });
+  removeTemporary();
 }
