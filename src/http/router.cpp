@@ -19,14 +19,14 @@ void Router::add(std::string path, Handler handler, RouteOptions options) {
     routes_[std::move(path)] = {std::move(handler), std::move(options)};
 }
 
-void Router::add_static(std::string url_prefix, std::filesystem::path folder, Access access) {
+void Router::add_static(std::string url_prefix, std::filesystem::path folder, Access access, Caching caching) {
     // "/resources/" and "/resources" are one prefix; "/" becomes "", the whole site.
     while (url_prefix.ends_with('/')) url_prefix.pop_back();
     auto opened = FolderHandle::open(folder);
     RouteOptions options;
     options.access = access;
     folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened), std::move(options), {},
-                        std::make_shared<FileValidatorCache>()});
+                        std::make_shared<FileValidatorCache>(), caching});
 }
 
 void Router::add_named_files(std::string url_prefix, FileResolver resolver, Access access) {
@@ -34,7 +34,7 @@ void Router::add_named_files(std::string url_prefix, FileResolver resolver, Acce
     RouteOptions options;
     options.access = access;
     folders_.push_back({std::move(url_prefix), {}, nullptr, std::move(options), std::move(resolver),
-                        std::make_shared<FileValidatorCache>()});
+                        std::make_shared<FileValidatorCache>(), Caching::revalidate});
 }
 
 void Router::add_websocket(std::string path, WebSocketHandler handler, Access access) {

@@ -24,6 +24,7 @@ struct StaticFolder {
     // Set for a route of named files: it picks the file and its folder instead.
     FileResolver resolver;
     std::shared_ptr<FileValidatorCache> validators;
+    Caching caching = Caching::revalidate;
 };
 
 struct HandlerRoute {
@@ -45,7 +46,8 @@ struct RouteMatch {
 class Router {
 public:
     void add(std::string path, Handler handler, RouteOptions options = {});
-    void add_static(std::string url_prefix, std::filesystem::path folder, Access access = Access::open);
+    void add_static(std::string url_prefix, std::filesystem::path folder, Access access = Access::open,
+                    Caching caching = Caching::revalidate);
     void add_named_files(std::string url_prefix, FileResolver resolver, Access access = Access::open);
     void add_websocket(std::string path, WebSocketHandler handler, Access access = Access::open);
 

@@ -53,6 +53,12 @@ enum class Access {
     own_pages,  // needs the run's secret, as the cookie the main page set or as ?token=
 };
 
+// How long browsers may keep a static route's files.
+enum class Caching {
+    revalidate,  // asked again each time (files that change in place)
+    immutable,   // kept for a year: the route's path changes whenever a file does
+};
+
 struct RouteOptions {
     std::vector<std::string> methods{"GET", "HEAD"};  // others get 405 with Allow
     std::uint64_t body_limit = 0;                     // larger bodies get 413 before they are read
@@ -108,7 +114,8 @@ public:
     // An exact path ("/") or, ending in '/', a prefix ("/_page/"). Longest match wins.
     void route(std::string path, Handler handler, RouteOptions options = {});
     // Static files: every path starting with url_prefix is looked up under folder.
-    void static_route(std::string url_prefix, std::filesystem::path folder, Access access = Access::open);
+    void static_route(std::string url_prefix, std::filesystem::path folder, Access access = Access::open,
+                      Caching caching = Caching::revalidate);
     // Files the resolver names, each answered as a static file, and only those.
     void named_file_route(std::string url_prefix, FileResolver resolver, Access access = Access::open);
     void websocket(std::string path, WebSocketHandler handler, Access access = Access::open);

@@ -104,8 +104,11 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
     Reply reply;
     reply.head.set(bhttp::field::etag, validators.etag_text);
     reply.head.set(bhttp::field::last_modified, validators.last_modified);
-    // Resource pages change with product updates: let the browser revalidate.
-    reply.head.set(bhttp::field::cache_control, "no-cache");
+    // Resource pages change with product updates: let the browser revalidate, unless
+    // the route's path changes with its files.
+    reply.head.set(bhttp::field::cache_control, folder.caching == Caching::immutable
+                                                    ? "public, max-age=31536000, immutable"
+                                                    : "no-cache");
     // Named files are the user's and may come from anyone: opened on their own, an
     // SVG or HTML file must not run as a page of this origin.
     if (folder.resolver) reply.head.set("Content-Security-Policy", "sandbox; default-src 'none'");

@@ -1,5 +1,6 @@
 #include "ui/toolkit/page_server.hpp"
 
+#include "ui/toolkit/asset_version.hpp"
 #include "ui/toolkit/multipart.hpp"
 #include "ui/toolkit/page_html.hpp"
 #include "ui/toolkit/protocol.hpp"
@@ -22,6 +23,12 @@ http::Response text_response(int status, std::string text) {
     response.set_header("Content-Type", "text/plain; charset=utf-8");
     response.body = std::move(text);
     return response;
+}
+
+std::string replace_all(std::string text, std::string_view name, std::string_view value) {
+    for (auto at = text.find(name); at != std::string::npos; at = text.find(name, at + value.size()))
+        text.replace(at, name.size(), value);
+    return text;
 }
 
 std::optional<std::string> read_text(const std::filesystem::path& file) {
@@ -63,12 +70,17 @@ std::optional<std::string> page_of_query(std::string_view query) {
 
 struct PageHost::Impl {
     Impl(boost::asio::io_context& l, http::Server& s, ToolkitOptions o)
-        : loop(l), server(s), options(std::move(o)), pages(l, options.timeouts) {}
+        : loop(l),
+          server(s),
+          options(std::move(o)),
+          pages(l, options.timeouts),
+          assets_path("/_internal/web/" + asset_version(options.web_folder)) {}
 
     boost::asio::io_context& loop;
     http::Server& server;
     ToolkitOptions options;
     PageRegistry pages;
+    std::string assets_path;
     std::string page_template;
     std::unordered_map<const http::WebSocket*, std::weak_ptr<Page>> sockets;
 
@@ -76,7 +88,7 @@ struct PageHost::Impl {
         if (page_template.empty()) {
             auto text = read_text(options.web_folder / "page.html");
             if (!text) throw std::runtime_error("Нет шаблона страницы " + (options.web_folder / "page.html").string());
-            page_template = std::move(*text);
+            page_template = replace_all(std::move(*text), "{{ASSETS}}", assets_path);
         }
         return page_template;
     }
@@ -182,6 +194,7 @@ PageHost::PageHost(boost::asio::io_context& loop, http::Server& server, ToolkitO
     Impl* impl = impl_.get();
     // The client's assets are public; everything that reaches a page needs the run's secret.
     server.static_route("/_internal/web", impl->options.web_folder);
+    server.static_route(impl->assets_path, impl->options.web_folder, http::Access::open, http::Caching::immutable);
     server.websocket("/_ws",
                      {
                          [impl](std::shared_ptr<http::WebSocket> socket) { impl->socket_opened(socket); },
@@ -205,6 +218,8 @@ PageHost::PageHost(boost::asio::io_context& loop, http::Server& server, ToolkitO
 PageHost::~PageHost() = default;
 
 PageRegistry& PageHost::pages() { return impl_->pages; }
+
+const std::string& PageHost::assets_path() const { return impl_->assets_path; }
 
 void PageHost::serve(std::string path, PageBuilder builder) {
     impl_->server.route(

@@ -1,8 +1,10 @@
 #pragma once
 // The toolkit on the local HTTP server. A PageHost registers the client's assets
-// ("/_internal/web/…" from the program's _internal/web folder), the pages'
-// WebSocket ("/_ws?page=ID"), uploads ("/_upload/PAGE/ELEMENT", multipart POST)
-// and one-time downloads ("/_download/PAGE/TOKEN"); serve_page() adds a page route.
+// ("/_internal/web/…" from the program's _internal/web folder, and the same under
+// "/_internal/web/VERSION/…" for browsers to keep: page.html names them by its
+// {{ASSETS}}), the pages' WebSocket ("/_ws?page=ID"), uploads
+// ("/_upload/PAGE/ELEMENT", multipart POST) and one-time downloads
+// ("/_download/PAGE/TOKEN"); serve_page() adds a page route.
 // The server itself refuses foreign Host and Origin headers.
 #include "http/server.hpp"
 #include "ui/toolkit/page.hpp"
@@ -40,6 +42,8 @@ public:
     boost::asio::awaitable<http::Response> respond(const http::Request& request, PageBuilder builder, int status = 200);
 
     [[nodiscard]] PageRegistry& pages();
+    // "/_internal/web/VERSION": the assets' path while their files are as they were at start.
+    [[nodiscard]] const std::string& assets_path() const;
 
 private:
     struct Impl;

@@ -89,14 +89,38 @@ TEST_F(PageServerTest, PageRouteSendsHtmlWithTheTreeAndTheClientAssetsOffline) {
     EXPECT_EQ((*record_of(data["elements"], "q-btn"))["props"]["label"], "Нажми");
     EXPECT_EQ(pages(), 1u);
 
-    for (const std::string asset : {"/_internal/web/client.js", "/_internal/web/vue/vue.global.prod.js",
-                                    "/_internal/web/quasar/quasar.umd.prod.js", "/_internal/web/quasar/quasar.prod.css",
-                                    "/_internal/web/quasar/lang/ru.umd.prod.js",
-                                    "/_internal/web/material-icons/material-icons.css"}) {
-        EXPECT_NE(answer.body.find(asset), std::string::npos) << asset;
-        EXPECT_EQ(http_request(live.port(), "GET", asset).status, 200) << asset;
+    const std::string& assets = live.host().assets_path();
+    for (const std::string asset : {"/client.js", "/vue/vue.global.prod.js", "/quasar/quasar.umd.prod.js",
+                                    "/quasar/quasar.prod.css", "/quasar/lang/ru.umd.prod.js",
+                                    "/material-icons/material-icons.css"}) {
+        EXPECT_NE(answer.body.find('"' + assets + asset + '"'), std::string::npos) << asset;
+        EXPECT_EQ(http_request(live.port(), "GET", assets + asset).status, 200) << asset;
+        EXPECT_EQ(http_request(live.port(), "GET", "/_internal/web" + asset).status, 200) << asset;
     }
+    EXPECT_EQ(answer.body.find("{{"), std::string::npos);  // every placeholder filled
     EXPECT_EQ(answer.body.find("http"), std::string::npos);  // no address outside the program
+}
+
+// The assets under the versioned path are kept by the browser for good and still
+// carry validators; the same files under the plain path, and the page, are asked again.
+TEST_F(PageServerTest, VersionedAssetsAreKeptForGoodAndThePageIsNot) {
+    const std::string& assets = live.host().assets_path();
+    ASSERT_TRUE(assets.starts_with("/_internal/web/"));
+    EXPECT_EQ(assets.size(), std::string("/_internal/web/").size() + 16);
+    const auto kept = http_request(live.port(), "GET", assets + "/client.js");
+    ASSERT_EQ(kept.status, 200);
+    EXPECT_EQ(kept.headers.at("cache-control"), "public, max-age=31536000, immutable");
+    ASSERT_TRUE(kept.headers.contains("etag"));
+    EXPECT_TRUE(kept.headers.contains("last-modified"));
+    const auto again =
+        http_request(live.port(), "GET", assets + "/client.js", {{"If-None-Match", kept.headers.at("etag")}});
+    EXPECT_EQ(again.status, 304);
+    EXPECT_TRUE(again.body.empty());
+
+    EXPECT_EQ(http_request(live.port(), "GET", "/_internal/web/client.js").headers.at("cache-control"), "no-cache");
+    EXPECT_EQ(http_request(live.port(), "GET", "/").headers.at("cache-control"), "no-store");
+    // Another version is no path of this run's assets.
+    EXPECT_EQ(http_request(live.port(), "GET", "/_internal/web/0123456789abcdef/client.js").status, 404);
 }
 
 TEST_F(PageServerTest, SocketDeliversQueuedScriptsEventsAndUpdates) {
