@@ -53,7 +53,12 @@
       setTimeout(connect, Math.min(2000, 200 * 2 ** retries++));
     };
   }
-  window.addEventListener('pagehide', () => { leaving = true; });
+  // Leaving for good (not into the back-forward cache): the server may drop the
+  // page at once instead of waiting for a reconnect that never comes.
+  window.addEventListener('pagehide', (event) => {
+    leaving = true;
+    if (!event.persisted && socket !== null && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify({ type: 'leave' }));
+  });
 
   // ---- what the server sends ----------------------------------------------
 

@@ -429,6 +429,7 @@ void Page::attach(std::shared_ptr<http::WebSocket> socket) {
         socket_->close();
     }
     socket_ = std::move(socket);
+    left_ = false;
     listen_for_drain();
     while (!queue_.empty()) {
         socket_->send(std::move(queue_.front()));
@@ -465,6 +466,10 @@ void Page::receive(std::string_view text) {
         if (result->error.empty()) found->second->result = JsResult(std::move(*result->value));
         else found->second->result = JsResult(models::Failure{result->error});
         found->second->answered.notify_all();
+        return;
+    }
+    if (std::holds_alternative<protocol::ClientLeave>(message)) {
+        left_ = true;
         return;
     }
     auto& event = std::get<protocol::ClientEvent>(message);

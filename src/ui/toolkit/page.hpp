@@ -122,6 +122,9 @@ public:
 
     void close();  // cancels timers and waits; nothing is sent afterwards
     [[nodiscard]] PageLink link() const { return link_; }
+    // The client said its document is going away: once the socket closes, no
+    // client comes back for this page.
+    [[nodiscard]] bool left() const { return left_; }
     void on_link_change(std::function<void(PageLink)> listener) { link_listener_ = std::move(listener); }
     [[nodiscard]] std::size_t queued() const { return queue_.size(); }
 
@@ -245,6 +248,7 @@ private:
     bool starting_events_ = false;
     std::shared_ptr<http::WebSocket> socket_;
     PageLink link_ = PageLink::building;
+    bool left_ = false;
     std::function<void(PageLink)> link_listener_;
 };
 

@@ -2,8 +2,11 @@
 
 #include "ui/toolkit/random_token.hpp"
 
-#include <boost/asio/steady_timer.hpp>
 #include <spdlog/spdlog.h>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace kestrova::ui::toolkit {
 
@@ -15,7 +18,8 @@ struct PageRegistry::Entry {
     std::uint64_t serial;  // order of creation
 };
 
-PageRegistry::PageRegistry(boost::asio::io_context& loop, PageTimeouts timeouts) : loop_(loop), timeouts_(timeouts) {}
+PageRegistry::PageRegistry(boost::asio::io_context& loop, PageTimeouts timeouts)
+    : loop_(loop), timeouts_(timeouts), memory_release_(loop) {}
 
 PageRegistry::~PageRegistry() {
     auto pages = std::move(pages_);
@@ -59,6 +63,20 @@ void PageRegistry::drop(std::string_view id) {
     auto entry = std::move(found->second);
     pages_.erase(found);
     entry->page->close();
+    give_back_memory_soon();
+}
+
+// A page's memory is freed when the last handler holding it is done, and a burst of
+// reloads drops many pages: one release a little later covers them all. The
+// allocator keeps freed memory amid the heap otherwise, however long it stays free.
+void PageRegistry::give_back_memory_soon() {
+#if defined(__GLIBC__)
+    if (memory_release_.expiry() > std::chrono::steady_clock::now()) return;  // one is coming
+    memory_release_.expires_after(std::chrono::milliseconds(200));
+    memory_release_.async_wait([](boost::system::error_code error) {
+        if (!error) malloc_trim(0);
+    });
+#endif
 }
 
 void PageRegistry::on_link(const std::string& id, PageLink link) {
@@ -73,8 +91,14 @@ void PageRegistry::on_link(const std::string& id, PageLink link) {
             reason = "клиент не подключился";
             break;
         case PageLink::disconnected:
-            limit = timeouts_.reconnect;
-            reason = "соединение не восстановилось";
+            if (found->second->page->left()) {
+                // Dropped on the next turn, not from inside the socket's own close.
+                limit = std::chrono::milliseconds(0);
+                reason = nullptr;
+            } else {
+                limit = timeouts_.reconnect;
+                reason = "соединение не восстановилось";
+            }
             break;
         case PageLink::connected:
             deadline.cancel();
@@ -86,7 +110,8 @@ void PageRegistry::on_link(const std::string& id, PageLink link) {
     deadline.expires_after(limit);
     deadline.async_wait([this, id, reason, limit](boost::system::error_code error) {
         if (error) return;  // cancelled: the client came, or the registry is gone
-        spdlog::info("Страница {} закрыта: {} за {} мс", id, reason, limit.count());
+        if (reason) spdlog::info("Страница {} закрыта: {} за {} мс", id, reason, limit.count());
+        else spdlog::info("Страница {} закрыта: клиент ушёл с неё", id);
         drop(id);
     });
 }

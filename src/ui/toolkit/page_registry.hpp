@@ -1,10 +1,13 @@
 #pragma once
 // The pages that are alive. A page whose client never connects, or whose socket
-// closed and did not come back within a grace period, is closed and forgotten,
-// so reloading the page again and again leaves memory where it was.
+// closed and did not come back within a grace period, is closed and forgotten; a
+// page whose client said it leaves goes as soon as its socket closes. After pages
+// go, the memory they freed is given back to the system, so reloading the page
+// again and again leaves memory where it was.
 #include "ui/toolkit/page.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include <chrono>
 #include <cstdint>
@@ -40,11 +43,13 @@ private:
     struct Entry;
     void on_link(const std::string& id, PageLink link);
     void drop_oldest_waiting_beyond(std::size_t kept);
+    void give_back_memory_soon();
 
     boost::asio::io_context& loop_;
     PageTimeouts timeouts_;
     std::map<std::string, std::unique_ptr<Entry>, std::less<>> pages_;
     std::uint64_t next_serial_ = 0;
+    boost::asio::steady_timer memory_release_;
 };
 
 }  // namespace kestrova::ui::toolkit

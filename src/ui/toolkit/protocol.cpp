@@ -40,7 +40,7 @@ Json reload() { return {{"type", "reload"}}; }
 
 std::string to_text(const Json& message) { return message.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::variant<ClientEvent, ClientJsResult, Malformed> parse_client_message(std::string_view text) {
+std::variant<ClientEvent, ClientJsResult, ClientLeave, Malformed> parse_client_message(std::string_view text) {
     // The depth is checked while parsing: values nested too deep are never built.
     bool too_deep = false;
     const Json::parser_callback_t limit_depth = [&too_deep](int depth, Json::parse_event_t, Json&) {
@@ -82,6 +82,7 @@ std::variant<ClientEvent, ClientJsResult, Malformed> parse_client_message(std::s
         }
         return result;
     }
+    if (*type == "leave") return ClientLeave{};
     return Malformed{"неизвестный тип сообщения"};
 }
 

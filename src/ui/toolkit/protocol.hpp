@@ -4,7 +4,8 @@
 // Server -> client: update {elements, removed}, js {code, request?}, notify {text,
 // level}, download {url, filename}, navigate {url}, call {id, method, args},
 // page {title?, css?, colors?, body?}, reload.
-// Client -> server: event {id, name, args}, js_result {request, value | error}.
+// Client -> server: event {id, name, args}, js_result {request, value | error},
+// leave (the client's document is going away for good: its socket closes next).
 #include "ui/toolkit/json.hpp"
 
 #include <optional>
@@ -38,13 +39,15 @@ struct ClientJsResult {
     std::string error;  // non-empty when the script failed
 };
 
+struct ClientLeave {};
+
 struct Malformed {
     std::string reason;
 };
 
-// Client input is outside input: anything but the two kinds, well formed and not
+// Client input is outside input: anything but the three kinds, well formed and not
 // nested deeper than a fixed limit, is Malformed.
-std::variant<ClientEvent, ClientJsResult, Malformed> parse_client_message(std::string_view text);
+std::variant<ClientEvent, ClientJsResult, ClientLeave, Malformed> parse_client_message(std::string_view text);
 
 // Client messages nested deeper than this are refused while they are parsed.
 inline constexpr std::size_t max_client_depth = 64;

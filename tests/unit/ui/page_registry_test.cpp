@@ -74,6 +74,53 @@ TEST_F(PageRegistryTest, ASocketThatClosesForGoodEndsThePage) {
     EXPECT_TRUE(weak.expired());
 }
 
+// A page whose client said it leaves goes as soon as its socket closes; one that
+// merely lost its socket waits out its grace time for the client to come back.
+TEST(PageRegistryLeaving, APageLeftForGoodGoesAtOnceAndADroppedOneAfterItsGraceTime) {
+    boost::asio::io_context loop;
+    PageRegistry pages{loop, PageTimeouts{.connect = 60'000ms, .reconnect = 400ms}};
+    auto connected_page = [&] {
+        auto page = pages.create();
+        PageTransport::render(*page);
+        auto socket = std::make_shared<RecordingSocket>();
+        PageTransport::attach(*page, socket);
+        return std::pair{std::weak_ptr<Page>(page), socket};
+    };
+    auto [left, left_socket] = connected_page();
+    auto [dropped, dropped_socket] = connected_page();
+
+    PageTransport::receive(*left.lock(), R"({"type":"leave"})");
+    EXPECT_EQ(left.lock()->link(), PageLink::connected) << "still its client's until the socket closes";
+    PageTransport::detach(*left.lock(), left_socket);
+    PageTransport::detach(*dropped.lock(), dropped_socket);
+    const auto closed = std::chrono::steady_clock::now();
+
+    ASSERT_TRUE(run_until(loop, [&] { return left.expired(); }));
+    ASSERT_FALSE(dropped.expired()) << "dropped before its grace time";
+    EXPECT_EQ(pages.size(), 1u);
+    ASSERT_TRUE(run_until(loop, [&] { return dropped.expired(); }));
+    EXPECT_GE(std::chrono::steady_clock::now() - closed, 400ms);
+    EXPECT_EQ(pages.size(), 0u);
+}
+
+// A client that said it leaves and still came back (a page restored from the
+// browser's cache) keeps its page for the whole grace time of a later drop.
+TEST(PageRegistryLeaving, AClientThatCameBackAfterLeavingIsWaitedForAgain) {
+    boost::asio::io_context loop;
+    PageRegistry pages{loop, PageTimeouts{.connect = 60'000ms, .reconnect = 300ms}};
+    auto page = pages.create();
+    PageTransport::render(*page);
+    auto first = std::make_shared<RecordingSocket>();
+    PageTransport::attach(*page, first);
+    PageTransport::receive(*page, R"({"type":"leave"})");
+    auto second = std::make_shared<RecordingSocket>();
+    PageTransport::attach(*page, second);
+    PageTransport::detach(*page, second);
+    const auto closed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(run_until(loop, [&] { return pages.size() == 0; }));
+    EXPECT_GE(std::chrono::steady_clock::now() - closed, 300ms);
+}
+
 TEST_F(PageRegistryTest, APageStillBeingBuiltIsNotDropped) {
     auto page = pages.create();
     auto ready = pages.create();

@@ -9,7 +9,7 @@
 namespace kestrova::ui::toolkit {
 namespace {
 
-TEST(Protocol, ReadsEventsAndScriptResults) {
+TEST(Protocol, ReadsEventsScriptResultsAndLeaving) {
     auto event = protocol::parse_client_message(R"({"type":"event","id":7,"name":"update:selected","args":["n1"]})");
     ASSERT_TRUE(std::holds_alternative<protocol::ClientEvent>(event));
     EXPECT_EQ(std::get<protocol::ClientEvent>(event).element, 7);
@@ -24,6 +24,9 @@ TEST(Protocol, ReadsEventsAndScriptResults) {
 
     auto error = protocol::parse_client_message(R"({"type":"js_result","request":5,"error":"x is not defined"})");
     EXPECT_EQ(std::get<protocol::ClientJsResult>(error).error, "x is not defined");
+
+    EXPECT_TRUE(std::holds_alternative<protocol::ClientLeave>(protocol::parse_client_message(R"({"type":"leave"})")));
+    EXPECT_TRUE(std::holds_alternative<protocol::Malformed>(protocol::parse_client_message(R"({"type":"leaves"})")));
 }
 
 TEST(Protocol, RefusesMalformedClientInput) {
