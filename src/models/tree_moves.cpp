@@ -3,6 +3,9 @@
 #include "models/tree_lookup.hpp"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace kestrova::models {
 
@@ -13,15 +16,40 @@ std::optional<SiblingPosition> sibling_position(std::string_view id, const BaseD
     return SiblingPosition{static_cast<std::size_t>(found - siblings.begin()), siblings.size()};
 }
 
-std::optional<std::string> sibling_target(const BaseData& tree, int step) {
+namespace {
+
+// The current node's sibling list and its place there.
+struct CurrentSiblings {
+    std::vector<std::string> ids;
+    std::ptrdiff_t index = 0;
+};
+
+std::optional<CurrentSiblings> current_siblings(const BaseData& tree) {
     if (!tree.cur_id.is_text()) return std::nullopt;
     const std::string_view current = tree.cur_id.as_text();
-    const auto siblings = sibling_ids(current, tree);
+    auto siblings = sibling_ids(current, tree);
     const auto found = std::find(siblings.begin(), siblings.end(), current);
     if (found == siblings.end()) return std::nullopt;
-    const auto target = (found - siblings.begin()) + step;
-    if (target < 0 || target >= std::ssize(siblings)) return std::nullopt;
-    return siblings[static_cast<std::size_t>(target)];
+    const auto index = found - siblings.begin();
+    return CurrentSiblings{std::move(siblings), index};
+}
+
+}  // namespace
+
+std::optional<std::string> sibling_target(const BaseData& tree, int step) {
+    const auto siblings = current_siblings(tree);
+    if (!siblings) return std::nullopt;
+    const auto target = siblings->index + step;
+    if (target < 0 || target >= std::ssize(siblings->ids)) return std::nullopt;
+    return siblings->ids[static_cast<std::size_t>(target)];
+}
+
+std::optional<std::string> end_sibling_target(const BaseData& tree, SiblingEnd end) {
+    const auto siblings = current_siblings(tree);
+    if (!siblings) return std::nullopt;
+    const auto target = end == SiblingEnd::first ? 0 : std::ssize(siblings->ids) - 1;
+    if (target == siblings->index) return std::nullopt;
+    return siblings->ids[static_cast<std::size_t>(target)];
 }
 
 std::optional<std::string> parent_target(const BaseData& tree) {

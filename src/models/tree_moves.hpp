@@ -1,5 +1,5 @@
 #pragma once
-// Where the previous, next and up buttons lead from a tree's current node, and where
+// Where the previous, next and up buttons (and the first and last keys) lead from a tree's current node, and where
 // the node stands among its siblings. Moves stay among the siblings: no wrap-around,
 // no stepping on into the parent's neighbours.
 #include "models/tree_document.hpp"
@@ -22,6 +22,12 @@ std::optional<SiblingPosition> sibling_position(std::string_view id, const BaseD
 // The sibling step places away (+1 next, -1 previous); nothing without a current
 // node, when it is missing from its sibling list, or past either end.
 std::optional<std::string> sibling_target(const BaseData& tree, int step);
+
+enum class SiblingEnd { first, last };
+
+// The first or last of the current node's siblings; nothing when that is the current
+// node itself, and in the cases where sibling_target gives nothing.
+std::optional<std::string> end_sibling_target(const BaseData& tree, SiblingEnd end);
 
 // The current node's parent; nothing at the top level, without a current node, or
 // when the parent named is not in the tree.

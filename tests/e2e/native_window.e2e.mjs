@@ -1,6 +1,6 @@
 // The installed program with its native window, on a private X display (Xvfb and a
-// window manager): the full-screen button puts that window into full screen and takes
-// it out again. The button is pressed on a second view of the main page, in Chromium:
+// window manager): the full-screen button and its keys put that window into full screen
+// and take it out again. The button is pressed on a second view of the main page, in Chromium:
 // the flags and the window belong to the process, not to one page.
 // Usage: node native_window.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
@@ -73,7 +73,7 @@ async function stopAll() {
   for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
 }
 
-test('the full-screen button puts the native window into full screen and back', async (ctx) => {
+test('the full-screen button and its keys put the native window into full screen and back', async (ctx) => {
   if (!available('Xvfb') || !available('openbox') || !available('xprop')) {
     console.log('skipped: no Xvfb, openbox or xprop');
     return;
@@ -115,6 +115,15 @@ test('the full-screen button puts the native window into full screen and back', 
 
   await fullScreenButton.click();
   await eventually(() => assert.doesNotMatch(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/));
+
+  // The presenter keys send the button's own event: the window follows them too.
+  await page.locator('.q-drawer--right div.text-center').click();
+  for (const [enter, leave] of [['F11', 'Escape'], ['F5', 'F5']]) {
+    await page.keyboard.press(enter);
+    await eventually(() => assert.match(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/, enter));
+    await page.keyboard.press(leave);
+    await eventually(() => assert.doesNotMatch(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/, leave));
+  }
   await page.close();
 });
 

@@ -158,10 +158,16 @@
 
     prev.addEventListener('click', () => go(index - 1));
     next.addEventListener('click', () => go(index + 1));
+    // A key that steps is the page's own (defaultPrevented, so the program holding the
+    // page leaves it alone); past the first or last step the key is left to the program.
     document.addEventListener('keydown', (event) => {
       if (event.target.closest && event.target.closest('input, select, textarea')) return;
-      if (event.key === 'ArrowRight' || event.key === 'PageDown') go(index + 1);
-      if (event.key === 'ArrowLeft' || event.key === 'PageUp') go(index - 1);
+      let target = index;
+      if (event.key === 'ArrowRight' || event.key === 'PageDown') target = index + 1;
+      if (event.key === 'ArrowLeft' || event.key === 'PageUp') target = index - 1;
+      if (target === index || target < 0 || target >= slides.length) return;
+      event.preventDefault();
+      go(target);
     });
     go(0);
     return {

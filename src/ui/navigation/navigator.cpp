@@ -41,6 +41,9 @@ Navigator::Navigator(toolkit::Page& page, const state::RunSettings& run, state::
     });
     parts.tools.previous_button.on("click", [this](toolkit::EventArgs) { return previous(); });
     parts.tools.next_button.on("click", [this](toolkit::EventArgs) { return next(); });
+    // The Home and End keys, sent by the page's key script as events of these buttons.
+    parts.tools.previous_button.on("first", [this](toolkit::EventArgs) { return first(); });
+    parts.tools.next_button.on("last", [this](toolkit::EventArgs) { return last(); });
     parts.tools.up_button.on("click", [this](toolkit::EventArgs) { return up(); });
 }
 
@@ -139,10 +142,10 @@ void Navigator::load_target(bool is_lesson, const std::string& id) {
     else show_product_node(models::Value(id));
 }
 
-boost::asio::awaitable<void> Navigator::step_among_siblings(int step) {
+boost::asio::awaitable<void> Navigator::move_among_siblings(SiblingChoice choose) {
     const bool is_lesson = buttons_work_on_lesson();
     models::BaseData& tree = is_lesson ? documents_.lesson : documents_.product_tree;
-    const auto target = models::sibling_target(tree, step);
+    const auto target = choose(tree);
     if (!target) co_return;
     co_await parts_.capture.capture(tree_kind(is_lesson));
     models::make_current(tree, *target);
@@ -151,9 +154,23 @@ boost::asio::awaitable<void> Navigator::step_among_siblings(int step) {
     parts_.capture.restore(tree_kind(is_lesson));
 }
 
-boost::asio::awaitable<void> Navigator::next() { return step_among_siblings(+1); }
+boost::asio::awaitable<void> Navigator::next() {
+    return move_among_siblings([](const models::BaseData& tree) { return models::sibling_target(tree, +1); });
+}
 
-boost::asio::awaitable<void> Navigator::previous() { return step_among_siblings(-1); }
+boost::asio::awaitable<void> Navigator::previous() {
+    return move_among_siblings([](const models::BaseData& tree) { return models::sibling_target(tree, -1); });
+}
+
+boost::asio::awaitable<void> Navigator::first() {
+    return move_among_siblings(
+        [](const models::BaseData& tree) { return models::end_sibling_target(tree, models::SiblingEnd::first); });
+}
+
+boost::asio::awaitable<void> Navigator::last() {
+    return move_among_siblings(
+        [](const models::BaseData& tree) { return models::end_sibling_target(tree, models::SiblingEnd::last); });
+}
 
 boost::asio::awaitable<void> Navigator::up() {
     const bool is_lesson = buttons_work_on_lesson();

@@ -22,6 +22,8 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -72,6 +74,9 @@ public:
     boost::asio::awaitable<void> next();
     boost::asio::awaitable<void> previous();
     boost::asio::awaitable<void> up();
+    // The first and last of the current node's siblings, as the buttons choose the tree.
+    boost::asio::awaitable<void> first();
+    boost::asio::awaitable<void> last();
 
     // Runs on every change of the tab bar's value, whoever made it: the tab's tool
     // column, the selection of its tree loaded, and the flags' current tab, written
@@ -88,7 +93,8 @@ private:
     void show_folder(const std::string& id);
     bool buttons_work_on_lesson();
     void load_target(bool is_lesson, const std::string& id);
-    boost::asio::awaitable<void> step_among_siblings(int step);
+    using SiblingChoice = std::function<std::optional<std::string>(const models::BaseData&)>;
+    boost::asio::awaitable<void> move_among_siblings(SiblingChoice choose);
     boost::asio::awaitable<bool> show_tab(const std::string& tab);
 
     toolkit::Page& page_;

@@ -18,8 +18,8 @@ Presentation::Presentation(toolkit::Page& page, const state::RunSettings& run, c
     : page_(page), run_(run), documents_(documents), flags_(flags), regions_(regions) {
     tools.full_screen_button.on("click", [this](toolkit::EventArgs) { toggle_full_screen(); });
     regions.drawer_toggle.button.on("click", [this](toolkit::EventArgs) { toggle_drawer(); });
-    regions.views.picture_full_screen_button.on(
-        "click", [this](toolkit::EventArgs) { toggle_picture_full_screen(); });
+    regions.views.picture_full_screen_button.on("click", [this](toolkit::EventArgs) { toggle_picture_full_screen(); });
+    page.run_js(std::string(scripts::presenter_keys_js));
 }
 
 void Presentation::rescale_later() {

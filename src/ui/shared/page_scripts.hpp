@@ -27,6 +27,9 @@ extern const std::string_view drawing_history_js;
 extern const std::string_view full_on_js;
 // fullOff: leaves full screen.
 extern const std::string_view full_off_js;
+// The presenter keys on the page and in the resource frame: they press the next,
+// previous and full-screen buttons, and black the screen out; runs once per page.
+extern const std::string_view presenter_keys_js;
 // Puts the picture "image_view" into full screen.
 extern const std::string_view picture_full_screen_js;
 

@@ -12,11 +12,14 @@ toolkit::Element& add_tool_button(toolkit::Element& column, std::string icon, st
         .classes("self-center bg-white");
 }
 
-toolkit::Element& with_tooltip(toolkit::Element& button, std::string text) {
+toolkit::Element& with_tooltip(toolkit::Element& button, std::string text, TooltipSide side) {
     const std::string color = toolkit::text_of(button.prop("color"));
+    const bool right = side == TooltipSide::right;
     // Beside the button, so it covers neither its neighbours nor the drawer.
     button.add("q-tooltip")
-        .props({{"anchor", "center right"}, {"self", "center left"}, {"offset", {8, 0}}})
+        .props({{"anchor", right ? "center right" : "center left"},
+                {"self", right ? "center left" : "center right"},
+                {"offset", {8, 0}}})
         .classes("bg-" + (color.empty() ? std::string("primary") : color))
         .text(std::move(text));
     return button;

@@ -10,8 +10,11 @@ namespace kestrova::ui {
 
 toolkit::Element& add_tool_button(toolkit::Element& column, std::string icon, std::string color = "primary");
 
+// Which side of its button a tooltip shows on: away from the drawer the button is next to.
+enum class TooltipSide { right, left };
+
 // A tooltip on the button's own colour.
-toolkit::Element& with_tooltip(toolkit::Element& button, std::string text);
+toolkit::Element& with_tooltip(toolkit::Element& button, std::string text, TooltipSide side = TooltipSide::right);
 
 // Another fill than white (a palette colour); empty: none of its own.
 toolkit::Element& with_fill(toolkit::Element& button, const std::string& fill);

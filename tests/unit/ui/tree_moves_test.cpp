@@ -80,21 +80,24 @@ struct MoveCase {
     std::optional<std::string> next;
     std::optional<std::string> previous;
     std::optional<std::string> up;
+    std::optional<std::string> first;
+    std::optional<std::string> last;
 };
 
-TEST(TreeMoves, StayAmongTheSiblingsAndStopAtTheTop) {
+TEST(TreeMoves, StayAmongTheSiblingsAndStopAtTheTopAndAtTheEnds) {
     const auto none = std::nullopt;
     const std::vector<MoveCase> cases = {
-        {&product, "r111", none, none, "f11"},      // an only child: up shows the parent
-        {&product, "r101", "f11", none, "t1"},      // first: no previous
-        {&product, "r102", none, "f11", "t1"},      // last: no wrap, not on into t2
-        {&product, "t1", "t2", none, none},         // top level: nothing above
-        {&product, "r3", none, "o1", none},         // the last top-level node
-        {&lesson, "rootlesson", none, none, none},  // the lesson root
-        {&lesson, "a1b2c3d4e5", none, none, "rootlesson"},
-        {&product, nullptr, none, none, none},    // no current node
-        {&product, "nowhere", none, none, none},  // missing from its sibling list
-        {&product, "o1", none, none, none},       // a parent the tree lacks
+        {&product, "r111", none, none, "f11", none, none},    // an only child: up shows the parent
+        {&product, "r101", "f11", none, "t1", none, "r102"},  // first: no previous
+        {&product, "f11", "r102", "r101", "t1", "r101", "r102"},
+        {&product, "r102", none, "f11", "t1", "r101", none},    // last: no wrap, not on into t2
+        {&product, "t1", "t2", none, none, none, "r3"},         // top level: nothing above
+        {&product, "r3", none, "o1", none, "t1", none},         // the last top-level node
+        {&lesson, "rootlesson", none, none, none, none, none},  // the lesson root
+        {&lesson, "a1b2c3d4e5", none, none, "rootlesson", none, none},
+        {&product, nullptr, none, none, none, none, none},    // no current node
+        {&product, "nowhere", none, none, none, none, none},  // missing from its sibling list
+        {&product, "o1", none, none, none, none, none},       // a parent the tree lacks
     };
     for (const auto& c : cases) {
         models::BaseData tree = *c.tree;
@@ -103,6 +106,8 @@ TEST(TreeMoves, StayAmongTheSiblingsAndStopAtTheTop) {
         EXPECT_EQ(models::sibling_target(tree, +1), c.next);
         EXPECT_EQ(models::sibling_target(tree, -1), c.previous);
         EXPECT_EQ(models::parent_target(tree), c.up);
+        EXPECT_EQ(models::end_sibling_target(tree, models::SiblingEnd::first), c.first);
+        EXPECT_EQ(models::end_sibling_target(tree, models::SiblingEnd::last), c.last);
     }
 }
 

@@ -1,0 +1,128 @@
+// The keys of a presenter remote and of the keyboard at the board, on the main page
+// and inside the resource frame: Page Down and → press the next button, Page Up and ←
+// the previous one, Home and End go to the first and last sibling, F5 and F11 press the
+// full-screen button, Escape leaves full screen, "B" and "." black the screen out until
+// the next key or click. A key goes to the server as the button's own event. Keys are
+// left alone when something else wants them: a text field, a tree, a slider, a dialog,
+// a page that handled the key itself, or Ctrl, Alt or Meta held. Runs once per page.
+(() => {
+  if (window.kestrovaPresenterKeys) return;
+
+  const buttons = { next: 'next_button', previous: 'previous_button', fullScreen: 'full_screen_button' };
+  // Whatever has keys of its own. Checked by its parts rather than by type, as the
+  // frame's elements belong to another window.
+  const ownKeys = 'input, textarea, select, [contenteditable]:not([contenteditable="false"]), [role="slider"],' +
+    ' [role="tree"], [role="treeitem"], [role="tablist"], [role="tab"], .q-dialog, .q-menu';
+
+  const press = (id) => {
+    const button = document.getElementById(id);
+    if (button && !button.disabled) button.click();
+  };
+  const toggleFullScreen = () => press(buttons.fullScreen);
+  // Home and End have no button: they go as events of the previous and next buttons.
+  const signal = (id, name) => {
+    const button = document.getElementById(id);
+    if (button && !button.disabled) button.dispatchEvent(new Event(name));
+  };
+
+  // Full screen shows no header.
+  const inFullScreen = () => {
+    const header = document.querySelector('.q-header');
+    return Boolean(header) && header.getClientRects().length === 0;
+  };
+
+  let black = null;
+  function blackOut() {
+    black = document.createElement('div');
+    black.id = 'black_screen';
+    black.style.cssText = 'position:fixed;inset:0;background:#000;z-index:10000;cursor:none';
+    // On the click, not the press, so that the click does not land on what lies below.
+    black.addEventListener('click', lightUp);
+    document.body.appendChild(black);
+  }
+  function lightUp() {
+    if (black) black.remove();
+    black = null;
+  }
+
+  function actionOf(event) {
+    switch (event.key) {
+      case 'PageDown': case 'ArrowRight': return () => press(buttons.next);
+      case 'PageUp': case 'ArrowLeft': return () => press(buttons.previous);
+      case 'Home': return () => signal(buttons.previous, 'first');
+      case 'End': return () => signal(buttons.next, 'last');
+      case 'F5': case 'F11': return event.repeat ? null : toggleFullScreen;
+      case 'Escape': return inFullScreen() ? toggleFullScreen : null;
+      default: break;
+    }
+    // By the key's place too, so that another keyboard layout blacks out as well.
+    if (event.code === 'KeyB' || event.code === 'Period' || event.key === 'b' || event.key === 'B' || event.key === '.')
+      return event.repeat ? null : blackOut;
+    return null;
+  }
+
+  function wantedElsewhere(event) {
+    if (event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return true;
+    const target = event.target;
+    return Boolean(target && target.nodeType === 1 && target.closest(ownKeys));
+  }
+
+  function onKey(event) {
+    if (black) {
+      // Any key brings the picture back, and does nothing else.
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      if (!event.repeat) lightUp();
+      return;
+    }
+    if (wantedElsewhere(event)) return;
+    const action = actionOf(event);
+    if (!action) return;
+    event.preventDefault();
+    action();
+  }
+
+  // The black screen catches every key first; the rest waits until the page and its
+  // elements have had the key.
+  function listenIn(target) {
+    target.addEventListener('keydown', (event) => { if (black) onKey(event); }, true);
+    target.addEventListener('keydown', (event) => { if (!black) onKey(event); });
+  }
+  listenIn(window);
+
+  // The resource page is served from here, so its window can be listened to; each
+  // page loaded into the frame is a new window.
+  function listenInFrame(frame) {
+    let frameWindow = null;
+    try {
+      frameWindow = frame.contentWindow;
+      if (!frameWindow || !frameWindow.document || frameWindow.kestrovaKeysForwarded) return;
+      frameWindow.kestrovaKeysForwarded = true;
+    } catch (refused) {
+      return;  // a page of another origin keeps its keys
+    }
+    listenIn(frameWindow);
+  }
+  document.addEventListener('load', (event) => {
+    if (event.target && event.target.id === 'center_iframe') listenInFrame(event.target);
+  }, true);
+  const shown = document.getElementById('center_iframe');
+  if (shown) listenInFrame(shown);
+
+  // Leaving the page's full screen by the browser's own Escape brings the layout back,
+  // unless a press on its way already does.
+  let fullScreenElement = null;
+  // Whether the last press of the full-screen button, by key or by hand, went in.
+  let pressedIn = null;
+  document.addEventListener('click', (event) => {
+    if (event.target.closest && event.target.closest('#' + buttons.fullScreen)) pressedIn = !inFullScreen();
+  }, true);
+  document.addEventListener('fullscreenchange', () => {
+    const left = fullScreenElement;
+    fullScreenElement = document.fullscreenElement;
+    if (fullScreenElement || left !== document.documentElement || !inFullScreen()) return;
+    if (pressedIn !== false) toggleFullScreen();
+  });
+
+  window.kestrovaPresenterKeys = { blackedOut: () => black !== null };
+})()
