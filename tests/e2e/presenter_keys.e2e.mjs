@@ -68,7 +68,8 @@ async function refused(page, press, { then = 'PageDown', lands }) {
   await page.keyboard.press(then);
   await eventually(() => assert.ok(page.sentEvents.length > sent, 'the taken key was sent'));
   await waitShown(page, lands);
-  assert.deepEqual(page.sentEvents.slice(sent), ['click'], 'nothing was sent for the key left alone');
+  const sentFor = { Home: 'first', End: 'last' }[then] || 'click';
+  assert.deepEqual(page.sentEvents.slice(sent), [sentFor], 'nothing was sent for the key left alone');
 }
 
 test('on the main page: next, previous, first, last, full screen and the black screen', async (ctx) => {

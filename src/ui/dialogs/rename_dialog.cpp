@@ -18,11 +18,12 @@ RenameDialog build_rename_dialog(toolkit::Element& parent) {
     auto& dialog = parent.page().dialog(parent, {.persistent = true});
     auto& card = dialog.add("q-card").style("width: 720px; max-width: 90vw");
     card.add("q-card-section").add("div").classes("text-h6").text("Измените название и нажмите «ОК»");
-    auto& input = card.add("q-card-section")
-                      .classes("q-pt-none")
-                      .add("q-input")
-                      .classes("full-width")
-                      .props({{"modelValue", ""}, {"placeholder", "Введите название"}, {"clearable", true}});
+    auto& input =
+        card.add("q-card-section")
+            .classes("q-pt-none")
+            .add("q-input")
+            .classes("full-width")
+            .props({{"modelValue", ""}, {"placeholder", "Введите название"}, {"clearable", true}, {"autofocus", true}});
     toolkit::Dialog* rename = &dialog;
     toolkit::Element* field = &input;
     auto submit_text = [rename, field](toolkit::EventArgs) -> boost::asio::awaitable<void> {

@@ -56,6 +56,7 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::Up
       zoom_row(frame.content, views), dialogs(frame.content, state_.run, state_.documents),
       update_offer(page_, state_.run, state_.documents, frame.content, updates), drawing(frame.content, tools, views),
       drawer_toggle(DrawerToggle::build(frame.content)), header(frame.layout, state_.run.main_title, dialogs),
+      keyboard(page_, frame.layout, header, tree_tabs),
       capture(page_, state_.run, state_.documents, state_.flags, views), counter(tools, tree_tabs, state_.documents),
       presentation(page_, state_.run, state_.documents, state_.flags,
                    {header, tree_tabs, tool_columns, drawer_toggle, views}, tools),

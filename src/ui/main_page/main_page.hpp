@@ -8,6 +8,7 @@
 #include "ui/content/content_views.hpp"
 #include "ui/dialogs/dialogs.hpp"
 #include "ui/drawing/drawing_controls.hpp"
+#include "ui/keyboard/keyboard_use.hpp"
 #include "ui/lesson/lesson_archive_dialogs.hpp"
 #include "ui/lesson/lesson_viewer.hpp"
 #include "ui/main_page/header.hpp"
@@ -61,6 +62,7 @@ public:
     DrawingControls drawing;
     DrawerToggle drawer_toggle;
     Header header;
+    KeyboardUse keyboard;
 
     // What acts across the regions.
     StateCapture capture;

@@ -5,6 +5,7 @@
 #include "ui/toolkit/page.hpp"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace kestrova::ui::toolkit {
 
@@ -42,6 +43,16 @@ void Element::remove(Element& child) {
     children_.erase(found);
     owned->parent_ = nullptr;
     page_.release(std::move(owned));
+    changed();
+}
+
+void Element::move_child(Element& child, std::size_t position) {
+    auto found = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+    if (found == children_.end()) return;
+    auto owned = std::move(*found);
+    children_.erase(found);
+    children_.insert(children_.begin() + static_cast<std::ptrdiff_t>(std::min(position, children_.size())),
+                     std::move(owned));
     changed();
 }
 

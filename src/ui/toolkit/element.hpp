@@ -12,6 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include <concepts>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,9 @@ public:
     Element& add(std::string tag);
     void remove(Element& child);
     void clear();
+    // Moves a child to another place among its siblings (0: first, past the end: last),
+    // with all it holds. Only the order in the page changes, and with it the Tab order.
+    void move_child(Element& child, std::size_t position);
     [[nodiscard]] std::vector<Element*> children() const;
 
     // Props are JSON values. Names of Quasar components' props are kept in Vue's

@@ -4,6 +4,9 @@
 #include <boost/asio/io_context.hpp>
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 namespace kestrova::ui::toolkit {
 namespace {
 
@@ -106,6 +109,34 @@ TEST_F(ElementTest, RemovingForgetsTheWholeSubtree) {
     outer.add("a");
     outer.clear();
     EXPECT_EQ(page->element_count(), 2u);  // the root and outer
+}
+
+TEST_F(ElementTest, MovingAChildChangesOnlyTheOrder) {
+    auto& parent = page->add("div");
+    auto& a = parent.add("a");
+    auto& b = parent.add("b");
+    auto& c = parent.add("c");
+    const int inside = c.add("span").id();
+    auto& elsewhere = page->add("div");
+    const auto order = [&] { return parent.record()["children"]; };
+    struct Move {
+        Element* child;
+        std::size_t position;
+        Json order;
+    };
+    const std::vector<Move> moves = {
+        {&c, 0, {c.id(), a.id(), b.id()}},          // to the front
+        {&c, 1, {a.id(), c.id(), b.id()}},          // one on
+        {&a, 99, {c.id(), b.id(), a.id()}},         // past the end: last
+        {&b, 1, {c.id(), b.id(), a.id()}},          // where it is already
+        {&elsewhere, 0, {c.id(), b.id(), a.id()}},  // not a child: nothing moves
+    };
+    for (const auto& move : moves) {
+        parent.move_child(*move.child, move.position);
+        EXPECT_EQ(order(), move.order) << move.position;
+    }
+    EXPECT_NE(page->find(inside), nullptr) << "the moved child keeps what it holds";
+    EXPECT_EQ(elsewhere.parent(), &page->root());
 }
 
 TEST_F(ElementTest, DeepTreeIsTakenApartWithoutRecursion) {

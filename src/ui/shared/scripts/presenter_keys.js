@@ -109,19 +109,21 @@
   const shown = document.getElementById('center_iframe');
   if (shown) listenInFrame(shown);
 
-  // Leaving the page's full screen by the browser's own Escape brings the layout back,
-  // unless a press on its way already does.
+  // Leaving the page's full screen by the browser's own Escape brings the layout back.
+  // An exit that a press of the full-screen button asked for is no such Escape, even
+  // when it comes late, after the next press has gone in again.
   let fullScreenElement = null;
-  // Whether the last press of the full-screen button, by key or by hand, went in.
-  let pressedIn = null;
+  let askedExits = 0;
   document.addEventListener('click', (event) => {
-    if (event.target.closest && event.target.closest('#' + buttons.fullScreen)) pressedIn = !inFullScreen();
+    if (!event.target.closest || !event.target.closest('#' + buttons.fullScreen)) return;
+    if (inFullScreen() && document.fullscreenElement === document.documentElement) askedExits += 1;
   }, true);
   document.addEventListener('fullscreenchange', () => {
     const left = fullScreenElement;
     fullScreenElement = document.fullscreenElement;
-    if (fullScreenElement || left !== document.documentElement || !inFullScreen()) return;
-    if (pressedIn !== false) toggleFullScreen();
+    if (fullScreenElement || left !== document.documentElement) return;
+    if (askedExits > 0) askedExits -= 1;
+    else if (inFullScreen()) toggleFullScreen();
   });
 
   window.kestrovaPresenterKeys = { blackedOut: () => black !== null };
