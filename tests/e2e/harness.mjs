@@ -66,6 +66,16 @@ export async function eventually(check, limit = 10000) {
   }
 }
 
+// The names of the events a page sends to the server, in order, as they go.
+export function sentEventNames(page) {
+  const names = [];
+  page.on('websocket', (socket) => socket.on('framesent', (frame) => {
+    const message = JSON.parse(String(frame.payload));
+    if (message.type === 'event') names.push(message.name);
+  }));
+  return names;
+}
+
 export function screenshotter(folder) {
   fs.mkdirSync(folder, { recursive: true });
   return async (page, name) => {

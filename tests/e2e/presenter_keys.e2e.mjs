@@ -6,7 +6,7 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, test } from './harness.mjs';
+import { eventually, screenshotter, sentEventNames, test } from './harness.mjs';
 import { programRunner, runInBrowser } from './installed_program.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
@@ -22,17 +22,12 @@ function* allNodes(nodes) {
 }
 const label = (id) => [...allNodes(demo.tree)].find((n) => n.id === id).label;
 
-// The events the page sends, by the name of the event.
 async function openPage(ctx, url) {
   const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
   page.problems = [];
-  page.sentEvents = [];
+  page.sentEvents = sentEventNames(page);
   page.on('pageerror', (error) => page.problems.push(error.message));
   page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
-  page.on('websocket', (socket) => socket.on('framesent', (frame) => {
-    const message = JSON.parse(String(frame.payload));
-    if (message.type === 'event') page.sentEvents.push(message.name);
-  }));
   await page.goto(url);
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected && window.kestrovaPresenterKeys);
   return page;
