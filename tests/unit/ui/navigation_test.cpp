@@ -157,6 +157,34 @@ TEST_F(NavigationTest, NextAndPreviousStayAmongTheSiblings) {
     }
 }
 
+TEST_F(NavigationTest, TheFirstAndLastEventsOfTheButtonsGoToTheEndsOfTheSiblings) {
+    build_and_connect();
+    show("r102");
+    struct Step {
+        const toolkit::Element* button;
+        const char* event;
+        std::string lands_on;
+        std::string counter;
+    };
+    const std::vector<Step> steps = {
+        {&ui->tools.previous_button, "first", "r101", "1 | 3"},
+        {&ui->tools.previous_button, "first", "r101", "1 | 3"},  // already there: nothing
+        {&ui->tools.next_button, "last", "r103", "3 | 3"},
+        {&ui->tools.next_button, "last", "r103", "3 | 3"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(std::string(step.event) + " to " + step.lands_on);
+        const std::size_t asked = captures_asked();
+        const bool moves = step.lands_on != models::text_of(state.documents.product_tree.cur_id);
+        event(*step.button, step.event);
+        ASSERT_TRUE(drive([&] { return frame_source().find("#/" + step.lands_on) != std::string::npos; }));
+        settle();
+        EXPECT_EQ(state.documents.product_tree.cur_id, models::Value(step.lands_on));
+        EXPECT_EQ(ui->tools.counter.text(), step.counter);
+        EXPECT_EQ(captures_asked(), asked + (moves ? 1 : 0)) << "the state is captured as for the buttons";
+    }
+}
+
 TEST_F(NavigationTest, UpShowsTheParentsCardsAndStopsAtTheTop) {
     build_and_connect();
     show("r211");
