@@ -130,7 +130,7 @@
     Quasar.Notify.create({
       message: message.text,
       type: message.level,
-      multiLine: message.text.includes('\n'),
+      multiLine: message.multiLine === true || message.text.includes('\n'),
       classes: 'page-notify',
     });
   }

@@ -64,7 +64,9 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::Up
       lesson_viewer(page_, state_.run, state_.documents, {tree_tabs, views, header, counter, capture}),
       lesson_archives(page_, state_, frame.content, tool_columns.lesson, tree_tabs),
       navigator(page_, state_.run, state_.documents, state_.flags,
-                {tree_tabs, tool_columns, tools, views, header, counter, capture, lesson_viewer}) {}
+                {tree_tabs, tool_columns, tools, views, header, counter, capture, lesson_viewer}),
+      lesson_editing(page_, frame.content, state_.run, state_.documents, state_.flags,
+                     {tool_columns, tree_tabs, dialogs, lesson_viewer}) {}
 
 std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state,
                                           update::UpdateClient* updates) {

@@ -10,6 +10,7 @@
 #include "ui/drawing/drawing_controls.hpp"
 #include "ui/keyboard/keyboard_use.hpp"
 #include "ui/lesson/lesson_archive_dialogs.hpp"
+#include "ui/lesson/lesson_editing.hpp"
 #include "ui/lesson/lesson_viewer.hpp"
 #include "ui/main_page/header.hpp"
 #include "ui/main_page/right_tool_column.hpp"
@@ -72,6 +73,7 @@ public:
     LessonViewer lesson_viewer;
     LessonArchiveDialogs lesson_archives;
     Navigator navigator;
+    LessonEditing lesson_editing;
 };
 
 // Builds the whole page and shows the product tree's current node; the page keeps

@@ -121,8 +121,8 @@ boost::asio::awaitable<JsResult> Page::eval_js(std::string code, std::chrono::mi
     co_return models::Failure{"страница не ответила за " + std::to_string(limit.count()) + " мс"};
 }
 
-void Page::notify(std::string text, std::string type) {
-    post_message(protocol::notify(std::move(text), std::move(type)));
+void Page::notify(std::string text, std::string type, bool multi_line) {
+    post_message(protocol::notify(std::move(text), std::move(type), multi_line));
 }
 
 void Page::download(std::filesystem::path file, std::string filename) {

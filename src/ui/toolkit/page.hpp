@@ -96,8 +96,9 @@ public:
     void call_js(std::string_view function, const Args&... args) {
         run_js(js_call(function, args...));
     }
-    // A toast; type "positive" or "negative" (or another Quasar type); may hold line breaks.
-    void notify(std::string text, std::string type = "positive");
+    // A toast; type "positive" or "negative" (or another Quasar type). One with line
+    // breaks, or asked for as multi-line, is laid out as several lines.
+    void notify(std::string text, std::string type = "positive", bool multi_line = false);
     // Offers a file to the user through a one-time address.
     void download(std::filesystem::path file, std::string filename);
     void navigate(std::string url);

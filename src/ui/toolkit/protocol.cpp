@@ -16,8 +16,10 @@ Json js(std::string code, std::optional<long long> request) {
     return message;
 }
 
-Json notify(std::string text, std::string level) {
-    return {{"type", "notify"}, {"text", std::move(text)}, {"level", std::move(level)}};
+Json notify(std::string text, std::string level, bool multi_line) {
+    Json message = {{"type", "notify"}, {"text", std::move(text)}, {"level", std::move(level)}};
+    if (multi_line) message["multiLine"] = true;
+    return message;
 }
 
 Json download(std::string url, std::string filename) {

@@ -1,0 +1,117 @@
+#include "ui/lesson/lesson_editing.hpp"
+
+#include "ui/lesson/new_lesson_dialog.hpp"
+#include "ui/lesson/received_file.hpp"
+#include "ui/navigation/node_ids.hpp"
+#include "ui/navigation/tree_nodes.hpp"
+#include "ui/toolkit/tree_view.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace kestrova::ui {
+namespace {
+
+using toolkit::Element;
+using toolkit::Json;
+
+// Normal: purple outline and icon on white. Pressed, while the box is shown: white
+// outline and icon on purple.
+void show_upload_button_pressed(Element& button, bool pressed) {
+    button.prop("color", pressed ? "white" : "purple");
+    if (pressed) button.remove_classes("bg-white").classes("bg-purple");
+    else button.remove_classes("bg-purple").classes("bg-white");
+}
+
+}  // namespace
+
+LessonEditing::LessonEditing(toolkit::Page& page, Element& content, const state::RunSettings& run,
+                             state::Documents& documents, const state::ProgramFlags& flags,
+                             const EditedParts& parts)
+    : page_(page),
+      run_(run),
+      documents_(documents),
+      flags_(flags),
+      lesson_tree_(parts.tree_tabs.lesson_tree),
+      uploader_(parts.tree_tabs.media_uploader),
+      upload_button_(parts.tool_columns.lesson.upload_button),
+      rename_(parts.dialogs.rename),
+      lesson_items_(parts.lesson_items),
+      new_lesson_(build_new_lesson_dialog(content)),
+      editor_(documents.lesson, run.user_directory) {
+    const LessonToolColumn& buttons = parts.tool_columns.lesson;
+    parts.tool_columns.product.add_to_lesson_button.on("click", [this] { add_resource(); });
+    buttons.new_folder_button.on("click", [this] { add_folder(); });
+    buttons.new_text_button.on("click", [this] { add_text_note(); });
+    buttons.upload_button.on("click", [this] { toggle_uploader(); });
+    buttons.rename_button.on("click", [this] { return rename_selected(); });
+    buttons.move_up_button.on("click", [this] { move_selected(lesson::MoveDirection::up); });
+    buttons.move_down_button.on("click", [this] { move_selected(lesson::MoveDirection::down); });
+    buttons.delete_button.on("click", [this] { return remove_selected(); });
+    buttons.new_lesson_button.on("click", [this] { return ask_for_new_lesson(); });
+    uploader_.on_upload([this](toolkit::UploadedFile file) { return receive(std::move(file)); });
+}
+
+std::string LessonEditing::selected_id() const {
+    const models::Value id = node_id_of(lesson_tree_.prop("selected"));
+    return id.is_text() ? std::string(id.as_text()) : std::string();
+}
+
+// In the order of the placement: the silent selection, the item shown while the
+// lesson tab is open, the view refreshed from its list; then the toast.
+void LessonEditing::show(const lesson::EditOutcome& outcome) {
+    if (outcome.placed_selected_silently) toolkit::tree_select(lesson_tree_, Json(outcome.placed));
+    if (!outcome.placed.empty() && flags_.current_tab == "l") lesson_items_.load(outcome.placed);
+    if (!outcome.expand.empty()) toolkit::tree_expand(lesson_tree_, Json(outcome.expand));
+    if (outcome.changed) refresh_tree(lesson_tree_, *documents_.lesson.data);
+    if (outcome.notice) page_.notify(outcome.notice->text, outcome.notice->role, outcome.notice->multi_line);
+}
+
+void LessonEditing::add_resource() { show(editor_.add_resource(documents_.product_tree, selected_id())); }
+
+void LessonEditing::add_folder() { show(editor_.add_folder()); }
+
+void LessonEditing::add_text_note() { show(editor_.add_text_note(selected_id())); }
+
+void LessonEditing::toggle_uploader() {
+    const bool shown = uploader_.visible();
+    if (shown) uploader_.call("reset");
+    uploader_.visible(!shown);
+    show_upload_button_pressed(upload_button_, !shown);
+}
+
+boost::asio::awaitable<void> LessonEditing::receive(toolkit::UploadedFile file) {
+    const models::Expected<std::filesystem::path> received = write_received_file(run_.user_directory, file.content);
+    if (!received) {
+        spdlog::error("Ошибка записи {}/{}", run_.user_directory, file.name);
+        spdlog::error("{}", received.reason());
+        co_return;
+    }
+    show(editor_.add_received_file(selected_id(), file.name, *received));
+}
+
+boost::asio::awaitable<void> LessonEditing::rename_selected() {
+    const std::string id = selected_id();
+    const std::optional<std::string> label = editor_.label_to_rename(id);
+    if (!label) co_return;
+    rename_.input.prop("modelValue", *label);
+    rename_.dialog.open();
+    const Json answer = co_await rename_.dialog.result();
+    if (!answer.is_string() || answer.get<std::string>() == "No") co_return;
+    show(editor_.rename(id, answer.get<std::string>()));
+}
+
+void LessonEditing::move_selected(lesson::MoveDirection direction) { show(editor_.move(selected_id(), direction)); }
+
+boost::asio::awaitable<void> LessonEditing::remove_selected() {
+    const lesson::EditOutcome outcome = editor_.remove(selected_id());
+    if (outcome.ask_new_lesson) co_await ask_for_new_lesson();
+    else show(outcome);
+}
+
+boost::asio::awaitable<void> LessonEditing::ask_for_new_lesson() {
+    new_lesson_.open();
+    const Json answer = co_await new_lesson_.result();
+    if (answer == Json(true)) show(editor_.start_new_lesson());
+}
+
+}  // namespace kestrova::ui

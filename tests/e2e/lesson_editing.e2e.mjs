@@ -1,0 +1,369 @@
+// Editing «Мой урок» in the installed program: a resource added from the product tab
+// (a topic refused), a folder, a text note, pictures and sounds through the upload box
+// (its button's two looks), renaming with "Ок", Enter and "Отмена", moves into and
+// out of a folder and at the edges, deleting, and a new lesson with both answers.
+// After each kind of edit the lesson file and the tree view agree, and a reload
+// shows the lesson kept.
+// Usage: node lesson_editing.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import path from 'node:path';
+import { eventually, screenshotter, test } from './harness.mjs';
+import { programRunner, runInBrowser } from './installed_program.mjs';
+import { allNodes } from './stage_variant.mjs';
+
+const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
+const shot = screenshotter(screenshotFolder);
+const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
+const { start, cleanUp } = programRunner(stage, catalogueJson);
+const node = (id) => [...allNodes(demo.tree)].find((n) => n.id === id);
+const userFolder = (home) => path.join(home, 'kestrova', demo.short_name, 'my_lesson');
+
+// A tiny picture that browsers show: one red pixel.
+const picture = Buffer.from(
+  'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+
+async function openPage(ctx, url) {
+  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
+  page.problems = [];
+  page.on('pageerror', (error) => page.problems.push(error.message));
+  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
+  await page.goto(url);
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  return page;
+}
+
+const productPanel = (page) => page.locator('#left_tree .q-tab-panel').filter({ has: page.locator('input[placeholder="Фильтр"]') });
+const lessonPanel = (page) => page.locator('#left_tree .q-tab-panel').filter({ has: page.locator('.q-uploader') });
+const treeLabel = (panel, label) => panel.locator('.q-tree__node-header-content').getByText(label, { exact: true });
+const toolButton = (page, icon) => page.locator('.q-page-sticky .q-btn:visible').filter({ hasText: new RegExp(`^${icon}$`) });
+const tab = (page, i) => page.locator('.q-tab').nth(i);
+
+async function expectToast(page, text, colour) {
+  const toast = page.locator('.q-notification').filter({ hasText: text }).last();
+  await eventually(async () => {
+    assert.equal((await toast.locator('.q-notification__message').innerText()).trim(), text);
+    assert.match(await toast.getAttribute('class'), new RegExp(`bg-${colour}`));
+  });
+  return toast;
+}
+
+// The toasts go, so that the next ones and the screenshots stand alone.
+async function dismissToasts(page) {
+  await page.evaluate(() => document.querySelectorAll('.q-notification').forEach((toast) => toast.remove()));
+}
+
+// A lesson tree written as text: labels, a folder's children in brackets.
+function shapeOf(nodes) {
+  return nodes.map((n) => n.label + (n.children && n.children.length ? `[${shapeOf(n.children)}]` : '')).join(', ');
+}
+
+const dump = (file) => JSON.parse(execFileSync(path.join(stage, 'kestrova-catalogue'), ['dump', file], { encoding: 'utf8' }));
+const lessonFile = (home) => dump(path.join(userFolder(home), 'my_lesson.m')).data;
+
+// The lesson tree view as the same text, read from the nesting of its nodes.
+const viewShape = (page) => lessonPanel(page).locator('.q-tree').evaluate((tree) => {
+  const shape = (children) => [...children].filter((n) => n.classList.contains('q-tree__node')).map((n) => {
+    const label = n.querySelector(':scope > .q-tree__node-header .q-tree__node-header-content').innerText.trim();
+    const below = n.querySelector(':scope > .q-tree__node-collapsible > .q-tree__children');
+    const inner = below ? shape(below.children) : '';
+    return label + (inner ? `[${inner}]` : '');
+  }).join(', ');
+  return shape(tree.children);
+});
+
+// The file and the view both show the lesson as expected.
+async function expectLesson(page, home, expected) {
+  await eventually(async () => {
+    assert.equal(shapeOf(lessonFile(home)), expected);
+    assert.equal(await viewShape(page), expected);
+  });
+}
+
+const selectedLabel = (page) => lessonPanel(page).locator('.q-tree__node--selected .q-tree__node-header-content').first().innerText();
+
+async function selectInLesson(page, label) {
+  if ((await lessonPanel(page).locator('.q-tree__node--selected').count()) > 0 && (await selectedLabel(page)).trim() === label) return;
+  await treeLabel(lessonPanel(page), label).click();
+  await eventually(async () => assert.equal((await selectedLabel(page)).trim(), label));
+}
+
+async function toLessonTab(page) {
+  await tab(page, 2).click();
+  await eventually(async () => assert.ok(await toolButton(page, 'create_new_folder').isVisible()));
+}
+
+async function reloaded(page) {
+  await page.reload();
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  await toLessonTab(page);
+}
+
+const itemIn = (nodes, label) => [...allNodes(nodes)].find((n) => n.label === label);
+
+test('resources, a folder, a note and uploads are added where the selection says, written at once and kept over a reload', async (ctx) => {
+  const program = await start(stage);
+  const page = await openPage(ctx, program.url);
+  const resource = node('r101');
+  const topic = node('t1');
+
+  // From the product tab: a resource is added, a topic refused.
+  await treeLabel(productPanel(page), resource.label).click();
+  await toolButton(page, 'add_to_queue').click();
+  await expectToast(page, `Вы добавили «${resource.label}» в «Мой урок»`, 'positive');
+  await treeLabel(productPanel(page), topic.label).click();
+  await eventually(async () => assert.equal(await page.locator('.q-header .column > div').nth(1).innerText(), topic.label));
+  await toolButton(page, 'add_to_queue').click();
+  await expectToast(page, 'В урок можно добавить только ресурс, но не тему', 'negative');
+  const added = itemIn(lessonFile(program.home), resource.label);
+  assert.equal(added.url, resource.url);
+  assert.equal(added.type, 'resource');
+  assert.equal(added.icon, 'web_asset');
+  assert.equal(added.parent, 'rootlesson');
+  assert.match(added.id, /^([b-df-hj-np-tv-z][aeiou][0-9][b-df-hj-np-tv-z][aeiou]){2}$/);
+  await dismissToasts(page);
+
+  // The lesson tab: a folder goes to the end of the root whatever is selected.
+  await toLessonTab(page);
+  await expectLesson(page, program.home, `Мой урок[${resource.label}]`);
+  await selectInLesson(page, resource.label);
+  await toolButton(page, 'create_new_folder').click();
+  await expectToast(page, 'Вы добавили «Новая папка» в «Мой урок»', 'positive');
+  await expectLesson(page, program.home, `Мой урок[${resource.label}, Новая папка]`);
+
+  // The folder selected: the note goes into it, and its file is made empty.
+  await selectInLesson(page, 'Новая папка');
+  await toolButton(page, 'notes').click();
+  await expectToast(page, 'Вы добавили «Текстовую заметку» в «Мой урок»', 'positive');
+  await expectLesson(page, program.home, `Мой урок[${resource.label}, Новая папка[Текстовая заметка]]`);
+  const note = itemIn(lessonFile(program.home), 'Текстовая заметка');
+  assert.equal(note.url, path.join(userFolder(program.home), note.id + '.t'));
+  assert.equal(fs.readFileSync(note.url, 'utf8'), '');
+  await dismissToasts(page);
+
+  // The upload box: the button shows it, pressed; the box offers the lesson's kinds.
+  const uploadButton = toolButton(page, 'add_circle');
+  const uploader = lessonPanel(page).locator('.q-uploader');
+  assert.equal(await uploader.isVisible(), false);
+  assert.match(await uploadButton.getAttribute('class'), /bg-white/);
+  assert.match(await uploadButton.getAttribute('class'), /text-purple/);
+  await uploadButton.click();
+  await eventually(async () => assert.ok(await uploader.isVisible()));
+  assert.match(await uploadButton.getAttribute('class'), /bg-purple/);
+  assert.match(await uploadButton.getAttribute('class'), /text-white/);
+  assert.equal(await uploader.locator('input[type=file]').getAttribute('accept'),
+    '.jpeg,.png,.mp3,.wav,.ogg,.mp4,.m4v,.webm,.txt,.md,.html');
+  await shot(page, 'lesson-upload-box');
+
+  // An item directly under the root selected: an upload goes to the end of the root
+  // and takes the selection. Two files of one name both stay.
+  const upload = async (name, mimeType, buffer) => {
+    await uploader.locator('input[type=file]').setInputFiles([{ name, mimeType, buffer }]);
+    await expectToast(page, `Вы добавили «${name}» в «Мой урок»`, 'positive');
+  };
+  await selectInLesson(page, resource.label);
+  await upload('фото.png', 'image/png', picture);
+  await expectLesson(page, program.home, `Мой урок[${resource.label}, Новая папка[Текстовая заметка], фото.png]`);
+  await eventually(async () => assert.equal((await selectedLabel(page)).trim(), 'фото.png'));
+  await upload('звук.ogg', 'audio/ogg', Buffer.from('OggS-первый'));
+  await expectLesson(page, program.home,
+    `Мой урок[${resource.label}, Новая папка[Текстовая заметка], фото.png, звук.ogg]`);
+  await eventually(async () => assert.equal((await selectedLabel(page)).trim(), 'звук.ogg'));
+  const photo = itemIn(lessonFile(program.home), 'фото.png');
+  assert.deepEqual([photo.type, photo.icon, photo.url], ['image', 'landscape', path.join(userFolder(program.home), 'фото.png')]);
+  assert.deepEqual(fs.readFileSync(photo.url), picture);
+  const sound = itemIn(lessonFile(program.home), 'звук.ogg');
+  assert.deepEqual([sound.type, sound.icon], ['audio', 'music_note']);
+
+  await selectInLesson(page, 'Новая папка');
+  await upload('фото.png', 'image/png', Buffer.from('второе'));
+  await expectLesson(page, program.home,
+    `Мой урок[${resource.label}, Новая папка[Текстовая заметка, фото.png], фото.png, звук.ogg]`);
+  assert.deepEqual(fs.readFileSync(photo.url), picture);
+  assert.equal(fs.readFileSync(path.join(userFolder(program.home), 'фото (2).png'), 'utf8'), 'второе');
+  assert.deepEqual(fs.readdirSync(userFolder(program.home)).filter((name) => name.startsWith('.upload-')), []);
+  await dismissToasts(page);
+  await shot(page, 'lesson-items-added');
+
+  // The button again: the box goes, its list emptied, the button looks as before.
+  await uploadButton.click();
+  await eventually(async () => assert.equal(await uploader.isVisible(), false));
+  assert.match(await uploadButton.getAttribute('class'), /bg-white/);
+  assert.match(await uploadButton.getAttribute('class'), /text-purple/);
+  await uploadButton.click();
+  await eventually(async () => assert.ok(await uploader.isVisible()));
+  assert.equal(await uploader.locator('.q-uploader__file').count(), 0);
+  await uploadButton.click();
+
+  // A reload shows the lesson the file holds: everything was written at once.
+  await reloaded(page);
+  await expectLesson(page, program.home,
+    `Мой урок[${resource.label}, Новая папка[Текстовая заметка, фото.png], фото.png, звук.ogg]`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('renaming with "Ок", Enter and "Отмена"; the name kept over a reload', async (ctx) => {
+  const program = await start(stage);
+  const page = await openPage(ctx, program.url);
+  await toLessonTab(page);
+  await toolButton(page, 'create_new_folder').click();
+  await expectLesson(page, program.home, 'Мой урок[Новая папка]');
+
+  const dialog = page.locator('.q-dialog').filter({ hasText: 'Измените название и нажмите «ОК»' });
+  const input = dialog.locator('input[placeholder="Введите название"]');
+  async function openRename(label) {
+    await selectInLesson(page, label);
+    await toolButton(page, 'border_color').click();
+    await eventually(async () => assert.equal(await input.inputValue(), label));
+  }
+
+  await openRename('Новая папка');
+  await shot(page, 'lesson-rename-dialog');
+  await input.fill('Опыты');
+  await dialog.getByRole('button', { name: 'Ок' }).click();
+  await expectLesson(page, program.home, 'Мой урок[Опыты]');
+  await eventually(async () => assert.equal(await dialog.count(), 0));
+
+  await openRename('Опыты');
+  await input.fill('Опыты с водой');
+  await input.press('Enter');
+  await expectLesson(page, program.home, 'Мой урок[Опыты с водой]');
+
+  await openRename('Опыты с водой');
+  await input.fill('не то');
+  await dialog.getByRole('button', { name: 'Отмена' }).click();
+  await eventually(async () => assert.equal(await dialog.count(), 0));
+  await expectLesson(page, program.home, 'Мой урок[Опыты с водой]');
+
+  // The root's label changes like any other.
+  await openRename('Мой урок');
+  await input.fill('Урок 7');
+  await dialog.getByRole('button', { name: 'Ок' }).click();
+  await expectLesson(page, program.home, 'Урок 7[Опыты с водой]');
+
+  await reloaded(page);
+  await expectLesson(page, program.home, 'Урок 7[Опыты с водой]');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('moves carry an item into and out of a folder, stop at the edges and are kept over a reload; deleting removes its file', async (ctx) => {
+  const program = await start(stage);
+  const page = await openPage(ctx, program.url);
+  await toLessonTab(page);
+  const uploadButton = toolButton(page, 'add_circle');
+  const uploader = lessonPanel(page).locator('.q-uploader');
+  await uploadButton.click();
+  await uploader.locator('input[type=file]').setInputFiles([
+    { name: 'a.png', mimeType: 'image/png', buffer: picture },
+  ]);
+  await expectLesson(page, program.home, 'Мой урок[a.png]');
+  await toolButton(page, 'create_new_folder').click();
+  await expectLesson(page, program.home, 'Мой урок[a.png, Новая папка]');
+  await selectInLesson(page, 'Мой урок');
+  await uploader.locator('input[type=file]').setInputFiles([
+    { name: 'b.mp3', mimeType: 'audio/mpeg', buffer: Buffer.from('ID3') },
+  ]);
+  await expectLesson(page, program.home, 'Мой урок[a.png, Новая папка, b.mp3]');
+  await uploadButton.click();
+  await dismissToasts(page);
+
+  const up = toolButton(page, 'arrow_upward');
+  const down = toolButton(page, 'arrow_downward');
+  const steps = [
+    // [item, button, lesson after the press]
+    ['a.png', down, 'Мой урок[Новая папка[a.png], b.mp3]'],   // into the folder below, at its front
+    // The last of a folder first in its parent steps out past the next node, to the end.
+    ['a.png', down, 'Мой урок[Новая папка, b.mp3, a.png]'],
+    ['b.mp3', up, 'Мой урок[Новая папка[b.mp3], a.png]'],     // into the folder above, at its end
+    ['b.mp3', up, 'Мой урок[b.mp3, Новая папка, a.png]'],     // the folder's first steps out, before it
+    ['b.mp3', up, 'Мой урок[b.mp3, Новая папка, a.png]'],     // the first of the root stays
+    ['a.png', down, 'Мой урок[b.mp3, Новая папка, a.png]'],   // the last of the root stays
+    ['Мой урок', up, 'Мой урок[b.mp3, Новая папка, a.png]'],  // the root never moves
+    ['Мой урок', down, 'Мой урок[b.mp3, Новая папка, a.png]'],
+    ['Новая папка', up, 'Мой урок[Новая папка, b.mp3, a.png]'],
+    ['b.mp3', up, 'Мой урок[Новая папка[b.mp3], a.png]'],
+  ];
+  for (const [label, button, expected] of steps) {
+    await selectInLesson(page, label);
+    await button.click();
+    await expectLesson(page, program.home, expected);
+    // The selection stays on the moved item.
+    assert.equal((await selectedLabel(page)).trim(), label);
+  }
+
+  // A move into a closed folder opens it, so the item stays in sight.
+  await lessonPanel(page).locator('.q-tree__node-header').filter({ hasText: 'Новая папка' }).locator('.q-tree__arrow').click();
+  await eventually(async () => assert.equal(await treeLabel(lessonPanel(page), 'b.mp3').isVisible(), false));
+  await selectInLesson(page, 'a.png');
+  await up.click();
+  await expectLesson(page, program.home, 'Мой урок[Новая папка[b.mp3, a.png]]');
+  await eventually(async () => assert.ok(await treeLabel(lessonPanel(page), 'a.png').isVisible()));
+  assert.equal((await selectedLabel(page)).trim(), 'a.png');
+  await shot(page, 'lesson-moved-into-folder');
+
+  await reloaded(page);
+  await expectLesson(page, program.home, 'Мой урок[Новая папка[b.mp3, a.png]]');
+
+  // Deleting an item takes its file; a folder takes its items.
+  const a = itemIn(lessonFile(program.home), 'a.png');
+  await selectInLesson(page, 'a.png');
+  await toolButton(page, 'delete').click();
+  await expectLesson(page, program.home, 'Мой урок[Новая папка[b.mp3]]');
+  assert.equal(fs.existsSync(a.url), false);
+  await selectInLesson(page, 'Новая папка');
+  await toolButton(page, 'delete').click();
+  await expectLesson(page, program.home, 'Мой урок');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a new lesson asks first: "Отмена" keeps the lesson, "Я согласен" leaves only an empty root, also from deleting the root', async (ctx) => {
+  const program = await start(stage);
+  const page = await openPage(ctx, program.url);
+  await toLessonTab(page);
+  await toolButton(page, 'create_new_folder').click();
+  await toolButton(page, 'notes').click();
+  await expectLesson(page, program.home, 'Мой урок[Новая папка, Текстовая заметка]');
+  await dismissToasts(page);
+
+  const question = page.locator('.q-dialog').filter({ hasText: 'Обратите внимание: если вы не сохранили текущий урок он будет безвозвратно утерян' });
+  await toolButton(page, 'note_add').click();
+  await eventually(async () => assert.ok(await question.isVisible()));
+  await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
+  // Persistent: neither Escape nor a click beside it closes it.
+  await page.keyboard.press('Escape');
+  await page.mouse.click(20, 500);
+  assert.ok(await question.isVisible());
+  assert.match(await question.getByRole('button', { name: 'Я согласен' }).getAttribute('class'), /bg-negative/);
+  assert.match(await question.getByRole('button', { name: 'Отмена' }).getAttribute('class'), /bg-positive/);
+  const backdrop = await page.locator('.q-dialog__backdrop').evaluate((element) => getComputedStyle(element).backdropFilter);
+  assert.match(backdrop, /blur/);
+  await shot(page, 'lesson-new-lesson-dialog');
+  await question.getByRole('button', { name: 'Отмена' }).click();
+  await eventually(async () => assert.equal(await question.count(), 0));
+  await expectLesson(page, program.home, 'Мой урок[Новая папка, Текстовая заметка]');
+
+  // Deleting the root asks the same.
+  await selectInLesson(page, 'Мой урок');
+  await toolButton(page, 'delete').click();
+  await eventually(async () => assert.ok(await question.isVisible()));
+  await question.getByRole('button', { name: 'Я согласен' }).click();
+  const toast = await expectToast(page, 'Вы «Новый урок» он будет храниться в разделе «Мой урок» до тех пор пока вы не создадите новый', 'positive');
+  assert.match(await toast.getAttribute('class'), /q-notification--multi-line/);
+  await expectLesson(page, program.home, 'Мой урок');
+  await eventually(async () => assert.equal(await question.count(), 0));
+  await shot(page, 'lesson-new-lesson');
+
+  // A later add lands in the new root; the reload shows the new lesson was written.
+  await toolButton(page, 'notes').click();
+  await expectLesson(page, program.home, 'Мой урок[Текстовая заметка]');
+  await reloaded(page);
+  await expectLesson(page, program.home, 'Мой урок[Текстовая заметка]');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+runInBrowser(cleanUp);
