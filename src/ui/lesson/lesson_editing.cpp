@@ -25,18 +25,10 @@ void show_upload_button_pressed(Element& button, bool pressed) {
 }  // namespace
 
 LessonEditing::LessonEditing(toolkit::Page& page, Element& content, const state::RunSettings& run,
-                             state::Documents& documents, const state::ProgramFlags& flags,
-                             const EditedParts& parts)
-    : page_(page),
-      run_(run),
-      documents_(documents),
-      flags_(flags),
-      lesson_tree_(parts.tree_tabs.lesson_tree),
-      uploader_(parts.tree_tabs.media_uploader),
-      upload_button_(parts.tool_columns.lesson.upload_button),
-      rename_(parts.dialogs.rename),
-      lesson_items_(parts.lesson_items),
-      new_lesson_(build_new_lesson_dialog(content)),
+                             state::Documents& documents, const state::ProgramFlags& flags, const EditedParts& parts)
+    : page_(page), run_(run), documents_(documents), flags_(flags), lesson_tree_(parts.tree_tabs.lesson_tree),
+      uploader_(parts.tree_tabs.media_uploader), upload_button_(parts.tool_columns.lesson.upload_button),
+      rename_(parts.dialogs.rename), lesson_items_(parts.lesson_items), new_lesson_(build_new_lesson_dialog(content)),
       editor_(documents.lesson, run.user_directory) {
     const LessonToolColumn& buttons = parts.tool_columns.lesson;
     parts.tool_columns.product.add_to_lesson_button.on("click", [this] { add_resource(); });
