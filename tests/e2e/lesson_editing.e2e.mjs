@@ -14,7 +14,14 @@ import { programRunner, runInBrowser } from './installed_program.mjs';
 import { allNodes } from './stage_variant.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
+const screenshot = screenshotter(screenshotFolder);
+// Taken once the page's transitions (a folder opening, a toast coming in) have ended.
+async function shot(page, name) {
+  await page.evaluate(() => Promise.all(document.getAnimations()
+    .filter((animation) => animation.effect && animation.effect.getTiming().iterations !== Infinity)
+    .map((animation) => animation.finished.catch(() => {}))));
+  return screenshot(page, name);
+}
 const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
 const { start, cleanUp } = programRunner(stage, catalogueJson);
 const node = (id) => [...allNodes(demo.tree)].find((n) => n.id === id);
@@ -59,19 +66,25 @@ function shapeOf(nodes) {
   return nodes.map((n) => n.label + (n.children && n.children.length ? `[${shapeOf(n.children)}]` : '')).join(', ');
 }
 
-const dump = (file) => JSON.parse(execFileSync(path.join(stage, 'kestrova-catalogue'), ['dump', file], { encoding: 'utf8' }));
+const dump = (file) => JSON.parse(execFileSync(path.join(stage, 'kestrova-catalogue'), ['dump', file],
+  { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
 const lessonFile = (home) => dump(path.join(userFolder(home), 'my_lesson.m')).data;
 
+// A node's label as its header shows it, after the icon.
+const labelText = (content) => [...content.childNodes]
+  .filter((child) => !(child.classList && child.classList.contains('q-icon'))).map((child) => child.textContent).join('').trim();
+
 // The lesson tree view as the same text, read from the nesting of its nodes.
-const viewShape = (page) => lessonPanel(page).locator('.q-tree').evaluate((tree) => {
+const viewShape = (page) => lessonPanel(page).locator('.q-tree').evaluate((tree, labelSource) => {
+  const labelOf = new Function(`return ${labelSource}`)();
   const shape = (children) => [...children].filter((n) => n.classList.contains('q-tree__node')).map((n) => {
-    const label = n.querySelector(':scope > .q-tree__node-header .q-tree__node-header-content').innerText.trim();
+    const label = labelOf(n.querySelector(':scope > .q-tree__node-header .q-tree__node-header-content'));
     const below = n.querySelector(':scope > .q-tree__node-collapsible > .q-tree__children');
     const inner = below ? shape(below.children) : '';
     return label + (inner ? `[${inner}]` : '');
   }).join(', ');
   return shape(tree.children);
-});
+}, labelText.toString());
 
 // The file and the view both show the lesson as expected.
 async function expectLesson(page, home, expected) {
@@ -81,12 +94,21 @@ async function expectLesson(page, home, expected) {
   });
 }
 
-const selectedLabel = (page) => lessonPanel(page).locator('.q-tree__node--selected .q-tree__node-header-content').first().innerText();
+const selectedLabel = (page) => lessonPanel(page).locator('.q-tree__node--selected .q-tree__node-header-content').first()
+  .evaluate((content, labelSource) => new Function(`return ${labelSource}`)()(content), labelText.toString());
 
 async function selectInLesson(page, label) {
   if ((await lessonPanel(page).locator('.q-tree__node--selected').count()) > 0 && (await selectedLabel(page)).trim() === label) return;
   await treeLabel(lessonPanel(page), label).click();
   await eventually(async () => assert.equal((await selectedLabel(page)).trim(), label));
+}
+
+// Opens a closed folder of the lesson view, as the user does with its arrow.
+async function openFolder(page, label) {
+  const arrow = lessonPanel(page).locator('.q-tree__node-header').filter({ has: page.locator('.q-tree__node-header-content').getByText(label, { exact: true }) })
+    .first().locator('.q-tree__arrow');
+  if (!/q-tree__arrow--rotate/.test(await arrow.getAttribute('class'))) await arrow.click();
+  await eventually(async () => assert.match(await arrow.getAttribute('class'), /q-tree__arrow--rotate/));
 }
 
 async function toLessonTab(page) {
@@ -136,6 +158,7 @@ test('resources, a folder, a note and uploads are added where the selection says
   await selectInLesson(page, 'Новая папка');
   await toolButton(page, 'notes').click();
   await expectToast(page, 'Вы добавили «Текстовую заметку» в «Мой урок»', 'positive');
+  await openFolder(page, 'Новая папка');
   await expectLesson(page, program.home, `Мой урок[${resource.label}, Новая папка[Текстовая заметка]]`);
   const note = itemIn(lessonFile(program.home), 'Текстовая заметка');
   assert.equal(note.url, path.join(userFolder(program.home), note.id + '.t'));
