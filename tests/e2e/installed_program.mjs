@@ -64,6 +64,18 @@ export function programRunner(stage, catalogueJson) {
   return { temporary, variant, start, cleanUp };
 }
 
+// A page of the program in the browser, connected, its script errors collected in
+// page.problems.
+export async function openPage(ctx, url) {
+  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
+  page.problems = [];
+  page.on('pageerror', (error) => page.problems.push(error.message));
+  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
+  await page.goto(url);
+  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  return page;
+}
+
 // Runs the registered cases in one browser and exits with their outcome.
 export async function runInBrowser(cleanUp) {
   const browser = await launchBrowser();

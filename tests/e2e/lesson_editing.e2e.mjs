@@ -10,7 +10,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { openPage, programRunner, runInBrowser } from './installed_program.mjs';
 import { allNodes } from './stage_variant.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
@@ -30,16 +30,6 @@ const userFolder = (home) => path.join(home, 'kestrova', demo.short_name, 'my_le
 // A tiny picture that browsers show: one red pixel.
 const picture = Buffer.from(
   'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
-
-async function openPage(ctx, url) {
-  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
-  await page.goto(url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
-  return page;
-}
 
 const productPanel = (page) => page.locator('#left_tree .q-tab-panel').filter({ has: page.locator('input[placeholder="Фильтр"]') });
 const lessonPanel = (page) => page.locator('#left_tree .q-tab-panel').filter({ has: page.locator('.q-uploader') });

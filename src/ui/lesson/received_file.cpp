@@ -1,6 +1,7 @@
 #include "ui/lesson/received_file.hpp"
 
-#include <fcntl.h>
+#include "models/whole_file.hpp"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,41 +9,21 @@
 #include <vector>
 
 namespace kestrova::ui {
-namespace {
-
-std::string failure_text(int error) { return std::strerror(error); }
-
-// Writes every byte, across short writes and interruptions; 0 or the error.
-int write_all(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return 0;
-}
-
-}  // namespace
 
 models::Expected<std::filesystem::path> write_received_file(const std::string& folder, std::string_view bytes) {
     // A leading dot: upload names may not start with one, so none can meet this file.
-    std::string name = folder + "/.upload-XXXXXX";
-    std::vector<char> pattern(name.begin(), name.end());
-    pattern.push_back('\0');
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) return models::Failure{failure_text(errno)};
-    name.assign(pattern.data());
-    int error = write_all(fd, bytes);
-    if (error == 0 && ::fsync(fd) != 0) error = errno;
-    if (::close(fd) != 0 && error == 0) error = errno;
-    if (error != 0) {
-        ::unlink(name.c_str());
-        return models::Failure{failure_text(error)};
+    std::string pattern = folder + "/.upload-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    const int reserved = ::mkstemp(name.data());
+    if (reserved < 0) return models::Failure{std::strerror(errno)};
+    ::close(reserved);
+    const std::string path(name.data());
+    if (const models::Status written = models::write_whole_file(path, bytes); !written) {
+        ::unlink(path.c_str());
+        return models::Failure{written.reason()};
     }
-    return std::filesystem::path(name);
+    return std::filesystem::path(path);
 }
 
 }  // namespace kestrova::ui
