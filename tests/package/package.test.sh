@@ -10,9 +10,13 @@ set -euo pipefail
 build=$1
 source_dir=$2
 work=$(mktemp -d)
-pids=()
+# The programs started, one id a line: start_program runs in a command substitution,
+# so a shell variable would not reach the clean-up.
+started=$work/started-programs
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  if [ -f "$started" ]; then
+    while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$started"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -24,7 +28,7 @@ ok() { echo "ok   $*"; }
 start_program() {
   local folder=$1 home=$2 out=$work/out-$RANDOM
   (cd "$folder" && HOME=$home exec ./kestrova --no-window >"$out" 2>&1) &
-  pids+=($!)
+  echo $! >>"$started"
   for _ in $(seq 1 200); do
     if [ -s "$out" ] && head -n 1 "$out" | grep -q '^http://localhost:'; then head -n 1 "$out"; return; fi
     sleep 0.1
