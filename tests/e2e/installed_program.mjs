@@ -5,7 +5,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
-import { closeOnSignal, launchBrowser, run } from './harness.mjs';
+import { closeOnSignal, launchBrowser, run, sentEventNames } from './harness.mjs';
 import { stageVariant } from './stage_variant.mjs';
 
 export function programRunner(stage, catalogueJson) {
@@ -65,10 +65,11 @@ export function programRunner(stage, catalogueJson) {
 }
 
 // A page of the program in the browser, connected, its script errors collected in
-// page.problems.
+// page.problems and the names of the events it sends in page.sentEvents.
 export async function openPage(ctx, url) {
   const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
   page.problems = [];
+  page.sentEvents = sentEventNames(page);
   page.on('pageerror', (error) => page.problems.push(error.message));
   page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
   await page.goto(url);

@@ -5,23 +5,12 @@
 // Usage: node keyboard_use.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER HOST_PROGRAM
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { eventually, screenshotter, sentEventNames, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { eventually, screenshotter, test } from './harness.mjs';
+import { openPage, programRunner, runInBrowser } from './installed_program.mjs';
 
 const [stage, catalogueJson, screenshotFolder, hostProgram] = process.argv.slice(2, 6).map((arg) => path.resolve(arg));
 const shot = screenshotter(screenshotFolder);
 const { start, cleanUp } = programRunner(stage, catalogueJson);
-
-async function openPage(ctx, url) {
-  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.problems = [];
-  page.sentEvents = sentEventNames(page);
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
-  await page.goto(url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
-  return page;
-}
 
 // What has the focus, in a word or two: "button:fullscreen", "tab:home", "node:<label>".
 const focused = (page) => page.evaluate(() => {

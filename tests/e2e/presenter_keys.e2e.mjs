@@ -6,8 +6,8 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, sentEventNames, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { eventually, screenshotter, test } from './harness.mjs';
+import { openPage as openProgramPage, programRunner, runInBrowser } from './installed_program.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
 const shot = screenshotter(screenshotFolder);
@@ -22,14 +22,10 @@ function* allNodes(nodes) {
 }
 const label = (id) => [...allNodes(demo.tree)].find((n) => n.id === id).label;
 
+// The program's page once its presenter keys are listening.
 async function openPage(ctx, url) {
-  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.problems = [];
-  page.sentEvents = sentEventNames(page);
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
-  await page.goto(url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected && window.kestrovaPresenterKeys);
+  const page = await openProgramPage(ctx, url);
+  await page.waitForFunction(() => window.kestrovaPresenterKeys);
   return page;
 }
 
