@@ -1,0 +1,99 @@
+#include "ui/toolkit/multipart_reader.hpp"
+
+#include "ui/toolkit/multipart_head.hpp"
+
+namespace kestrova::ui::toolkit {
+
+MultipartReader::MultipartReader(std::string_view boundary, Sink sink)
+    : delimiter_("\r\n--" + std::string(boundary)), sink_(std::move(sink)) {}
+
+std::size_t MultipartReader::fail(std::string reason) {
+    state_ = State::failed;
+    failure_ = std::move(reason);
+    return 0;
+}
+
+bool MultipartReader::feed(std::string_view piece) {
+    if (state_ == State::failed) return false;
+    // A piece read without carried bytes is worked on where it lies; only an
+    // unfinished tail is copied.
+    if (pending_.empty()) {
+        const std::size_t used = consume(piece);
+        if (state_ != State::failed) pending_.assign(piece.substr(used));
+    } else {
+        pending_.append(piece);
+        const std::size_t used = consume(pending_);
+        if (state_ != State::failed) pending_.erase(0, used);
+    }
+    return state_ != State::failed;
+}
+
+std::size_t MultipartReader::consume(std::string_view view) {
+    std::size_t at = 0;
+    for (;;) {
+        const std::string_view rest = view.substr(at);
+        switch (state_) {
+            case State::preamble: {
+                // The first delimiter may open the body without a line break before it.
+                const std::string_view opening = std::string_view(delimiter_).substr(2);
+                if (at_body_start_) {
+                    if (rest.size() < opening.size() && opening.starts_with(rest)) return at;
+                    at_body_start_ = false;
+                    if (rest.starts_with(opening)) {
+                        at += opening.size();
+                        state_ = State::after_delimiter;
+                        continue;
+                    }
+                }
+                const auto found = rest.find(delimiter_);
+                if (found == std::string_view::npos) {
+                    // Only a possible start of the delimiter need be kept.
+                    return rest.size() < delimiter_.size() ? at : at + rest.size() - (delimiter_.size() - 1);
+                }
+                at += found + delimiter_.size();
+                state_ = State::after_delimiter;
+                continue;
+            }
+            case State::after_delimiter:
+                if (rest.size() < 2) return at;
+                if (rest.starts_with("--")) {
+                    state_ = State::epilogue;
+                    continue;
+                }
+                if (!rest.starts_with("\r\n")) return fail("ошибка после границы части");
+                state_ = State::head;  // the line break stays: an empty head ends at once
+                continue;
+            case State::head: {
+                const auto end = rest.find("\r\n\r\n");
+                if (end == std::string_view::npos) {
+                    if (rest.size() > head_limit) return fail("заголовки части слишком длинны");
+                    return at;
+                }
+                bool form_data = false;
+                const FormPartHead head = parse_part_head(rest.substr(2, end > 2 ? end - 2 : 0), form_data);
+                if (!form_data) return fail("часть без Content-Disposition: form-data");
+                if (!sink_.part_begins(head)) return fail("чтение части прервано");
+                at += end + 4;
+                state_ = State::content;
+                continue;
+            }
+            case State::content: {
+                const auto found = rest.find(delimiter_);
+                if (found == std::string_view::npos) {
+                    const std::size_t safe = rest.size() < delimiter_.size() ? 0 : rest.size() - (delimiter_.size() - 1);
+                    if (safe > 0 && !sink_.content(rest.substr(0, safe))) return fail("чтение части прервано");
+                    return at + safe;
+                }
+                if (found > 0 && !sink_.content(rest.substr(0, found))) return fail("чтение части прервано");
+                if (!sink_.part_ends()) return fail("чтение части прервано");
+                at += found + delimiter_.size();
+                state_ = State::after_delimiter;
+                continue;
+            }
+            case State::epilogue: return view.size();
+            case State::failed: return at;
+        }
+    }
+}
+
+}  // namespace kestrova::ui::toolkit
