@@ -5,9 +5,11 @@
 #include "http/request_admission.hpp"
 #include "http/request_dispatch.hpp"
 #include "http/run_secret.hpp"
+#include "http/streamed_body.hpp"
 #include "http/websocket_session.hpp"
 
 #include <boost/asio/as_tuple.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 #include <spdlog/spdlog.h>
@@ -50,6 +52,29 @@ std::optional<Reply> read_failure_reply(const beast::error_code& ec) {
     if (ec.category() == parser_errors && ec != bhttp::error::end_of_stream && ec != bhttp::error::partial_message)
         return text_reply(bhttp::status::bad_request, "Неверный запрос");
     return std::nullopt;
+}
+
+// A client that asked may now send the body (curl does before large uploads, and
+// waits a second when nobody answers).
+asio::awaitable<bool> let_body_come(beast::tcp_stream& stream, const bhttp::request_header<>& head) {
+    if (!beast::iequals(head[bhttp::field::expect], "100-continue")) co_return true;
+    static constexpr std::string_view go_on = "HTTP/1.1 100 Continue\r\n\r\n";
+    const auto [ec, written] = co_await asio::async_write(stream, asio::buffer(go_on), use_tuple);
+    co_return !ec;
+}
+
+// After answering a request whose body was left unread: what is still on its way is
+// read and dropped for a while, so that closing does not reset the connection
+// before the client has read the answer.
+asio::awaitable<void> drop_rest_of_body(beast::tcp_stream& stream) {
+    beast::error_code ignored;
+    stream.socket().shutdown(tcp::socket::shutdown_send, ignored);
+    stream.expires_after(std::chrono::seconds(5));
+    std::vector<char> sink(64 * 1024);
+    for (;;) {
+        const auto [ec, read] = co_await stream.async_read_some(asio::buffer(sink), use_tuple);
+        if (ec) break;
+    }
 }
 
 }  // namespace
@@ -107,6 +132,31 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         if (admission.refusal) {
             co_await refuse(std::move(*admission.refusal), version);
             break;
+        }
+        if (!co_await let_body_come(stream, head)) break;
+        if (match.streaming) {
+            const bool head_only = head.method() == bhttp::verb::head;
+            StreamedBody body(stream, buffer, std::move(head_parser), admission.body_limit,
+                              state->options.request_timeout);
+            auto reply =
+                co_await dispatch_streamed_request(*state, *request, *match.streaming, body, admission.carries_secret);
+            if (state->stopping) break;
+            if (body.error()) {
+                if (auto failure = read_failure_reply(body.error())) co_await refuse(std::move(*failure), version);
+                break;
+            }
+            if (admission.hands_over_secret)
+                reply.head.set(bhttp::field::set_cookie, secret_cookie(state->options.secret, state->port));
+            const bool read_whole = body.done();
+            // True only when the connection may take another request.
+            const bool go_on =
+                co_await send_reply(stream, std::move(reply), version, read_whole && body.keep_alive(), head_only, output);
+            if (!read_whole) {
+                co_await drop_rest_of_body(stream);
+                co_return;
+            }
+            if (!go_on) break;
+            continue;
         }
         bhttp::request_parser<bhttp::string_body> parser(std::move(head_parser));
         parser.body_limit(admission.body_limit);

@@ -71,7 +71,11 @@ Admission admit_request(const ServerState& state, const Request& request, const 
     }
     // Whatever page the token opens (a 404 page too), its socket needs the cookie.
     admission.hands_over_secret = found == SecretFound::in_query;
-    admission.body_limit = match.options ? std::min(match.options->body_limit, state.options.body_limit) : 0;
+    // A body read whole is held in memory, so the server's limit bounds it; one read
+    // as it arrives is bounded by its route alone.
+    if (match.options)
+        admission.body_limit = match.streaming ? match.options->body_limit
+                                               : std::min(match.options->body_limit, state.options.body_limit);
     if (content_length && *content_length > admission.body_limit)
         admission.refusal = text_reply(bhttp::status::payload_too_large, "Запрос слишком велик");
     return admission;

@@ -35,11 +35,11 @@ asio::awaitable<Reply> error_reply(ServerState& state, const Request& request, c
 }
 
 // Runs a hook or route handler; a failure becomes the error page.
-asio::awaitable<Reply> handled(ServerState& state, const Handler& handler, const Request& request,
-                               bool carries_secret) {
+template <class Run>
+asio::awaitable<Reply> handled(ServerState& state, const Run& run, const Request& request, bool carries_secret) {
     std::exception_ptr failure;
     try {
-        co_return reply_from_response(co_await handler(request));
+        co_return reply_from_response(co_await run());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -50,7 +50,8 @@ asio::awaitable<Reply> handled(ServerState& state, const Handler& handler, const
 }
 
 asio::awaitable<Reply> not_found_reply(ServerState& state, const Request& request, bool carries_secret) {
-    if (state.not_found && carries_secret) co_return co_await handled(state, state.not_found, request, true);
+    if (state.not_found && carries_secret)
+        co_return co_await handled(state, [&] { return state.not_found(request); }, request, true);
     co_return text_reply(bhttp::status::not_found, "Не найдено");
 }
 
@@ -58,7 +59,8 @@ asio::awaitable<Reply> not_found_reply(ServerState& state, const Request& reques
 
 asio::awaitable<Reply> dispatch_request(ServerState& state, const Request& request, const RouteMatch& match,
                                         bool carries_secret) {
-    if (match.handler) co_return co_await handled(state, *match.handler, request, carries_secret);
+    if (match.handler)
+        co_return co_await handled(state, [&] { return (*match.handler)(request); }, request, carries_secret);
     if (match.folder) {
         std::optional<Reply> file;
         std::exception_ptr failure;
@@ -76,6 +78,12 @@ asio::awaitable<Reply> dispatch_request(ServerState& state, const Request& reque
         if (file) co_return std::move(*file);
     }
     co_return co_await not_found_reply(state, request, carries_secret);
+}
+
+asio::awaitable<Reply> dispatch_streamed_request(ServerState& state, const Request& request,
+                                                 const StreamingHandler& handler, BodyReader& body,
+                                                 bool carries_secret) {
+    co_return co_await handled(state, [&] { return handler(request, body); }, request, carries_secret);
 }
 
 }  // namespace kestrova::http

@@ -12,4 +12,9 @@ namespace kestrova::http {
 asio::awaitable<Reply> dispatch_request(ServerState& state, const Request& request, const RouteMatch& match,
                                         bool carries_secret);
 
+// A streaming route's handler, which reads the body itself.
+asio::awaitable<Reply> dispatch_streamed_request(ServerState& state, const Request& request,
+                                                 const StreamingHandler& handler, BodyReader& body,
+                                                 bool carries_secret);
+
 }  // namespace kestrova::http

@@ -16,7 +16,11 @@ bool under_folder(std::string_view path, std::string_view prefix) {
 }  // namespace
 
 void Router::add(std::string path, Handler handler, RouteOptions options) {
-    routes_[std::move(path)] = {std::move(handler), std::move(options)};
+    routes_[std::move(path)] = {std::move(handler), {}, std::move(options)};
+}
+
+void Router::add_streaming(std::string path, StreamingHandler handler, RouteOptions options) {
+    routes_[std::move(path)] = {{}, std::move(handler), std::move(options)};
 }
 
 void Router::add_static(std::string url_prefix, std::filesystem::path folder, Access access, Caching caching) {
@@ -54,11 +58,13 @@ RouteMatch Router::find(std::string_view path) const {
     };
     for (const auto& [route, entry] : routes_) {
         const bool hit = is_prefix_route(route) ? path.starts_with(route) : path == route;
-        if (hit) consider(route.size(), {&entry.handler, nullptr, &entry.options});
+        if (!hit) continue;
+        if (entry.streaming) consider(route.size(), {nullptr, &entry.streaming, nullptr, &entry.options});
+        else consider(route.size(), {&entry.handler, nullptr, nullptr, &entry.options});
     }
     for (const auto& folder : folders_)
         if (under_folder(path, folder.url_prefix))
-            consider(folder.url_prefix.size(), {nullptr, &folder, &folder.options});
+            consider(folder.url_prefix.size(), {nullptr, nullptr, &folder, &folder.options});
     return best;
 }
 

@@ -29,6 +29,7 @@ struct StaticFolder {
 
 struct HandlerRoute {
     Handler handler;
+    StreamingHandler streaming;  // set instead of handler for a body read as it arrives
     RouteOptions options;
 };
 
@@ -39,6 +40,7 @@ struct WebSocketRoute {
 
 struct RouteMatch {
     const Handler* handler = nullptr;
+    const StreamingHandler* streaming = nullptr;
     const StaticFolder* folder = nullptr;
     const RouteOptions* options = nullptr;  // set when a route or folder matched
 };
@@ -46,6 +48,7 @@ struct RouteMatch {
 class Router {
 public:
     void add(std::string path, Handler handler, RouteOptions options = {});
+    void add_streaming(std::string path, StreamingHandler handler, RouteOptions options = {});
     void add_static(std::string url_prefix, std::filesystem::path folder, Access access = Access::open,
                     Caching caching = Caching::revalidate);
     void add_named_files(std::string url_prefix, FileResolver resolver, Access access = Access::open);

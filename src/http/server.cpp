@@ -46,6 +46,10 @@ void Server::route(std::string path, Handler handler, RouteOptions options) {
     impl_->state->router.add(std::move(path), std::move(handler), std::move(options));
 }
 
+void Server::streaming_route(std::string path, StreamingHandler handler, RouteOptions options) {
+    impl_->state->router.add_streaming(std::move(path), std::move(handler), std::move(options));
+}
+
 void Server::static_route(std::string url_prefix, std::filesystem::path folder, Access access, Caching caching) {
     impl_->state->router.add_static(std::move(url_prefix), std::move(folder), access, caching);
 }

@@ -29,7 +29,7 @@ struct Request {
     std::string path;    // percent-decoded path, e.g. "/resources/a b.html"
     std::string query;   // raw query without '?'
     std::vector<Header> headers;
-    std::string body;  // request body (uploads); bounded by the server's limit
+    std::string body;  // request body of a whole-body route; bounded by the server's limit
 
     [[nodiscard]] std::optional<std::string> header(std::string_view name) const;
 };
@@ -45,6 +45,26 @@ struct Response {
 };
 
 using Handler = std::function<boost::asio::awaitable<Response>(const Request&)>;
+
+// One read of a request body that is taken as it arrives.
+struct BodyPiece {
+    std::string_view bytes;  // valid until the next read
+    bool end = false;        // the whole body has been read
+    std::string failure;     // set when reading failed: the client went, stalled or sent too much
+};
+
+// A request body read piece by piece, so that a body of any size passes through a
+// small buffer. Use only on the server's loop, and only while the handler runs.
+class BodyReader {
+public:
+    virtual ~BodyReader() = default;
+    virtual boost::asio::awaitable<BodyPiece> read() = 0;
+};
+
+// A route that takes its body through a reader instead of whole in Request::body.
+// Whatever the handler answers, a body that could not be read gets no answer
+// (the client is gone) or 413, and a body left unread closes the connection.
+using StreamingHandler = std::function<boost::asio::awaitable<Response>(const Request&, BodyReader&)>;
 
 // Who may use a route. Any program and any web page on the machine can reach
 // loopback; the run's secret tells the program's own pages from them.
@@ -91,7 +111,7 @@ struct WebSocketHandler {
 struct ServerOptions {
     std::string host = "localhost";
     std::uint16_t port = 0;                             // 0: an ephemeral port, see Server::port()
-    std::uint64_t body_limit = 512ull * 1024 * 1024;    // no route takes a larger request body
+    std::uint64_t body_limit = 512ull * 1024 * 1024;    // no whole-body route takes a larger request body
     std::chrono::milliseconds request_timeout{30'000};  // to receive one whole request
     // A new connection must send its first request head within this time.
     std::chrono::milliseconds first_request_timeout{5'000};
@@ -113,6 +133,8 @@ public:
 
     // An exact path ("/") or, ending in '/', a prefix ("/_page/"). Longest match wins.
     void route(std::string path, Handler handler, RouteOptions options = {});
+    // The same, with the body read as it arrives; only the route's own limit bounds it.
+    void streaming_route(std::string path, StreamingHandler handler, RouteOptions options = {});
     // Static files: every path starting with url_prefix is looked up under folder.
     void static_route(std::string url_prefix, std::filesystem::path folder, Access access = Access::open,
                       Caching caching = Caching::revalidate);

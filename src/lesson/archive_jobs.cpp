@@ -1,7 +1,6 @@
 #include "lesson/archive_jobs.hpp"
 
 #include "lesson/lesson_archive.hpp"
-#include "models/whole_file.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -95,22 +94,25 @@ std::string received_archive_name(std::string_view upload_name) {
     return name;
 }
 
-std::jthread start_lesson_unpacking(const LessonFolders& folders, std::string upload_name, std::string content,
-                                    PostToLoop post, ArchiveJobCallbacks callbacks) {
+std::jthread start_lesson_unpacking(const LessonFolders& folders, std::string_view upload_name,
+                                    const fs::path& received, PostToLoop post, ArchiveJobCallbacks callbacks) {
+    // Taken now, on the caller's thread: whoever received the file may remove it soon.
+    std::error_code ec;
+    fs::create_directories(folders.scratch_folder(), ec);
+    const std::string archive_path = folders.scratch_folder() + "/" + received_archive_name(upload_name);
+    if (!ec) fs::rename(received, archive_path, ec);
+    std::string not_taken = ec ? received.string() + ": " + ec.message() : std::string();
     return run_job(std::move(post), std::move(callbacks),
-                   [folders, name = received_archive_name(upload_name),
-                    content = std::move(content)](const archive::ProgressCallback& progress) {
-                       std::error_code ec;
-                       fs::create_directories(folders.scratch_folder(), ec);
-                       const std::string archive_path = folders.scratch_folder() + "/" + name;
+                   [folders, archive_path, not_taken = std::move(not_taken)](const archive::ProgressCallback& progress) {
                        bool ok = false;
-                       if (const auto stored = models::write_whole_file(archive_path, content); !stored) {
+                       if (!not_taken.empty()) {
                            spdlog::error("Ошибка при распаковке урока");
-                           spdlog::error("{}", stored.reason());
+                           spdlog::error("{}", not_taken);
                        } else {
                            ok = extract_zip_to_directory(archive_path, folders.user_directory, progress);
                        }
-                       fs::remove_all(folders.scratch_folder(), ec);  // a failure here is of no matter
+                       std::error_code ignored;
+                       fs::remove_all(folders.scratch_folder(), ignored);  // a failure here is of no matter
                        return ok;
                    });
 }

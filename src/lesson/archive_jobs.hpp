@@ -6,6 +6,7 @@
 #include "archive/archive_progress.hpp"
 #include "lesson/lesson_folders.hpp"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -26,11 +27,13 @@ bool prepare_scratch_folder_for_saving(const LessonFolders& folders);
 // Packs user_directory into folders.saved_archive(). The thread joins on destruction.
 std::jthread start_lesson_packing(const LessonFolders& folders, PostToLoop post, ArchiveJobCallbacks callbacks);
 
-// Stores the received archive in the scratch folder under the last part of its name,
-// unpacks it into user_directory and removes the scratch folder, whatever the outcome.
-// The caller reloads the lesson on the loop when done answers true.
-std::jthread start_lesson_unpacking(const LessonFolders& folders, std::string upload_name, std::string content,
-                                    PostToLoop post, ArchiveJobCallbacks callbacks);
+// Moves the received archive (a file on the same file system) into the scratch folder
+// under the last part of its name at once, unpacks it into user_directory and removes
+// the scratch folder, whatever the outcome. The caller reloads the lesson on the loop
+// when done answers true.
+std::jthread start_lesson_unpacking(const LessonFolders& folders, std::string_view upload_name,
+                                    const std::filesystem::path& received, PostToLoop post,
+                                    ArchiveJobCallbacks callbacks);
 
 // The last part of an uploaded file's name, safe to be a file name in the scratch folder.
 std::string received_archive_name(std::string_view upload_name);

@@ -100,7 +100,8 @@ LessonArchiveDialogs::LessonArchiveDialogs(toolkit::Page& page, state::ProgramSt
     tools.save_lesson_button.on("click", [this] { save(); });
     tools.load_lesson_button.on("click", [this] { load(); });
     cancel_button.on("click", [this] { loading.close(); });
-    uploader.on_upload([this](toolkit::UploadedFile upload) -> boost::asio::awaitable<void> {
+    // Received in the scratch folder, where unpacking takes the archive from.
+    uploader.on_upload(folders().scratch_folder(), [this](toolkit::UploadedFile upload) -> boost::asio::awaitable<void> {
         open(std::move(upload));
         co_return;
     });
@@ -164,7 +165,7 @@ void LessonArchiveDialogs::open(toolkit::UploadedFile upload) {
     installing_step.visible(true);
     const toolkit::PagePoster poster = page_.poster();
     job_ = lesson::start_lesson_unpacking(
-        folders(), std::move(upload.name), std::move(upload.content),
+        folders(), upload.name, upload.path,
         [poster](std::function<void()> work) { poster.post(std::move(work)); },
         {.progress = [this](const archive::ArchiveProgress& progress) { show_progress(installing_progress, progress); },
          .done = [this](bool ok) { opened(ok); }});

@@ -1,7 +1,6 @@
 #include "ui/lesson/lesson_editing.hpp"
 
 #include "ui/lesson/new_lesson_dialog.hpp"
-#include "ui/lesson/received_file.hpp"
 #include "ui/navigation/node_ids.hpp"
 #include "ui/navigation/tree_nodes.hpp"
 #include "ui/toolkit/tree_view.hpp"
@@ -40,7 +39,8 @@ LessonEditing::LessonEditing(toolkit::Page& page, Element& content, const state:
     buttons.move_down_button.on("click", [this] { move_selected(lesson::MoveDirection::down); });
     buttons.delete_button.on("click", [this] { return remove_selected(); });
     buttons.new_lesson_button.on("click", [this] { return ask_for_new_lesson(); });
-    uploader_.on_upload([this](toolkit::UploadedFile file) { return receive(std::move(file)); });
+    // Received straight into the lesson folder: taking a file in is then a rename.
+    uploader_.on_upload(run.user_directory, [this](toolkit::UploadedFile file) { return receive(std::move(file)); });
 }
 
 std::string LessonEditing::selected_id() const {
@@ -72,13 +72,8 @@ void LessonEditing::toggle_uploader() {
 }
 
 boost::asio::awaitable<void> LessonEditing::receive(toolkit::UploadedFile file) {
-    const models::Expected<std::filesystem::path> received = write_received_file(run_.user_directory, file.content);
-    if (!received) {
-        spdlog::error("Ошибка записи {}/{}", run_.user_directory, file.name);
-        spdlog::error("{}", received.reason());
-        co_return;
-    }
-    show(editor_.add_received_file(selected_id(), file.name, *received));
+    show(editor_.add_received_file(selected_id(), file.name, file.path));
+    co_return;
 }
 
 boost::asio::awaitable<void> LessonEditing::rename_selected() {

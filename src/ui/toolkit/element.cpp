@@ -212,8 +212,9 @@ Element& Element::add_handler(std::string event, EventHandler handler) {
     return *this;
 }
 
-Element& Element::on_upload(UploadHandler handler) {
+Element& Element::on_upload(std::filesystem::path folder, UploadHandler handler) {
     upload_handler_ = std::move(handler);
+    upload_folder_ = std::move(folder);
     props_["url"] = "/_upload/" + page_.id() + "/" + std::to_string(id_);
     if (!props_.contains("autoUpload")) props_["autoUpload"] = true;
     changed();

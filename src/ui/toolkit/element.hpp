@@ -13,6 +13,7 @@
 
 #include <concepts>
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -134,9 +135,12 @@ public:
         return add_handler(std::move(event), detail::to_event_handler(std::move(handler)));
     }
     // An upload box (q-uploader): the files are posted to an address of this page
-    // and element, and handler runs once per file, in order.
-    Element& on_upload(UploadHandler handler);
+    // and element and written as they arrive into hidden files in folder (made when
+    // missing); once a request's files are all whole on disk, handler runs once per
+    // file, in order. Put folder on the file system where the files will stay.
+    Element& on_upload(std::filesystem::path folder, UploadHandler handler);
     [[nodiscard]] const UploadHandler& upload_handler() const { return upload_handler_; }
+    [[nodiscard]] const std::filesystem::path& upload_folder() const { return upload_folder_; }
 
     // Keeps this element in step with a value it does not own: apply runs now with
     // the source's value, and again whenever the value differs from the one last
@@ -187,6 +191,7 @@ private:
     std::vector<std::string> models_;
     std::vector<std::pair<std::string, EventHandler>> handlers_;
     UploadHandler upload_handler_;
+    std::filesystem::path upload_folder_;
     std::unique_ptr<Dialog> dialog_;
 };
 

@@ -7,6 +7,14 @@ namespace kestrova::ui::toolkit {
 MultipartReader::MultipartReader(std::string_view boundary, Sink sink)
     : delimiter_("\r\n--" + std::string(boundary)), sink_(std::move(sink)) {}
 
+namespace {
+
+bool ends_delimiter(std::string_view after) {
+    return after.starts_with("--") || after.starts_with("\r\n") || after.front() == ' ' || after.front() == '\t';
+}
+
+}  // namespace
+
 std::size_t MultipartReader::fail(std::string reason) {
     state_ = State::failed;
     failure_ = std::move(reason);
@@ -31,7 +39,7 @@ bool MultipartReader::feed(std::string_view piece) {
 std::size_t MultipartReader::consume(std::string_view view) {
     std::size_t at = 0;
     for (;;) {
-        const std::string_view rest = view.substr(at);
+        std::string_view rest = view.substr(at);
         switch (state_) {
             case State::preamble: {
                 // The first delimiter may open the body without a line break before it.
@@ -55,6 +63,11 @@ std::size_t MultipartReader::consume(std::string_view view) {
                 continue;
             }
             case State::after_delimiter:
+                // Senders may pad the delimiter's line with blanks.
+                while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) {
+                    ++at;
+                    rest.remove_prefix(1);
+                }
                 if (rest.size() < 2) return at;
                 if (rest.starts_with("--")) {
                     state_ = State::epilogue;
@@ -78,16 +91,32 @@ std::size_t MultipartReader::consume(std::string_view view) {
                 continue;
             }
             case State::content: {
-                const auto found = rest.find(delimiter_);
-                if (found == std::string_view::npos) {
-                    const std::size_t safe = rest.size() < delimiter_.size() ? 0 : rest.size() - (delimiter_.size() - 1);
-                    if (safe > 0 && !sink_.content(rest.substr(0, safe))) return fail("чтение части прервано");
-                    return at + safe;
+                // A delimiter counts only where a line break or "--" follows it; elsewhere
+                // ("--boundaryX") its bytes are content.
+                std::size_t from = 0;
+                for (;;) {
+                    const auto found = rest.find(delimiter_, from);
+                    if (found == std::string_view::npos) {
+                        const std::size_t safe =
+                            rest.size() < delimiter_.size() ? 0 : rest.size() - (delimiter_.size() - 1);
+                        if (safe > 0 && !sink_.content(rest.substr(0, safe))) return fail("чтение части прервано");
+                        return at + safe;
+                    }
+                    const std::string_view after = rest.substr(found + delimiter_.size());
+                    if (after.size() < 2) {
+                        if (found > 0 && !sink_.content(rest.substr(0, found))) return fail("чтение части прервано");
+                        return at + found;  // the bytes after it decide
+                    }
+                    if (!ends_delimiter(after)) {
+                        from = found + 1;
+                        continue;
+                    }
+                    if (found > 0 && !sink_.content(rest.substr(0, found))) return fail("чтение части прервано");
+                    if (!sink_.part_ends()) return fail("чтение части прервано");
+                    at += found + delimiter_.size();
+                    state_ = State::after_delimiter;
+                    break;
                 }
-                if (found > 0 && !sink_.content(rest.substr(0, found))) return fail("чтение части прервано");
-                if (!sink_.part_ends()) return fail("чтение части прервано");
-                at += found + delimiter_.size();
-                state_ = State::after_delimiter;
                 continue;
             }
             case State::epilogue: return view.size();

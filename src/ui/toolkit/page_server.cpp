@@ -1,15 +1,15 @@
 #include "ui/toolkit/page_server.hpp"
 
 #include "ui/toolkit/asset_version.hpp"
-#include "ui/toolkit/multipart.hpp"
 #include "ui/toolkit/page_html.hpp"
 #include "ui/toolkit/protocol.hpp"
+#include "ui/toolkit/upload_receiver.hpp"
 
+#include <boost/asio/thread_pool.hpp>
 #include <boost/url/parse_query.hpp>
 #include <spdlog/spdlog.h>
 
 #include <charconv>
-#include <limits>
 #include <fstream>
 #include <sstream>
 #include <unordered_map>
@@ -37,6 +37,17 @@ std::optional<std::string> read_text(const std::filesystem::path& file) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Far beyond any video a class watches; the disk bounds uploads long before.
+constexpr std::uint64_t upload_limit = 1ull << 40;
+
+http::Response upload_failure_response(UploadFailure failure) {
+    switch (failure) {
+        case UploadFailure::malformed: return text_response(400, "Неверные данные формы");
+        case UploadFailure::no_room: return text_response(507, "Недостаточно места на диске");
+        default: return text_response(500, "Не удалось сохранить файл");
+    }
 }
 
 // "/_upload/PAGE/ELEMENT" -> PAGE and ELEMENT; "/_download/PAGE/TOKEN" likewise.
@@ -83,6 +94,8 @@ struct PageHost::Impl {
     std::string assets_path;
     std::string page_template;
     std::unordered_map<const http::WebSocket*, std::weak_ptr<Page>> sockets;
+    // Uploads are written here, so that a slow disk never holds the loop.
+    boost::asio::thread_pool disk{1};
 
     const std::string& html_template() {
         if (page_template.empty()) {
@@ -135,7 +148,7 @@ struct PageHost::Impl {
         }
     }
 
-    boost::asio::awaitable<http::Response> upload(const http::Request& request) {
+    boost::asio::awaitable<http::Response> upload(const http::Request& request, http::BodyReader& body) {
         const auto parts = two_parts(request.path, "/_upload/");
         const auto element_id = parts ? whole_number(parts->second) : std::nullopt;
         if (!element_id) co_return text_response(404, "Нет такого адреса загрузки");
@@ -143,31 +156,47 @@ struct PageHost::Impl {
         Element* element = page ? page->find(*element_id) : nullptr;
         if (element == nullptr || !element->upload_handler())
             co_return text_response(404, "Нет такого адреса загрузки");
+        // Kept now: the element may go while the body arrives; the page stays with us.
         const UploadHandler handler = element->upload_handler();
+        const std::filesystem::path folder = element->upload_folder();
 
-        const auto form = parse_multipart(request.header("Content-Type").value_or(""), request.body);
-        if (!form) {
-            spdlog::warn("Загрузка на странице {} отклонена: {}", page->id(), form.reason());
-            co_return text_response(400, "Неверные данные формы");
+        const auto length = request.header("Content-Length");
+        std::optional<std::uint64_t> content_length;
+        if (length) {
+            std::uint64_t value = 0;
+            const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), value);
+            if (error == std::errc() && end == length->data() + length->size()) content_length = value;
         }
-        int received = 0;
-        for (const auto& part : *form) {
-            if (!part.filename) continue;
-            const auto name = safe_file_name(*part.filename);
-            if (!name) {
-                spdlog::warn("Загрузка на странице {}: файл с недопустимым именем пропущен", page->id());
-                continue;
-            }
+        ReceivedUpload received = co_await receive_uploaded_files(body, request.header("Content-Type").value_or(""),
+                                                                  content_length, folder, disk.get_executor());
+        if (received.failure != UploadFailure::none) {
+            spdlog::warn("Загрузка на странице {} не удалась: {}", page->id(), received.reason);
+            co_return upload_failure_response(received.failure);
+        }
+        if (received.skipped > 0)
+            spdlog::warn("Загрузка на странице {}: файлов с недопустимым именем пропущено: {}", page->id(),
+                         received.skipped);
+        if (received.files.empty() && received.skipped > 0)
+            co_return text_response(400, "Недопустимое имя файла");
+        const int count = static_cast<int>(received.files.size());
+        for (auto& file : received.files) {
+            const std::filesystem::path left = file.path;
             // Made apart from the co_await: GCC 12 destroys a temporary argument of a
             // coroutine call twice when it sits in the co_await expression.
-            UploadedFile file{*name, part.content_type, std::string(part.content)};
             auto handled = handler(std::move(file));
-            co_await std::move(handled);
-            ++received;
+            std::exception_ptr failure;
+            try {
+                co_await std::move(handled);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::error_code ignored;
+            std::filesystem::remove(left, ignored);  // what the handler did not take
+            if (failure) std::rethrow_exception(failure);
         }
         http::Response response;
         response.set_header("Content-Type", "application/json");
-        response.body = Json({{"files", received}}).dump();
+        response.body = Json({{"files", count}}).dump();
         co_return response;
     }
 
@@ -204,10 +233,10 @@ PageHost::PageHost(boost::asio::io_context& loop, http::Server& server, ToolkitO
                          [impl](const std::shared_ptr<http::WebSocket>& socket) { impl->socket_closed(socket); },
                      },
                      http::Access::own_pages);
-    server.route("/_upload/", [impl](const http::Request& request) { return impl->upload(request); },
-                 {.methods = {"POST"},
-                  .body_limit = std::numeric_limits<std::uint64_t>::max(),  // the server's own limit
-                  .access = http::Access::own_pages});
+    server.streaming_route(
+        "/_upload/",
+        [impl](const http::Request& request, http::BodyReader& body) { return impl->upload(request, body); },
+        {.methods = {"POST"}, .body_limit = upload_limit, .access = http::Access::own_pages});
     server.route("/_download/",
                  [impl](const http::Request& request) -> boost::asio::awaitable<http::Response> {
                      co_return impl->download(request);

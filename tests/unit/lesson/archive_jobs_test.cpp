@@ -107,7 +107,7 @@ TEST_F(ArchiveJobs, LoadingUnpacksIntoTheLessonFolderAndRemovesTheScratchFolder)
 
     JobOutcome outcome;
     {
-        auto job = start_lesson_unpacking(lesson.folders, "C:\\fakepath\\урок.lesson", read(made), loop.poster(),
+        auto job = start_lesson_unpacking(lesson.folders, "C:\\fakepath\\урок.lesson", made, loop.poster(),
                                           outcome.callbacks());
         ASSERT_TRUE(loop.run_until(outcome.finished));
     }
@@ -126,8 +126,9 @@ TEST_F(ArchiveJobs, ABadUploadChangesNothingAndIsLogged) {
 
     JobOutcome outcome;
     {
-        auto job = start_lesson_unpacking(lesson.folders, "урок.lesson", "PK\3\4 this is no archive", loop.poster(),
-                                          outcome.callbacks());
+        const std::string received = (lesson.temp.path() / "received").string();
+        test::put_file(received, "PK\3\4 this is no archive");
+        auto job = start_lesson_unpacking(lesson.folders, "урок.lesson", received, loop.poster(), outcome.callbacks());
         ASSERT_TRUE(loop.run_until(outcome.finished));
     }
 

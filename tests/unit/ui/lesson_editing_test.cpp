@@ -28,18 +28,24 @@ class LessonEditingTest : public ::testing::Test, public MainPageFixture {
 public:
     LessonEditingTest() : MainPageFixture(small_tree) { build_and_connect(); }
 
+    // As the upload route hands a file over: whole in a hidden file of the box's
+    // folder, removed after the handler unless it took the file.
     void upload(std::string name, std::string content) {
-        const toolkit::UploadHandler handler = ui->tree_tabs.media_uploader.upload_handler();
+        const toolkit::Element& box = ui->tree_tabs.media_uploader;
+        const toolkit::UploadHandler handler = box.upload_handler();
+        const fs::path received = box.upload_folder() / ".upload-test";
+        std::ofstream(received, std::ios::binary) << content;
         bool done = false;
         spawn([&]() -> boost::asio::awaitable<void> {
             // Made apart from the co_await: GCC 12 destroys a temporary argument of a
             // coroutine call twice when it sits in the co_await expression.
-            toolkit::UploadedFile file{std::move(name), "", std::move(content)};
+            toolkit::UploadedFile file{std::move(name), "", received};
             auto handled = handler(std::move(file));
             co_await std::move(handled);
             done = true;
         });
         ASSERT_TRUE(toolkit::testing::run_until(loop, [&] { return done; }));
+        fs::remove(received);
         settle();
     }
 

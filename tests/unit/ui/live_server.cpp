@@ -67,9 +67,9 @@ tcp::socket connected(asio::io_context& io, std::uint16_t port) {
     return socket;
 }
 
-std::string secret_cookie(std::uint16_t port) { return "kestrova-" + std::to_string(port) + "=" + live_secret; }
-
 }  // namespace
+
+std::string secret_cookie(std::uint16_t port) { return "kestrova-" + std::to_string(port) + "=" + live_secret; }
 
 HttpAnswer http_request(std::uint16_t port, const std::string& method, const std::string& target,
                         const Headers& headers, const std::string& body) {

@@ -59,6 +59,9 @@ struct HttpAnswer {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// The Cookie header's value that carries live_secret to a server on port.
+std::string secret_cookie(std::uint16_t port);
+
 // Sends Host: localhost:PORT unless headers name another Host, and the window's
 // cookie unless headers name a Cookie.
 HttpAnswer http_request(std::uint16_t port, const std::string& method, const std::string& target,

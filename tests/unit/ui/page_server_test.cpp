@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/streambuf.hpp>
+#include <boost/asio/write.hpp>
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -47,8 +52,11 @@ protected:
                 co_return;
             });
             auto& box = page.add("q-uploader").prop("multiple", true);
-            box.on_upload([this](UploadedFile file) -> boost::asio::awaitable<void> {
-                received.push_back(file.name + "=" + file.content);
+            box.on_upload(upload_folder, [this](UploadedFile file) -> boost::asio::awaitable<void> {
+                std::ifstream in(file.path, std::ios::binary);
+                const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                received.push_back(file.name + "=" + content);
+                received_in.push_back(file.path.parent_path());
                 co_return;
             });
             page.run_js("first()");
@@ -74,6 +82,21 @@ protected:
 
     LiveServer live{PageTimeouts{.connect = 2000ms, .reconnect = 2000ms}};
     std::vector<std::string> received;  // touched on the loop only
+    std::vector<std::filesystem::path> received_in;
+    const std::filesystem::path upload_folder =
+        std::filesystem::temp_directory_path() / ("toolkit-uploads-" + std::to_string(::getpid()));
+
+    void TearDown() override { std::filesystem::remove_all(upload_folder); }
+
+    // Files left in the upload folder.
+    [[nodiscard]] std::size_t files_left() const {
+        std::error_code ignored;
+        std::size_t count = 0;
+        for (auto it = std::filesystem::directory_iterator(upload_folder, ignored);
+             it != std::filesystem::directory_iterator(); ++it)
+            ++count;
+        return count;
+    }
     bool offer_download = false;
     std::filesystem::path download_file;
 };
@@ -186,6 +209,10 @@ TEST_F(PageServerTest, UploadsReachTheElementsHandlerWithPlainNames) {
     EXPECT_EQ(Json::parse(answer.body)["files"], 2);
     const auto got = live.on_loop([this] { return received; });
     EXPECT_EQ(got, (std::vector<std::string>{"escape.txt=один", "рисунок.png=" + std::string("\x89PNG\0", 5)}));
+    // Received in the box's folder (made when missing); what the handler did not take is gone.
+    EXPECT_EQ(live.on_loop([this] { return received_in; }),
+              (std::vector<std::filesystem::path>{upload_folder, upload_folder}));
+    EXPECT_EQ(files_left(), 0u);
 
     struct Refused {
         std::string target;
@@ -205,6 +232,65 @@ TEST_F(PageServerTest, UploadsReachTheElementsHandlerWithPlainNames) {
     for (const auto& r : refused)
         EXPECT_EQ(http_request(live.port(), "POST", r.target, r.headers, r.body).status, r.status) << r.target;
     EXPECT_EQ(live.on_loop([this] { return received.size(); }), 2u);
+}
+
+// A file of several megabytes written piece by piece, with bytes that start the
+// delimiter without finishing it; and uploads that fail leave nothing behind.
+TEST_F(PageServerTest, UploadsAreWrittenAsTheyArriveAndFailedOnesLeaveNothing) {
+    const Json data = load();
+    const int box = (*record_of(data["elements"], "q-uploader"))["id"];
+    const auto address = "/_upload/" + data["page"].get<std::string>() + "/" + std::to_string(box);
+    const std::string origin = "http://localhost:" + std::to_string(live.port());
+    const testing::Headers form = {{"Content-Type", "multipart/form-data; boundary=XyZ"}, {"Origin", origin}};
+    const std::string part_head =
+        "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"фильм.mp4\"\r\n\r\n";
+
+    std::string film;
+    for (int i = 0; film.size() < 6 * 1024 * 1024; ++i)
+        film += (i % 97 == 0) ? std::string("\r\n--Xy") : std::string(1000 + i % 13, static_cast<char>('a' + i % 26));
+    const auto answer = http_request(live.port(), "POST", address, form, part_head + film + "\r\n--XyZ--\r\n");
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    const auto got = live.on_loop([this] { return received; });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_TRUE(got[0] == "фильм.mp4=" + film) << got[0].size() << " bytes instead of " << film.size();
+    EXPECT_EQ(files_left(), 0u);
+
+    for (const auto& [name, body] : std::vector<std::pair<std::string, std::string>>{
+             {"broken off inside the form", part_head + "начало"},
+             {"no closing delimiter", part_head + "всё\r\n--XyZ\r\n"}}) {
+        EXPECT_EQ(http_request(live.port(), "POST", address, form, body).status, 400) << name;
+        EXPECT_EQ(files_left(), 0u) << name;
+    }
+
+    boost::asio::io_context io;
+    auto raw_head = [&](std::uint64_t length) {
+        return "POST " + address + " HTTP/1.1\r\nHost: localhost:" + std::to_string(live.port()) + "\r\nOrigin: " +
+               origin + "\r\nCookie: " + testing::secret_cookie(live.port()) +
+               "\r\nContent-Type: multipart/form-data; boundary=XyZ\r\nContent-Length: " + std::to_string(length) +
+               "\r\n\r\n";
+    };
+    // More than the disk holds: refused before a byte of the body is read.
+    {
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), live.port()});
+        boost::asio::write(socket, boost::asio::buffer(raw_head(1ull << 39) + part_head));
+        boost::asio::streambuf refusal;
+        boost::asio::read_until(socket, refusal, "\r\n");
+        const std::string status_line(boost::asio::buffers_begin(refusal.data()),
+                                      boost::asio::buffers_begin(refusal.data()) + 12);
+        EXPECT_EQ(status_line, "HTTP/1.1 507");
+        EXPECT_EQ(files_left(), 0u);
+    }
+    // A client gone halfway: the file being written goes with it.
+    {
+        boost::asio::ip::tcp::socket socket(io);
+        socket.connect({boost::asio::ip::make_address("127.0.0.1"), live.port()});
+        boost::asio::write(socket,
+                           boost::asio::buffer(raw_head(100'000'000) + part_head + std::string(3 * 1024 * 1024, 'v')));
+        EXPECT_TRUE(wait_until([this] { return files_left() == 1; }));
+    }
+    EXPECT_TRUE(wait_until([this] { return files_left() == 0; }));
+    EXPECT_EQ(live.on_loop([this] { return received.size(); }), 1u);
 }
 
 TEST_F(PageServerTest, DownloadAddressWorksOnce) {

@@ -1,0 +1,33 @@
+#pragma once
+// Internal to src/http. A request body handed to a streaming route piece by piece
+// as it comes off the connection.
+#include "http/beast_types.hpp"
+#include "http/server.hpp"
+
+#include <chrono>
+#include <vector>
+
+namespace kestrova::http {
+
+class StreamedBody final : public BodyReader {
+public:
+    // Takes over the parser once the head has been read and admitted.
+    StreamedBody(beast::tcp_stream& stream, beast::flat_buffer& buffer, bhttp::request_parser<bhttp::empty_body>&& head,
+                 std::uint64_t limit, std::chrono::milliseconds idle_timeout);
+
+    asio::awaitable<BodyPiece> read() override;
+
+    [[nodiscard]] bool done() const { return parser_.is_done(); }
+    [[nodiscard]] bool keep_alive() const { return parser_.get().keep_alive(); }
+    [[nodiscard]] const beast::error_code& error() const { return error_; }
+
+private:
+    beast::tcp_stream& stream_;
+    beast::flat_buffer& buffer_;
+    bhttp::request_parser<bhttp::buffer_body> parser_;
+    std::chrono::milliseconds idle_timeout_;
+    std::vector<char> storage_;
+    beast::error_code error_;
+};
+
+}  // namespace kestrova::http
