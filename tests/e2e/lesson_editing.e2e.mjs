@@ -217,6 +217,60 @@ test('resources, a folder, a note and uploads are added where the selection says
   await page.close();
 });
 
+test('a video arrives with its progress shown; one given up halfway leaves no file and no item', async (ctx) => {
+  const program = await start(stage);
+  const page = await openPage(ctx, program.url);
+  await toLessonTab(page);
+  await toolButton(page, 'add_circle').click();
+  const uploader = lessonPanel(page).locator('.q-uploader');
+  const scratch = fs.mkdtempSync(path.join(program.home, 'video-'));
+  const video = (name, size) => {
+    const file = path.join(scratch, name);
+    const bytes = Buffer.alloc(size);
+    for (let i = 0; i < size; i += 4096) bytes.writeUInt32LE(i, i);  // every page of it differs
+    fs.writeFileSync(file, bytes);
+    return file;
+  };
+  const receiving = () => fs.readdirSync(userFolder(program.home)).filter((name) => name.startsWith('.upload-'));
+  const percent = async () => {
+    const text = await uploader.locator('.q-uploader__header .q-uploader__subtitle').first().innerText();
+    const found = /([\d.]+)%/.exec(text);
+    return found ? Number(found[1]) : NaN;
+  };
+
+  // Sent slowly, so that the box shows the file on its way and the server holds it
+  // in a hidden file meanwhile; then given up with the box's own button.
+  const client = await page.context().newCDPSession(page);
+  await client.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: 2 * 1024 * 1024 });
+  await uploader.locator('input[type=file]').setInputFiles(video('прерванный.mp4', 24 * 1024 * 1024));
+  await eventually(async () => {
+    const done = await percent();
+    assert.ok(done > 0 && done < 100, `progress ${done}`);
+    assert.equal(receiving().length, 1);
+  });
+  await shot(page, 'lesson-upload-progress');
+  await uploader.locator('.q-uploader__header .q-btn').filter({ hasText: /^clear$/ }).click();
+  await eventually(async () => assert.deepEqual(receiving(), []));
+  assert.equal(await viewShape(page), 'Мой урок');
+  assert.ok(!fs.existsSync(path.join(userFolder(program.home), 'my_lesson.m')), 'the lesson was not written');
+  assert.ok(!fs.existsSync(path.join(userFolder(program.home), 'прерванный.mp4')));
+
+  await client.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await uploader.locator('.q-uploader__header .q-btn').filter({ hasText: /^delete_sweep$|^clear_all$/ }).click().catch(() => {});
+  const film = video('опыт.mp4', 96 * 1024 * 1024);
+  await uploader.locator('input[type=file]').setInputFiles(film);
+  await expectToast(page, 'Вы добавили «опыт.mp4» в «Мой урок»', 'positive');
+  await expectLesson(page, program.home, 'Мой урок[опыт.mp4]');
+  const item = itemIn(lessonFile(program.home), 'опыт.mp4');
+  assert.equal(item.type, 'video');
+  assert.ok(fs.readFileSync(item.url).equals(fs.readFileSync(film)), 'the video arrived whole');
+  assert.deepEqual(receiving(), []);
+  assert.deepEqual(page.problems.filter((problem) => !/Failed to load resource/.test(problem)), []);
+  await page.close();
+});
+
 test('renaming with "Ок", Enter and "Отмена"; the name kept over a reload', async (ctx) => {
   const program = await start(stage);
   const page = await openPage(ctx, program.url);
