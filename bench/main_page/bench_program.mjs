@@ -47,6 +47,7 @@ export async function startProgram(folder) {
   });
   return {
     url,
+    home,
     pid: child.pid,
     async stop() {
       if (child.exitCode !== null) return;

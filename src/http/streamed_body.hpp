@@ -17,17 +17,24 @@ public:
 
     asio::awaitable<BodyPiece> read() override;
 
-    [[nodiscard]] bool done() const { return parser_.is_done(); }
+    [[nodiscard]] bool done() const { return direct_ ? remaining_ == 0 : parser_.is_done(); }
     [[nodiscard]] bool keep_alive() const { return parser_.get().keep_alive(); }
     [[nodiscard]] const beast::error_code& error() const { return error_; }
 
 private:
+    asio::awaitable<BodyPiece> read_direct();
+
     beast::tcp_stream& stream_;
     beast::flat_buffer& buffer_;
     bhttp::request_parser<bhttp::buffer_body> parser_;
     std::chrono::milliseconds idle_timeout_;
     std::vector<char> storage_;
     beast::error_code error_;
+    // A body of known length is read from the socket straight into storage_; only
+    // chunked bodies go through the parser.
+    bool direct_ = false;
+    std::uint64_t remaining_ = 0;
+    std::size_t handed_from_buffer_ = 0;  // bytes of buffer_ handed out by the last read
 };
 
 }  // namespace kestrova::http

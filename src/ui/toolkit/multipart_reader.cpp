@@ -2,10 +2,31 @@
 
 #include "ui/toolkit/multipart_head.hpp"
 
+#include <algorithm>
+
 namespace kestrova::ui::toolkit {
 
 MultipartReader::MultipartReader(std::string_view boundary, Sink sink)
-    : delimiter_("\r\n--" + std::string(boundary)), sink_(std::move(sink)) {}
+    : delimiter_("\r\n--" + std::string(boundary)),
+      searcher_(delimiter_.cbegin(), delimiter_.cend()),
+      sink_(std::move(sink)) {}
+
+std::size_t MultipartReader::find_delimiter(std::string_view text, std::size_t from) const {
+    if (from >= text.size()) return std::string_view::npos;
+    const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), searcher_);
+    return found == text.end() ? std::string_view::npos : static_cast<std::size_t>(found - text.begin());
+}
+
+bool MultipartReader::may_straddle(std::string_view piece) const {
+    if (pending_.size() >= delimiter_.size()) return true;
+    for (std::size_t at = 0; at < pending_.size(); ++at) {
+        const std::string_view tail = std::string_view(pending_).substr(at);
+        if (!std::string_view(delimiter_).starts_with(tail)) continue;
+        const std::string_view rest = std::string_view(delimiter_).substr(tail.size());
+        if (rest.starts_with(piece.substr(0, rest.size()))) return true;
+    }
+    return false;
+}
 
 namespace {
 
@@ -26,6 +47,15 @@ bool MultipartReader::feed(std::string_view piece) {
     // A piece read without carried bytes is worked on where it lies; only an
     // unfinished tail is copied.
     if (pending_.empty()) {
+        const std::size_t used = consume(piece);
+        if (state_ != State::failed) pending_.assign(piece.substr(used));
+    } else if (state_ == State::content && !may_straddle(piece)) {
+        // The few bytes carried over are content after all: no copy of the piece.
+        if (!sink_.content(pending_)) {
+            fail("чтение части прервано");
+            return false;
+        }
+        pending_.clear();
         const std::size_t used = consume(piece);
         if (state_ != State::failed) pending_.assign(piece.substr(used));
     } else {
@@ -53,7 +83,7 @@ std::size_t MultipartReader::consume(std::string_view view) {
                         continue;
                     }
                 }
-                const auto found = rest.find(delimiter_);
+                const auto found = find_delimiter(rest);
                 if (found == std::string_view::npos) {
                     // Only a possible start of the delimiter need be kept.
                     return rest.size() < delimiter_.size() ? at : at + rest.size() - (delimiter_.size() - 1);
@@ -95,7 +125,7 @@ std::size_t MultipartReader::consume(std::string_view view) {
                 // ("--boundaryX") its bytes are content.
                 std::size_t from = 0;
                 for (;;) {
-                    const auto found = rest.find(delimiter_, from);
+                    const auto found = find_delimiter(rest, from);
                     if (found == std::string_view::npos) {
                         const std::size_t safe =
                             rest.size() < delimiter_.size() ? 0 : rest.size() - (delimiter_.size() - 1);

@@ -29,6 +29,9 @@ public:
     static constexpr std::size_t head_limit = 16 * 1024;
 
     MultipartReader(std::string_view boundary, Sink sink);
+    // The searcher points into the reader's own delimiter.
+    MultipartReader(const MultipartReader&) = delete;
+    MultipartReader& operator=(const MultipartReader&) = delete;
 
     // The next piece of the body; false once the body proved malformed or the sink
     // stopped. A piece's content is handed on before feed returns: pieces need not
@@ -45,8 +48,13 @@ private:
     // Consumes what it can of the view; the rest waits for more bytes.
     std::size_t consume(std::string_view view);
     std::size_t fail(std::string reason);
+    [[nodiscard]] std::size_t find_delimiter(std::string_view text, std::size_t from = 0) const;
+    // Whether a delimiter may begin in the carried bytes and go on into piece.
+    [[nodiscard]] bool may_straddle(std::string_view piece) const;
 
     std::string delimiter_;  // "\r\n--" + boundary
+    // Skips most of a file's bytes where a plain search stops at every '\r'.
+    std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
     Sink sink_;
     State state_ = State::preamble;
     bool at_body_start_ = true;

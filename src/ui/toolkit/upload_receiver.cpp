@@ -3,7 +3,10 @@
 #include "ui/toolkit/multipart.hpp"
 #include "ui/toolkit/multipart_reader.hpp"
 
-#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include <fcntl.h>
@@ -12,26 +15,91 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace kestrova::ui::toolkit {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes gathered before the disk executor writes them: few hand-overs per file.
+// Bytes gathered before they go to the disk executor: few hand-overs per file, and
+// little memory, since one batch is written while the next is gathered.
 constexpr std::size_t write_batch = 1024 * 1024;
 
 struct FileInProgress {
     UploadedFile file;
     int descriptor = -1;
-    std::string pending;
-    bool ended = false;     // its part has been read whole
-    bool finished = false;  // written, flushed and closed
+    off_t written = 0;
 };
 
 struct DiskResult {
     UploadFailure failure = UploadFailure::none;
     std::string reason;
+};
+
+DiskResult disk_failure() {
+    const int error = errno;
+    return {error == ENOSPC || error == EDQUOT ? UploadFailure::no_room : UploadFailure::not_written,
+            std::strerror(error)};
+}
+
+// What arrived for the files since the last hand-over, in order.
+class Batch {
+public:
+    void add(FileInProgress& file, std::string_view bytes) {
+        if (segments_.empty() || segments_.back().file != &file || segments_.back().ends)
+            segments_.push_back({&file, data_.size(), 0, false});
+        data_.append(bytes);
+        segments_.back().length += bytes.size();
+    }
+    void end(FileInProgress& file) {
+        if (segments_.empty() || segments_.back().file != &file || segments_.back().ends)
+            segments_.push_back({&file, data_.size(), 0, false});
+        segments_.back().ends = true;
+    }
+    [[nodiscard]] std::size_t size() const { return data_.size(); }
+    [[nodiscard]] bool empty() const { return segments_.empty(); }
+    void clear() {
+        data_.clear();
+        segments_.clear();
+    }
+
+    // On the disk executor, while the loop touches neither this batch nor its files.
+    DiskResult write() const {
+        for (const Segment& segment : segments_) {
+            FileInProgress& file = *segment.file;
+            const off_t start = file.written;
+            for (std::string_view rest = std::string_view(data_).substr(segment.offset, segment.length);
+                 !rest.empty();) {
+                const ssize_t written = ::write(file.descriptor, rest.data(), rest.size());
+                if (written < 0 && errno == EINTR) continue;
+                if (written < 0) return disk_failure();
+                rest.remove_prefix(static_cast<std::size_t>(written));
+                file.written += written;
+            }
+            // The disk starts on these bytes now, while more arrive, so that the flush
+            // at the end has little left to wait for.
+            if (file.written > start)
+                ::sync_file_range(file.descriptor, start, file.written - start, SYNC_FILE_RANGE_WRITE);
+            if (!segment.ends) continue;
+            // Flushed before anyone is told of it: a file that is shown is on disk.
+            if (::fsync(file.descriptor) != 0) return disk_failure();
+            const int closed = ::close(file.descriptor);
+            file.descriptor = -1;
+            if (closed != 0) return disk_failure();
+        }
+        return {};
+    }
+
+private:
+    struct Segment {
+        FileInProgress* file;
+        std::size_t offset;
+        std::size_t length;
+        bool ends;
+    };
+    std::string data_;
+    std::vector<Segment> segments_;
 };
 
 // The files of one request until they are handed over; on any failure, none stays.
@@ -44,75 +112,78 @@ public:
 
     // A leading dot: sent names are never taken as they are for a hidden file, so
     // a new file's name cannot meet one of these.
-    bool begin(const fs::path& folder, UploadedFile file, std::string& reason) {
+    FileInProgress* begin(const fs::path& folder, UploadedFile file, std::string& reason) {
         std::string pattern = (folder / ".upload-XXXXXX").string();
         const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (descriptor < 0) {
             reason = std::strerror(errno);
-            return false;
+            return nullptr;
         }
         file.path = pattern;
-        files_.push_back({std::move(file), descriptor});
-        return true;
-    }
-
-    FileInProgress& current() { return files_.back(); }
-    [[nodiscard]] bool empty() const { return files_.empty(); }
-
-    [[nodiscard]] bool worth_writing() const {
-        std::size_t pending = 0;
-        for (const auto& file : files_) {
-            if (file.ended && !file.finished) return true;
-            pending += file.pending.size();
-        }
-        return pending >= write_batch;
-    }
-
-    // On the disk executor, while the loop leaves these files alone.
-    DiskResult write() {
-        for (auto& file : files_) {
-            if (file.finished) continue;
-            for (std::string_view rest = file.pending; !rest.empty();) {
-                const ssize_t written = ::write(file.descriptor, rest.data(), rest.size());
-                if (written < 0 && errno == EINTR) continue;
-                if (written < 0) return disk_failure();
-                rest.remove_prefix(static_cast<std::size_t>(written));
-            }
-            file.pending.clear();
-            if (!file.ended) continue;
-            // Flushed before anyone is told of it: a file that is shown is on disk.
-            if (::fsync(file.descriptor) != 0) return disk_failure();
-            const int closed = ::close(file.descriptor);
-            file.descriptor = -1;
-            if (closed != 0) return disk_failure();
-            file.finished = true;
-        }
-        return {};
+        // Apart on the heap: the disk executor holds on to them while more are added.
+        files_.push_back(std::make_unique<FileInProgress>(FileInProgress{std::move(file), descriptor, 0}));
+        return files_.back().get();
     }
 
     std::vector<UploadedFile> hand_over() {
         std::vector<UploadedFile> received;
-        for (auto& file : files_) received.push_back(std::move(file.file));
+        for (auto& file : files_) received.push_back(std::move(file->file));
         files_.clear();
         return received;
     }
 
     void discard() {
         for (auto& file : files_) {
-            if (file.descriptor >= 0) ::close(file.descriptor);
-            ::unlink(file.file.path.c_str());
+            if (file->descriptor >= 0) ::close(file->descriptor);
+            ::unlink(file->file.path.c_str());
         }
         files_.clear();
     }
 
 private:
-    static DiskResult disk_failure() {
-        const int error = errno;
-        return {error == ENOSPC || error == EDQUOT ? UploadFailure::no_room : UploadFailure::not_written,
-                std::strerror(error)};
+    std::vector<std::unique_ptr<FileInProgress>> files_;
+};
+
+// One batch written at a time on the disk executor; the loop gathers the next meanwhile
+// and waits only when that one is ready first.
+class DiskWork {
+public:
+    DiskWork(boost::asio::any_io_executor loop, boost::asio::any_io_executor disk)
+        : loop_(std::move(loop)), disk_(std::move(disk)), wake_(loop_) {}
+
+    void start(const Batch& batch) {
+        running_ = true;
+        done_ = false;
+        boost::asio::post(disk_, [this, &batch] {
+            DiskResult result = batch.write();
+            boost::asio::post(loop_, [this, result = std::move(result)]() mutable {
+                result_ = std::move(result);
+                done_ = true;
+                wake_.cancel();
+            });
+        });
     }
 
-    std::vector<FileInProgress> files_;
+    // The outcome of the batch started last; nothing failed when none was.
+    boost::asio::awaitable<DiskResult> finish() {
+        if (!running_) co_return DiskResult{};
+        // The answer is posted to the loop, as this runs on it: once it is not here
+        // yet, the cancel comes after this wait has begun.
+        while (!done_) {
+            wake_.expires_at(boost::asio::steady_timer::time_point::max());
+            co_await wake_.async_wait(boost::asio::as_tuple(boost::asio::use_awaitable));
+        }
+        running_ = false;
+        co_return std::move(result_);
+    }
+
+private:
+    boost::asio::any_io_executor loop_;
+    boost::asio::any_io_executor disk_;
+    boost::asio::steady_timer wake_;
+    bool running_ = false;
+    bool done_ = false;
+    DiskResult result_;
 };
 
 bool fits(const fs::path& folder, std::optional<std::uint64_t> length) {
@@ -140,57 +211,82 @@ boost::asio::awaitable<ReceivedUpload> receive_uploaded_files(http::BodyReader& 
     if (ec) co_return failed(UploadFailure::not_written, folder.string() + ": " + ec.message());
     if (!fits(folder, content_length)) co_return failed(UploadFailure::no_room, "файл не поместится на диске");
 
+    // Declared in this order so that the disk work is over before the files go.
     FilesInProgress files;
-    bool taking = false;  // the current part is a file being kept
+    Batch gathering, writing;
+    DiskWork work(co_await boost::asio::this_coro::executor, std::move(disk));
+
+    FileInProgress* current = nullptr;  // the file of the part being read, when kept
     int skipped = 0;
     std::string begin_failure;
     MultipartReader reader(*boundary, {
         [&](const FormPartHead& head) {
-            taking = false;
+            current = nullptr;
             if (!head.filename) return true;
             auto name = safe_file_name(*head.filename);
             if (!name) {
                 ++skipped;
                 return true;
             }
-            taking = files.begin(folder, UploadedFile{std::move(*name), head.content_type, {}}, begin_failure);
-            return taking;
+            current = files.begin(folder, UploadedFile{std::move(*name), head.content_type, {}}, begin_failure);
+            return current != nullptr;
         },
         [&](std::string_view piece) {
-            if (taking) files.current().pending.append(piece);
+            if (current) gathering.add(*current, piece);
             return true;
         },
         [&] {
-            if (taking) files.current().ended = true;
-            taking = false;
+            if (current) gathering.end(*current);
+            current = nullptr;
             return true;
         },
     });
-    auto write_on_disk = [&]() -> boost::asio::awaitable<DiskResult> {
-        co_return co_await boost::asio::co_spawn(
-            disk, [&files]() -> boost::asio::awaitable<DiskResult> { co_return files.write(); },
-            boost::asio::use_awaitable);
+    // Hands the gathered bytes over once the batch before them is written.
+    auto hand_over = [&]() -> boost::asio::awaitable<DiskResult> {
+        DiskResult before = co_await work.finish();
+        if (before.failure != UploadFailure::none) co_return before;
+        std::swap(gathering, writing);
+        gathering.clear();
+        if (!writing.empty()) work.start(writing);
+        co_return DiskResult{};
     };
+
+    ReceivedUpload outcome;
     for (;;) {
         const http::BodyPiece piece = co_await body.read();
-        if (!piece.failure.empty()) co_return failed(UploadFailure::body_lost, piece.failure);
-        if (piece.end) break;
-        if (!reader.feed(piece.bytes)) {
-            if (!begin_failure.empty()) co_return failed(UploadFailure::not_written, begin_failure);
-            co_return failed(UploadFailure::malformed, reader.failure());
+        if (!piece.failure.empty()) {
+            outcome = failed(UploadFailure::body_lost, piece.failure);
+            break;
         }
-        if (files.worth_writing()) {
-            const DiskResult written = co_await write_on_disk();
-            if (written.failure != UploadFailure::none) co_return failed(written.failure, written.reason);
+        if (piece.end) {
+            if (!reader.complete()) outcome = failed(UploadFailure::malformed, "форма оборвана");
+            break;
+        }
+        if (!reader.feed(piece.bytes)) {
+            outcome = begin_failure.empty() ? failed(UploadFailure::malformed, reader.failure())
+                                            : failed(UploadFailure::not_written, begin_failure);
+            break;
+        }
+        if (gathering.size() >= write_batch) {
+            const DiskResult written = co_await hand_over();
+            if (written.failure != UploadFailure::none) {
+                outcome = failed(written.failure, written.reason);
+                break;
+            }
         }
     }
-    if (!reader.complete()) co_return failed(UploadFailure::malformed, "форма оборвана");
-    const DiskResult written = co_await write_on_disk();
-    if (written.failure != UploadFailure::none) co_return failed(written.failure, written.reason);
-    ReceivedUpload result;
-    result.files = files.hand_over();
-    result.skipped = skipped;
-    co_return result;
+    if (outcome.failure == UploadFailure::none) {
+        DiskResult written = co_await hand_over();
+        if (written.failure == UploadFailure::none) written = co_await work.finish();
+        if (written.failure != UploadFailure::none) outcome = failed(written.failure, written.reason);
+    }
+    // Whatever happened, the disk work is over before the files are kept or removed.
+    const DiskResult last = co_await work.finish();
+    (void)last;
+    if (outcome.failure != UploadFailure::none) co_return outcome;
+    outcome.files = files.hand_over();
+    outcome.skipped = skipped;
+    co_return outcome;
 }
 
 }  // namespace kestrova::ui::toolkit
