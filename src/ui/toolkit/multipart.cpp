@@ -34,12 +34,36 @@ models::Expected<std::vector<FormPart>> parse_multipart(std::string_view content
     return parts;
 }
 
+namespace {
+
+constexpr std::size_t longest_name = 255;  // bytes, as file systems count
+
+// Cuts at most to size bytes without splitting a UTF-8 character.
+std::string_view cut_at_character(std::string_view text, std::size_t size) {
+    if (text.size() <= size) return text;
+    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
+    return text.substr(0, size);
+}
+
+// A name too long for the disk loses the end of its stem; its extension stays, so it
+// still opens as what it is.
+std::string shortened(std::string_view name) {
+    const auto dot = name.rfind('.');
+    const bool has_extension = dot != std::string_view::npos && dot > 0 && name.size() - dot <= 16;
+    const std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
+    const std::string_view stem = has_extension ? name.substr(0, dot) : name;
+    return std::string(cut_at_character(stem, longest_name - extension.size())) + std::string(extension);
+}
+
+}  // namespace
+
 std::optional<std::string> safe_file_name(std::string_view sent) {
     const auto slash = sent.find_last_of("/\\");
     const auto name = slash == std::string_view::npos ? sent : sent.substr(slash + 1);
-    if (name.empty() || name == "." || name == ".." || name.size() > 255) return std::nullopt;
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
     for (const char c : name)
         if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') return std::nullopt;
+    if (name.size() > longest_name) return shortened(name);
     return std::string(name);
 }
 

@@ -22,8 +22,8 @@ std::optional<std::string> multipart_boundary(std::string_view content_type);
 models::Expected<std::vector<FormPart>> parse_multipart(std::string_view content_type, std::string_view body);
 
 // A sent file name reduced to a plain name that is safe to put into a folder: the
-// part after the last '/' or '\'; none for "", ".", "..", control characters or
-// names longer than 255 bytes.
+// part after the last '/' or '\', shortened to 255 bytes (its extension kept); none
+// for "", ".", ".." or control characters.
 std::optional<std::string> safe_file_name(std::string_view sent);
 
 }  // namespace kestrova::ui::toolkit

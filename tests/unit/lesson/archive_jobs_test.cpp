@@ -141,6 +141,25 @@ TEST_F(ArchiveJobs, ABadUploadChangesNothingAndIsLogged) {
     EXPECT_EQ(lines[0], "error Ошибка при распаковке урока");
 }
 
+TEST_F(ArchiveJobs, AReceivedArchiveThatCannotBeTakenFailsAndChangesNothing) {
+    test::put_file(lesson.path("my_lesson.m"), "old tree");
+    test::LogCapture log;
+
+    JobOutcome outcome;
+    {
+        auto job = start_lesson_unpacking(lesson.folders, "урок.lesson", lesson.temp.path() / "gone", loop.poster(),
+                                          outcome.callbacks());
+        ASSERT_TRUE(loop.run_until(outcome.finished));
+    }
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(read(lesson.path("my_lesson.m")), "old tree");
+    EXPECT_FALSE(fs::exists(lesson.folders.scratch_folder()));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "error Ошибка при распаковке урока");
+}
+
 TEST_F(ArchiveJobs, AFailedPackingIsLoggedAsAWarning) {
     test::put_file(lesson.path("my_lesson.m"), "tree");
     fs::remove_all(lesson.folders.scratch_folder());  // the archive's folder is missing

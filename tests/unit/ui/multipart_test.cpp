@@ -72,7 +72,10 @@ TEST(Multipart, FileNamesAreReducedToSafePlainNames) {
         {"", std::nullopt},
         {"line\nbreak.txt", std::nullopt},
         {std::string("nul\0.txt", 8), std::nullopt},
-        {std::string(256, 'a'), std::nullopt},
+        {std::string(256, 'a'), std::string(255, 'a')},
+        // Too long for the disk: the stem is cut between characters, the extension stays.
+        {[] { std::string n; for (int i = 0; i < 200; ++i) n += "я"; return n + ".mp4"; }(),
+         [] { std::string n; for (int i = 0; i < 125; ++i) n += "я"; return n + ".mp4"; }()},
         {".hidden", ".hidden"},
     };
     for (const auto& [sent, expected] : cases) EXPECT_EQ(safe_file_name(sent), expected) << sent;
