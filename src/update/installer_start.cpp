@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 extern char** environ;
@@ -24,6 +25,19 @@ models::Expected<pid_t> start_installer(const std::filesystem::path& installer,
     fs::permissions(installer, fs::perms::owner_exec, fs::perm_options::add, ec);
     if (ec) return models::Failure{"установщику не дать права на запуск: " + ec.message()};
 
+    const fs::path scratch = installer.parent_path() / "tmp";
+    fs::remove_all(scratch, ec);
+    if (!fs::create_directory(scratch, ec) || ec)
+        return models::Failure{"нет папки для временных файлов установщика: " + ec.message()};
+    fs::permissions(scratch, fs::perms::owner_all, fs::perm_options::replace, ec);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry != nullptr; ++entry)
+        if (!std::string_view(*entry).starts_with("TMPDIR=")) environment.emplace_back(*entry);
+    environment.push_back("TMPDIR=" + scratch.string());
+    std::vector<char*> envp;
+    for (auto& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     if (posix_spawn_file_actions_init(&actions) != 0) return models::Failure{"запуск установщика не подготовлен"};
     // The listening socket and the log file stay with this program.
@@ -34,7 +48,7 @@ models::Expected<pid_t> start_installer(const std::filesystem::path& installer,
     for (auto& text : texts) argv.push_back(text.data());
     argv.push_back(nullptr);
     pid_t child = 0;
-    const int error = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), environ);
+    const int error = posix_spawn(&child, path.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (error != 0) return models::Failure{"установщик не запустился: " + std::string(std::strerror(error))};
     return child;

@@ -10,6 +10,10 @@ set -euo pipefail
 build=$1
 source_dir=$2
 work=$(mktemp -d)
+# The installers unpack into TMPDIR; a damaged one leaves its folder, which goes
+# with the rest here instead of lying in the shared /tmp.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 # The programs started, one id a line: start_program runs in a command substitution,
 # so a shell variable would not reach the clean-up.
 started=$work/started-programs

@@ -98,15 +98,20 @@ TEST_F(Installer, StartsWithItsExecutePermissionWithoutTheProgramsFilesAndIsNotW
     EXPECT_FALSE(start_installer(dir.path() / "missing-installer.run").ok());
 }
 
-TEST_F(Installer, GetsItsArgumentsWordForWordAndIsReapedWhenItEnds) {
+TEST_F(Installer, GetsItsArgumentsWordForWordItsOwnTemporaryFolderAndIsReapedWhenItEnds) {
     TempDir dir;
     const fs::path installer = dir.path() / "a-installer.run";
-    write_installer(installer, dir.path() / "marker", "printf '%s|' \"$@\" > '" + dir.file("arguments") + "'");
+    write_installer(installer, dir.path() / "marker",
+                    "printf '%s|' \"$@\" > '" + dir.file("arguments") + "'\nprintf '%s' \"$TMPDIR\" > '" +
+                        dir.file("temporary") + "'");
     const std::string folder = dir.path().string() + "/папка с пробелом; $(no) 'shell'";
     const auto started = start_installer(installer, {folder, "--second"});
     ASSERT_TRUE(started.ok()) << started.reason();
     reap_installer(*started, nullptr);
     EXPECT_EQ(kestrova::test::read_file(dir.file("arguments")), folder + "|--second|");
+    // Its temporary files go to a fresh folder of its own beside it, not the shared /tmp.
+    EXPECT_EQ(kestrova::test::read_file(dir.file("temporary")), (dir.path() / "tmp").string());
+    EXPECT_TRUE(fs::is_directory(dir.path() / "tmp"));
     // Nothing is left to wait for: the child is gone, no zombie stays behind.
     errno = 0;
     EXPECT_EQ(::waitpid(*started, nullptr, WNOHANG), -1);
