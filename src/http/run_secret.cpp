@@ -4,7 +4,6 @@
 
 #include <boost/url/parse_query.hpp>
 
-#include <random>
 
 namespace kestrova::http {
 namespace {
@@ -38,18 +37,6 @@ bool query_carries(std::string_view query, std::string_view secret) {
 }
 
 }  // namespace
-
-std::string make_secret() {
-    std::random_device source;
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string secret;
-    secret.reserve(32);
-    for (int word = 0; word < 4; ++word) {
-        auto bits = static_cast<std::uint32_t>(source());
-        for (int i = 0; i < 8; ++i, bits >>= 4) secret += digits[bits & 0xFu];
-    }
-    return secret;
-}
 
 std::string secret_cookie_name(std::uint16_t port) { return "kestrova-" + std::to_string(port); }
 

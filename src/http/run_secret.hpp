@@ -11,9 +11,6 @@
 
 namespace kestrova::http {
 
-// 32 lower-case hex digits from the kernel's random source.
-std::string make_secret();
-
 // The cookie is named for the port: cookies are not kept apart by port, and two
 // runs on one machine must not overwrite each other's.
 std::string secret_cookie_name(std::uint16_t port);

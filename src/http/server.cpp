@@ -5,6 +5,7 @@
 #include "http/run_secret.hpp"
 #include "http/server_state.hpp"
 #include "http/websocket_session.hpp"
+#include "models/random_token.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
@@ -18,7 +19,7 @@
 namespace kestrova::http {
 
 ServerState::ServerState(asio::io_context& io, ServerOptions opts) : loop(io), options(std::move(opts)) {
-    if (options.secret.empty()) options.secret = make_secret();
+    if (options.secret.empty()) options.secret = models::random_token();
 }
 
 void ServerState::stop() {

@@ -3,7 +3,7 @@
 #include "http/server.hpp"
 #include "ui/toolkit/component_models.hpp"
 #include "ui/toolkit/protocol.hpp"
-#include "ui/toolkit/random_token.hpp"
+#include "models/random_token.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
@@ -127,7 +127,7 @@ void Page::notify(std::string text, std::string type, bool multi_line) {
 
 void Page::download(std::filesystem::path file, std::string filename) {
     if (link_ == PageLink::closed) return;
-    auto token = random_token();
+    auto token = models::random_token();
     const auto url = "/_download/" + id_ + "/" + token;
     downloads_.emplace(std::move(token), Download{std::move(file), filename});
     post_message(protocol::download(url, std::move(filename)));
@@ -216,7 +216,7 @@ constexpr std::string_view mark_end = "\\u001f\"";
 }  // namespace
 
 std::string Page::json_mark(int element_id, std::string_view prop) {
-    if (json_mark_token_.empty()) json_mark_token_ = random_token();
+    if (json_mark_token_.empty()) json_mark_token_ = models::random_token();
     ++json_marks_;
     return "\x1f" + json_mark_token_ + "|" + std::to_string(element_id) + "|" + std::string(prop) + "\x1f";
 }

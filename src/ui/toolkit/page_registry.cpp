@@ -1,6 +1,6 @@
 #include "ui/toolkit/page_registry.hpp"
 
-#include "ui/toolkit/random_token.hpp"
+#include "models/random_token.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -45,7 +45,7 @@ void PageRegistry::drop_oldest_waiting_beyond(std::size_t kept) {
 std::shared_ptr<Page> PageRegistry::create() {
     // Pages whose client never came cost memory; a flood of loads keeps only the newest.
     drop_oldest_waiting_beyond(waiting_limit - 1);
-    auto id = random_token();
+    auto id = models::random_token();
     auto page = std::make_shared<Page>(loop_, id);
     page->on_link_change([this, id](PageLink link) { on_link(id, link); });
     pages_.emplace(id, std::make_unique<Entry>(loop_, page, next_serial_++));

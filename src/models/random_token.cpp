@@ -1,8 +1,8 @@
-#include "ui/toolkit/random_token.hpp"
+#include "models/random_token.hpp"
 
 #include <random>
 
-namespace kestrova::ui::toolkit {
+namespace kestrova::models {
 
 std::string random_token() {
     // std::random_device reads the kernel's random source on Linux.
@@ -17,4 +17,4 @@ std::string random_token() {
     return token;
 }
 
-}  // namespace kestrova::ui::toolkit
+}  // namespace kestrova::models
