@@ -271,6 +271,31 @@ test('a video arrives with its progress shown; one given up halfway leaves no fi
   await page.close();
 });
 
+test('a 3 GiB video arrives with the server holding under 100 MiB', async (ctx) => {
+  const program = await start(stage);
+  const page = await openPage(ctx, program.url);
+  await toLessonTab(page);
+  await toolButton(page, 'add_circle').click();
+  const uploader = lessonPanel(page).locator('.q-uploader');
+  // Sparse: nothing of it is on disk before it is sent.
+  const film = path.join(fs.mkdtempSync(path.join(program.home, 'video-')), 'большой.mp4');
+  const size = 3 * 1024 * 1024 * 1024;
+  fs.closeSync(fs.openSync(film, 'w'));
+  fs.truncateSync(film, size);
+  const peakMiB = () => Number(/VmHWM:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${program.pid}/status`, 'utf8'))[1]) / 1024;
+  fs.writeFileSync(`/proc/${program.pid}/clear_refs`, '5');  // the peak counts from here
+  await uploader.locator('input[type=file]').setInputFiles(film);
+  await eventually(async () => assert.equal(await viewShape(page), 'Мой урок[большой.mp4]'), 120_000);
+  const stored = path.join(userFolder(program.home), 'большой.mp4');
+  assert.equal(fs.statSync(stored).size, size);
+  const peak = peakMiB();
+  console.log(`server's peak RSS during a 3 GiB upload: ${peak.toFixed(1)} MiB`);
+  assert.ok(peak < 100, `peak RSS ${peak} MiB`);
+  fs.rmSync(stored);
+  fs.rmSync(film);
+  await page.close();
+});
+
 test('renaming with "Ок", Enter and "Отмена"; the name kept over a reload', async (ctx) => {
   const program = await start(stage);
   const page = await openPage(ctx, program.url);
