@@ -217,12 +217,17 @@ test('resources, a folder, a note and uploads are added where the selection says
   await page.close();
 });
 
-test('a video arrives with its progress shown; one given up halfway leaves no file and no item', async (ctx) => {
+// The program on the lesson tab with its upload box open.
+async function withUploadBox(ctx) {
   const program = await start(stage);
   const page = await openPage(ctx, program.url);
   await toLessonTab(page);
   await toolButton(page, 'add_circle').click();
-  const uploader = lessonPanel(page).locator('.q-uploader');
+  return { program, page, uploader: lessonPanel(page).locator('.q-uploader') };
+}
+
+test('a video arrives with its progress shown; one given up halfway leaves no file and no item', async (ctx) => {
+  const { program, page, uploader } = await withUploadBox(ctx);
   const scratch = fs.mkdtempSync(path.join(program.home, 'video-'));
   const video = (name, size) => {
     const file = path.join(scratch, name);
@@ -272,11 +277,7 @@ test('a video arrives with its progress shown; one given up halfway leaves no fi
 });
 
 test('a 3 GiB video arrives with the server holding under 100 MiB', async (ctx) => {
-  const program = await start(stage);
-  const page = await openPage(ctx, program.url);
-  await toLessonTab(page);
-  await toolButton(page, 'add_circle').click();
-  const uploader = lessonPanel(page).locator('.q-uploader');
+  const { program, page, uploader } = await withUploadBox(ctx);
   // Sparse: nothing of it is on disk before it is sent.
   const film = path.join(fs.mkdtempSync(path.join(program.home, 'video-')), 'большой.mp4');
   const size = 3 * 1024 * 1024 * 1024;

@@ -20,7 +20,7 @@ models::Expected<std::vector<FormPart>> parse_multipart(std::string_view content
     // Read in one piece, each part's content is one view into the body.
     MultipartReader reader(*boundary, {
         [&parts](const FormPartHead& head) {
-            parts.push_back({head.name, head.filename, head.content_type, {}});
+            parts.push_back({head, {}});
             return true;
         },
         [&parts](std::string_view piece) {

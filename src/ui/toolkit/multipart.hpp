@@ -1,6 +1,7 @@
 #pragma once
 // multipart/form-data, as browsers post files (RFC 7578 and the HTML form rules).
 #include "models/expected.hpp"
+#include "ui/toolkit/multipart_reader.hpp"
 
 #include <optional>
 #include <string>
@@ -9,10 +10,7 @@
 
 namespace kestrova::ui::toolkit {
 
-struct FormPart {
-    std::string name;                     // the form field
-    std::optional<std::string> filename;  // as sent, for file parts
-    std::string content_type;
+struct FormPart : FormPartHead {
     std::string_view content;  // a view into the body it was parsed from
 };
 
