@@ -15,6 +15,12 @@ public:
     StreamedBody(beast::tcp_stream& stream, beast::flat_buffer& buffer, bhttp::request_parser<bhttp::empty_body>&& head,
                  std::uint64_t limit, std::chrono::milliseconds idle_timeout);
 
+    // Bytes handed out from the shared buffer are taken off it, even when the handler
+    // did not read on to the end: they must not be read as the next request.
+    ~StreamedBody() override { buffer_.consume(handed_from_buffer_); }
+    StreamedBody(const StreamedBody&) = delete;
+    StreamedBody& operator=(const StreamedBody&) = delete;
+
     asio::awaitable<BodyPiece> read() override;
 
     [[nodiscard]] bool done() const { return direct_ ? remaining_ == 0 : parser_.is_done(); }

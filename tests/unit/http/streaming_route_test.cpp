@@ -21,7 +21,12 @@ using http::Response;
 
 class StreamingRouteTest : public ::testing::Test {
 protected:
-    StreamingRouteTest() : host(http::ServerOptions{.body_limit = 1000}) {}  // whole bodies: 1000 bytes at most
+    static http::ServerOptions options() {
+        http::ServerOptions options;
+        options.body_limit = 1000;  // whole bodies: 1000 bytes at most
+        return options;
+    }
+    StreamingRouteTest() : host(options()) {}
 
     void SetUp() override {
         auto& server = host.server();
@@ -58,6 +63,16 @@ protected:
                 co_return response;
             },
             {.methods = {"POST"}, .body_limit = 64 * 1024 * 1024});
+        // Takes one piece and answers with it, without asking for the end.
+        server.streaming_route(
+            "/first",
+            [](const Request&, http::BodyReader& body) -> boost::asio::awaitable<Response> {
+                const http::BodyPiece piece = co_await body.read();
+                Response response;
+                response.body = "first piece: " + std::string(piece.bytes);
+                co_return response;
+            },
+            {.methods = {"POST"}, .body_limit = 1024});
         server.streaming_route(
             "/small",
             [](const Request&, http::BodyReader& body) -> boost::asio::awaitable<Response> {
@@ -114,7 +129,11 @@ TEST_F(StreamingRouteTest, ChunkedBodiesAndKeptAliveConnections) {
     std::string chunked = head("/stream", "Transfer-Encoding: chunked\r\n");
     chunked += "2\r\nhe\r\n3\r\nllo\r\n0\r\n\r\n";
     std::string sized = head("/stream", "Content-Length: 3000\r\nConnection: close\r\n") + second;
-    const std::string answers = raw_exchange(host.port(), chunked + sized);
+    // A handler that read the whole body but never asked for its end: the next
+    // request on the connection is read from where its body ended.
+    const std::string taken_whole = head("/first", "Content-Length: 5\r\n") + "first";
+    const std::string answers = raw_exchange(host.port(), chunked + taken_whole + sized);
+    EXPECT_NE(answers.find("first piece: first"), std::string::npos) << answers;
     EXPECT_NE(answers.find(checksum_of(first)), std::string::npos) << answers;
     EXPECT_NE(answers.find(checksum_of(second)), std::string::npos) << answers;
 }
