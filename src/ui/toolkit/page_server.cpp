@@ -179,21 +179,23 @@ struct PageHost::Impl {
         if (received.files.empty() && received.skipped > 0)
             co_return text_response(400, "Недопустимое имя файла");
         const int count = static_cast<int>(received.files.size());
+        std::exception_ptr failure;
         for (auto& file : received.files) {
             const std::filesystem::path left = file.path;
-            // Made apart from the co_await: GCC 12 destroys a temporary argument of a
-            // coroutine call twice when it sits in the co_await expression.
-            auto handled = handler(std::move(file));
-            std::exception_ptr failure;
-            try {
-                co_await std::move(handled);
-            } catch (...) {
-                failure = std::current_exception();
+            if (!failure) {
+                // Made apart from the co_await: GCC 12 destroys a temporary argument of a
+                // coroutine call twice when it sits in the co_await expression.
+                auto handled = handler(std::move(file));
+                try {
+                    co_await std::move(handled);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
             }
             std::error_code ignored;
-            std::filesystem::remove(left, ignored);  // what the handler did not take
-            if (failure) std::rethrow_exception(failure);
+            std::filesystem::remove(left, ignored);  // what the handler did not take, or never saw
         }
+        if (failure) std::rethrow_exception(failure);
         http::Response response;
         response.set_header("Content-Type", "application/json");
         response.body = Json({{"files", count}}).dump();

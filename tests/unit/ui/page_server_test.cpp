@@ -53,6 +53,7 @@ protected:
             });
             auto& box = page.add("q-uploader").prop("multiple", true);
             box.on_upload(upload_folder, [this](UploadedFile file) -> boost::asio::awaitable<void> {
+                if (file.name == "сбой.txt") throw std::runtime_error("обработчик упал");
                 std::ifstream in(file.path, std::ios::binary);
                 const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                 received.push_back(file.name + "=" + content);
@@ -261,6 +262,16 @@ TEST_F(PageServerTest, UploadsAreWrittenAsTheyArriveAndFailedOnesLeaveNothing) {
         EXPECT_EQ(http_request(live.port(), "POST", address, form, body).status, 400) << name;
         EXPECT_EQ(files_left(), 0u) << name;
     }
+
+    // A handler that fails: the files after it never reach it and are not left behind.
+    const std::string two_files = part_head + "x\r\n" +
+                                  "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"после.txt\"\r\n\r\n" +
+                                  "y\r\n--XyZ--\r\n";
+    std::string failing = two_files;
+    failing.replace(failing.find("фильм.mp4"), std::string("фильм.mp4").size(), "сбой.txt");
+    EXPECT_EQ(http_request(live.port(), "POST", address, form, failing).status, 500);
+    EXPECT_EQ(files_left(), 0u);
+    EXPECT_EQ(live.on_loop([this] { return received.size(); }), 1u);
 
     boost::asio::io_context io;
     auto raw_head = [&](std::uint64_t length) {
