@@ -205,8 +205,9 @@ void paired_reads(int rounds) {
     }
     std::printf("чтение по раундам (%d): поток %.2f мс, Boost.JSON с monotonic_resource %.2f мс, с кучей %.2f мс (медианы)\n",
                 rounds, median(times_ours), median(times_arena), median(times_heap));
-    std::printf("  быстрее в %.2f раза (цель ≥ 2) и в %.2f раза (медианы отношений в раунде)\n", median(ratio_arena),
-                median(ratio_heap));
+    std::printf("  медианы отношений в раунде: быстрее Boost.JSON с monotonic_resource в %.2f раза (цель ≥ 2), "
+                "с кучей в %.2f раза\n",
+                median(ratio_arena), median(ratio_heap));
 }
 
 // Writes the catalogue as the program reads it and as JSON, for the whole-process
