@@ -4,15 +4,20 @@
 // The rename dialog comes from the main page's test host.
 // Usage: node keyboard_use.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER HOST_PROGRAM
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import path from 'node:path';
 import { eventually, screenshotter, test } from './harness.mjs';
 import { openPage, programRunner, runInBrowser } from './installed_program.mjs';
+import { lessonHomes, lessonTreeLabel, openLessonTab } from './lesson_fixture.mjs';
 
 const [stage, catalogueJson, screenshotFolder, hostProgram] = process.argv.slice(2, 6).map((arg) => path.resolve(arg));
 const shot = screenshotter(screenshotFolder);
-const { start, cleanUp } = programRunner(stage, catalogueJson);
+const { temporary, start, cleanUp } = programRunner(stage, catalogueJson);
+const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
+const { makeLesson } = lessonHomes(stage, demo);
 
-// What has the focus, in a word or two: "button:fullscreen", "tab:home", "node:<label>".
+// What has the focus, in a word or two: "button:fullscreen", "tab:home", "node:<label>",
+// "card:<label>".
 const focused = (page) => page.evaluate(() => {
   const element = document.activeElement;
   if (!element || element === document.body) return 'body';
@@ -20,6 +25,7 @@ const focused = (page) => page.evaluate(() => {
   const role = element.getAttribute('role');
   if (role === 'treeitem') return 'node:' + element.querySelector('.q-tree__node-header-content').textContent.trim();
   if (role === 'tab') return 'tab:' + element.querySelector('.q-icon').textContent.trim();
+  if (element.classList.contains('q-card')) return 'card:' + element.innerText.trim().split('\n').pop();
   if (element.classList.contains('q-btn')) {
     const icon = element.querySelector('.q-icon');
     return 'button:' + (icon ? icon.textContent.trim() : element.textContent.trim());
@@ -133,6 +139,61 @@ test('the product tree by its arrow keys: along, into, out of, and Enter opens',
     const source = await page.evaluate(() => document.getElementById('center_iframe')?.getAttribute('src') || '');
     assert.ok(source.endsWith('#/r101'), source);
   });
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+const cards = (page) => page.locator('content > .q-card');
+const frameSource = (page) => page.evaluate(() => document.getElementById('center_iframe')?.getAttribute('src') || '');
+
+// Enter or Space on the focused card: the card's click is the only event sent.
+async function pressCard(page, key, shown) {
+  const sent = page.sentEvents.length;
+  await page.keyboard.press(key);
+  await eventually(async () => assert.ok(await shown(), `${key} opened the card`));
+  assert.deepEqual(page.sentEvents.slice(sent), ['click'], `${key} sent the click`);
+}
+
+test('the folder cards: Tab reaches each in order with the ring, Enter and Space open them as a click', async (ctx) => {
+  const home = temporary('kestrova-e2e-home-');
+  makeLesson(home, { notes: { 'n1.t': '<p>Заметка</p>', 'n2.t': '<p>Вложенная</p>' } });
+  const program = await start(stage, { home });
+  const page = await openPage(ctx, program.url);
+  // The first topic is shown at the start: a card per resource.
+  const topic = demo.tree[0].children;
+  await eventually(async () => assert.equal(await cards(page).count(), topic.length));
+  const order = await tabCycle(page);
+  const first = order.indexOf('card:' + topic[0].label);
+  assert.deepEqual(order.slice(first, first + topic.length), topic.map((node) => 'card:' + node.label),
+    `one stop per card, in the grid's order: ${order.join(', ')}`);
+  assert.ok(order.indexOf('button:add_to_queue') < first && first < order.indexOf('button:more_horiz'),
+    `in the page area, after the tree's column: ${order.join(', ')}`);
+
+  await page.locator('.q-btn').filter({ hasText: 'add_to_queue' }).focus();
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'card:' + topic[0].label);
+  assert.equal(await ring(page), 'solid 3px');
+  await eventually(async () => assert.equal(await page.evaluate(() => document.getAnimations().length), 0));
+  await shot(page, 'keyboard-folder-card-ring');
+  await pressCard(page, 'Enter', async () => (await frameSource(page)).endsWith(`#/${topic[0].id}`));
+
+  // Back to the topic by the up button; Space on the last card.
+  await page.locator('.q-btn').filter({ hasText: 'reply' }).click();
+  await eventually(async () => assert.equal(await cards(page).count(), topic.length));
+  await cards(page).last().focus();
+  await pressCard(page, 'Space', async () => (await frameSource(page)).endsWith(`#/${topic.at(-1).id}`));
+
+  // The lesson's cards: Enter on its folder shows the folder, Space on the note in it
+  // shows the note.
+  await openLessonTab(page);
+  await lessonTreeLabel(page, 'Мой урок').click();
+  await eventually(async () => assert.equal(await cards(page).count(), 6));
+  await cards(page).nth(5).focus();
+  await pressCard(page, 'Enter', async () => (await cards(page).count()) === 1);
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'card:Вложенная заметка', 'Tab goes on from the opened folder to its cards');
+  await pressCard(page, 'Space', () => page.locator('.q-editor').isVisible());
+  await eventually(async () => assert.equal(await page.locator('.q-editor__content').innerText(), 'Вложенная'));
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -11,50 +11,14 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { eventually, screenshotter, test } from './harness.mjs';
 import { programRunner, runInBrowser } from './installed_program.mjs';
+import { lessonHomes, lessonItem as item, lessonPanel, lessonTreeLabel as treeLabel, openLessonTab } from './lesson_fixture.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
 const shot = screenshotter(screenshotFolder);
 const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
 const { temporary, start, cleanUp } = programRunner(stage, catalogueJson);
 
-const programFolder = (home) => path.join(home, 'kestrova', demo.short_name);
-const userFolder = (home) => path.join(programFolder(home), 'my_lesson');
-const resource = demo.tree[0].children[0];
-
-// A lesson item as the lesson file holds it.
-const item = (id, label, type, url, children) => ({
-  id, label, url: url ?? null, type, parent: null, icon: type === 'folder' ? 'folder' : 'description',
-  ...(children ? { children } : {}),
-});
-
-// The lesson of a HOME: its file and the media files, made before the program starts.
-function makeLesson(home, { notes = {}, withMedia = true, extra = [] } = {}) {
-  const folder = userFolder(home);
-  fs.mkdirSync(folder, { recursive: true });
-  const file = (name) => path.join(folder, name);
-  for (const [name, content] of Object.entries(notes)) fs.writeFileSync(file(name), content);
-  if (withMedia) {
-    const ffmpeg = (...args) => execFileSync('ffmpeg', ['-loglevel', 'error', '-y', ...args]);
-    ffmpeg('-f', 'lavfi', '-i', 'color=c=orange:s=640x400', '-frames:v', '1', file('pic.png'));
-    ffmpeg('-f', 'lavfi', '-i', 'testsrc=duration=8:size=320x240:rate=10', '-c:v', 'libvpx', '-b:v', '300k', file('clip.webm'));
-    ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:duration=4', file('sound.wav'));
-  }
-  const root = item('rootlesson', 'Мой урок', 'folder', null, [
-    item('les01res', resource.label, 'resource', resource.url),
-    item('les02txt', 'Первая заметка', 'text', file('n1.t')),
-    item('les03pic', 'Оранжевая картинка', 'image', file('pic.png')),
-    item('les04vid', 'Таблица настройки', 'video', file('clip.webm')),
-    item('les05aud', 'Звук ля', 'audio', file('sound.wav')),
-    item('les06fol', 'Папка с длинным названием, которое занимает не одну строку карточки', 'folder', null, [
-      item('les07txt', 'Вложенная заметка', 'text', file('n2.t')),
-    ]),
-    ...extra.map((made) => made(file)),
-  ]);
-  const json = path.join(home, 'lesson.json');
-  fs.writeFileSync(json, JSON.stringify({ cur_id: null, name_cur: null, name_par: null, data: [root], url: null }));
-  execFileSync(path.join(stage, 'kestrova-catalogue'), ['make', json, file('my_lesson.m')]);
-  return folder;
-}
+const { programFolder, userFolder, resource, makeLesson } = lessonHomes(stage, demo);
 
 async function openPage(ctx, url) {
   const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 }, acceptDownloads: true });
@@ -71,19 +35,12 @@ async function openPage(ctx, url) {
   return page;
 }
 
-const lessonPanel = (page) => page.locator('#left_tree .q-tab-panel');
-const treeLabel = (page, label) => lessonPanel(page).locator('.q-tree__node-header-content').getByText(label, { exact: true });
 // The label of the selected node, without its icon's name.
 const selectedLabel = async (page) => (await lessonPanel(page).locator('.q-tree__node--selected .q-tree__node-header-content').innerText()).split('\n').pop();
 const lessonButton = (page, icon) => page.locator('.q-page-sticky .q-btn').filter({ has: page.locator('i', { hasText: new RegExp(`^${icon}$`) }) });
 const cards = (page) => page.locator('content > .q-card');
 const editor = (page) => page.locator('.q-editor__content');
 const toast = (page, text) => page.locator('.q-notification').filter({ hasText: text });
-
-async function openLessonTab(page) {
-  await page.locator('.q-tab').nth(2).click();
-  await eventually(async () => assert.equal(await page.locator('.q-tab--active .q-icon').innerText(), 'menu_book'));
-}
 
 // Which of the central views is on screen.
 const shownViews = (page) => page.evaluate(() => {

@@ -20,10 +20,13 @@ toolkit::Element& add_icon(toolkit::Element& parent, std::string_view icon) {
     return parent.add("q-icon").props({{"name", std::string(icon)}, {"color", "white"}, {"size", "8rem"}});
 }
 
+// A button, so that Tab reaches the card and Enter and Space press it as a click does;
+// the button's own border, padding and font are taken off.
 toolkit::Element& add_card(toolkit::Element& grid) {
     return grid.add("q-card")
+        .props({{"tag", "button"}, {"type", "button"}})
         .classes("bg-primary column no-wrap justify-center cursor-pointer")
-        .style("width: 360px; height: 320px");
+        .style("width: 360px; height: 320px; border: 0; padding: 0; font: inherit; color: inherit");
 }
 
 void add_label(toolkit::Element& card, const std::string& label, bool large) {

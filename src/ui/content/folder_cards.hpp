@@ -1,6 +1,6 @@
 #pragma once
 // The card grid of a folder: one card per child, a thumbnail for a resource or the
-// icon of its type, and the child's label.
+// icon of its type, and the child's label. Each card is a button of the Tab order.
 #include "models/value.hpp"
 #include "ui/toolkit/element.hpp"
 

@@ -4,7 +4,8 @@
 // full-screen button, Escape leaves full screen, "B" and "." black the screen out until
 // the next key or click. A key goes to the server as the button's own event. Keys are
 // left alone when something else wants them: a text field, a tree, a slider, a dialog,
-// a page that handled the key itself, or Ctrl, Alt or Meta held. Runs once per page.
+// a focused player's seeking keys, a page that handled the key itself, or Ctrl, Alt or
+// Meta held. Runs once per page.
 (() => {
   if (window.kestrovaPresenterKeys) return;
 
@@ -12,7 +13,12 @@
   // Whatever has keys of its own. Checked by its parts rather than by type, as the
   // frame's elements belong to another window.
   const ownKeys = 'input, textarea, select, [contenteditable]:not([contenteditable="false"]), [role="slider"],' +
+    ' [role="spinbutton"], [role="listbox"], [role="radiogroup"], [role="menu"], [role="menubar"], [role="grid"],' +
     ' [role="tree"], [role="treeitem"], [role="tablist"], [role="tab"], .q-dialog, .q-menu';
+  // A focused player seeks with the arrows, Home and End; the remote's page keys, full
+  // screen and the black screen still work over it.
+  const players = 'video, audio';
+  const seekKeys = ['ArrowLeft', 'ArrowRight', 'Home', 'End'];
 
   const press = (id) => {
     const button = document.getElementById(id);
@@ -64,7 +70,8 @@
   function wantedElsewhere(event) {
     if (event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return true;
     const target = event.target;
-    return Boolean(target && target.nodeType === 1 && target.closest(ownKeys));
+    if (!target || target.nodeType !== 1) return false;
+    return Boolean(target.closest(ownKeys) || (seekKeys.includes(event.key) && target.closest(players)));
   }
 
   function onKey(event) {
@@ -110,21 +117,31 @@
   if (shown) listenInFrame(shown);
 
   // Leaving the page's full screen by the browser's own Escape brings the layout back.
-  // An exit that a press of the full-screen button asked for is no such Escape, even
-  // when it comes late, after the next press has gone in again.
+  // The page's own exits are counted where they are asked for (fullOff): one that comes
+  // late, after the next press has put the layout in again, is no such Escape.
+  const root = document.documentElement;
   let fullScreenElement = null;
-  let askedExits = 0;
-  document.addEventListener('click', (event) => {
-    if (!event.target.closest || !event.target.closest('#' + buttons.fullScreen)) return;
-    if (inFullScreen() && document.fullscreenElement === document.documentElement) askedExits += 1;
-  }, true);
+  let exitsAsked = 0;
+  function exitAsked() {
+    if (document.fullscreenElement === root) exitsAsked += 1;
+  }
+  function leaveFullScreen() {
+    exitAsked();
+    const left = document.exitFullscreen();
+    if (left && left.catch) left.catch(() => {});
+  }
   document.addEventListener('fullscreenchange', () => {
     const left = fullScreenElement;
     fullScreenElement = document.fullscreenElement;
-    if (fullScreenElement || left !== document.documentElement) return;
-    if (askedExits > 0) askedExits -= 1;
+    if (fullScreenElement === root) {
+      // Granted only after the layout had left full screen again, and no exit on its way.
+      if (!inFullScreen() && exitsAsked === 0) leaveFullScreen();
+      return;
+    }
+    if (fullScreenElement || left !== root) return;
+    if (exitsAsked > 0) exitsAsked -= 1;
     else if (inFullScreen()) toggleFullScreen();
   });
 
-  window.kestrovaPresenterKeys = { blackedOut: () => black !== null };
+  window.kestrovaPresenterKeys = { blackedOut: () => black !== null, exitAsked };
 })()
