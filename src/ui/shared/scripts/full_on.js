@@ -13,6 +13,7 @@
     }
   }
   const root = document.documentElement;
+  if (window.kestrovaPresenterKeys) window.kestrovaPresenterKeys.fullScreenAsked(true);
   const enter = root.requestFullscreen || root.webkitRequestFullscreen || root.mozRequestFullScreen || root.msRequestFullscreen;
   if (!enter) return;
   // A refusal (no user gesture, or the window does it itself) leaves the page as it is.

@@ -116,32 +116,32 @@
   const shown = document.getElementById('center_iframe');
   if (shown) listenInFrame(shown);
 
-  // Leaving the page's full screen by the browser's own Escape brings the layout back.
-  // The page's own exits are counted where they are asked for (fullOff): one that comes
-  // late, after the next press has put the layout in again, is no such Escape.
+  // The document's full screen follows what the layout last asked of it (fullOn and
+  // fullOff say so), however late the browser's answers come: one granted after the
+  // layout had left again is left, one that ends after the layout went in again (the
+  // end of the last one) is asked for again. Only an end that nothing asked for, after
+  // the document had come in, is the browser's own Escape: the layout leaves with it.
   const root = document.documentElement;
   let fullScreenElement = null;
-  let exitsAsked = 0;
-  function exitAsked() {
-    if (document.fullscreenElement === root) exitsAsked += 1;
+  let wanted = false;
+  let inSinceAsked = false;
+  function fullScreenAsked(on) {
+    wanted = on;
+    inSinceAsked = false;
   }
-  function leaveFullScreen() {
-    exitAsked();
-    const left = document.exitFullscreen();
-    if (left && left.catch) left.catch(() => {});
-  }
+  const quietly = (asked) => { if (asked && asked.catch) asked.catch(() => {}); };
   document.addEventListener('fullscreenchange', () => {
     const left = fullScreenElement;
     fullScreenElement = document.fullscreenElement;
     if (fullScreenElement === root) {
-      // Granted only after the layout had left full screen again, and no exit on its way.
-      if (!inFullScreen() && exitsAsked === 0) leaveFullScreen();
+      inSinceAsked = true;
+      if (!wanted) quietly(document.exitFullscreen());
       return;
     }
-    if (fullScreenElement || left !== root) return;
-    if (exitsAsked > 0) exitsAsked -= 1;
-    else if (inFullScreen()) toggleFullScreen();
+    if (fullScreenElement || left !== root || !wanted) return;
+    if (inSinceAsked) toggleFullScreen();
+    else quietly(root.requestFullscreen());
   });
 
-  window.kestrovaPresenterKeys = { blackedOut: () => black !== null, exitAsked };
+  window.kestrovaPresenterKeys = { blackedOut: () => black !== null, fullScreenAsked };
 })()
