@@ -90,10 +90,11 @@
         }
         elements[record.id] = record;
       }
-      for (const id of message.removed || []) { delete elements[id]; delete refs[id]; }
+      for (const id of message.removed || []) { delete elements[id]; delete refs[id]; delete waitingDone[id]; }
       // Components react to their new props during this render; whatever they
       // emit now is the server's own change coming back and is not reported.
       await nextTick();
+      callDone(message.elements.map((record) => record.id));
     } finally {
       applyingServerUpdate--;
     }
@@ -256,12 +257,30 @@
   // "keyup.enter" -> the keyup listener, only for Enter; "click.stop" -> with stopPropagation.
   function listener(id, event) {
     const [name, ...modifiers] = event.split('.');
-    let fn = (...args) => sendEvent(id, event, args);
+    let fn = (...args) => { keepDone(id, args); sendEvent(id, event, args); };
     const keys = modifiers.filter((m) => keyModifiers.has(m));
     const others = modifiers.filter((m) => !keyModifiers.has(m));
     if (others.length > 0) fn = withModifiers(fn, others);
     if (keys.length > 0) fn = withKeys(fn, keys);
     return [toHandlerKey(camelize(name)), fn];
+  }
+
+  // An event that hands over a done callback (a tree node's lazy load) is done when
+  // the server next updates the element: its answer is in that update.
+  const waitingDone = {};  // id -> callbacks
+  function keepDone(id, args) {
+    for (const arg of args) {
+      if (arg !== null && typeof arg === 'object' && typeof arg.done === 'function') (waitingDone[id] ||= []).push(arg.done);
+    }
+  }
+
+  function callDone(ids) {
+    for (const id of ids) {
+      const callbacks = waitingDone[id];
+      if (!callbacks) continue;
+      delete waitingDone[id];
+      for (const done of callbacks) done();
+    }
   }
 
   function addListener(attrs, key, fn) {

@@ -30,7 +30,7 @@ models::Value field_of(const models::Mapping* node, std::string_view key) {
 
 Bookmarks::Bookmarks(toolkit::Page& page, const state::RunSettings& run, state::Documents& documents,
                      const TreeTabs& tree_tabs, const RightToolColumn& tools, const TabToolColumns& tool_columns)
-    : page_(page), run_(run), documents_(documents), product_tree_(tree_tabs.product_tree),
+    : page_(page), run_(run), documents_(documents), tree_tabs_(tree_tabs),
       bookmark_tree_(tree_tabs.bookmark_tree) {
     for (toolkit::Element* button :
          {&tools.bookmark_button, &tool_columns.product.bookmark_button, &tool_columns.bookmarks.add_button})
@@ -43,7 +43,7 @@ Bookmarks::Bookmarks(toolkit::Page& page, const state::RunSettings& run, state::
 // sit in a read-only program folder: its failure is logged by the write and the
 // operation goes on, the marks then lasting until exit.
 void Bookmarks::save_marks() {
-    refresh_tree(product_tree_, *documents_.product_tree.data);
+    tree_tabs_.refresh_products();
     documents_.catalogue.save_data();
 }
 

@@ -39,7 +39,7 @@ private:
     toolkit::Page& page_;
     const state::RunSettings& run_;
     state::Documents& documents_;
-    toolkit::Element& product_tree_;
+    const TreeTabs& tree_tabs_;  // shows the marks
     toolkit::Element& bookmark_tree_;
 };
 

@@ -36,9 +36,18 @@ private:
     std::string out_;
 };
 
+// A node's id as the view's keys are read back: text as it is, a number in digits.
+std::string id_text(const models::Value& id) {
+    if (id.is_text()) return std::string(id.as_text());
+    if (id.is_int()) return std::to_string(id.as_int());
+    return {};
+}
+
 }  // namespace
 
-std::string tree_view_json(const models::List& nodes) {
+std::string tree_view_json(const models::List& nodes) { return tree_view_json(nodes, nullptr); }
+
+std::string tree_view_json(const models::List& nodes, const std::function<bool(std::string_view id)>& with_children) {
     ViewWriter out;
     // Near the final size at once: a large tree's text is then written without moving.
     std::size_t size = 2;
@@ -79,6 +88,10 @@ std::string tree_view_json(const models::List& nodes) {
         }
         const models::Value* children = fields.find("children");
         if (children && children->is_list() && !children->list().empty()) {
+            if (with_children && !with_children(id_text(fields.get("id")))) {
+                out.raw(",\"lazy\":true}");
+                continue;
+            }
             out.raw(",\"children\":[");
             stack.push_back({&children->list(), 0, false});
             continue;
@@ -94,6 +107,41 @@ toolkit::Json tree_ids(const models::List& nodes) {
     toolkit::Json ids = toolkit::Json::array();
     for (std::string& id : models::all_ids(nodes)) ids.push_back(std::move(id));
     return ids;
+}
+
+std::string ListTreeSource::view_json(const std::function<bool(std::string_view key)>& with_children) const {
+    return tree_view_json(*nodes_, with_children);
+}
+
+std::unordered_set<std::string> ListTreeSource::above(
+    const std::function<bool(std::string_view key, std::string_view label)>& hit) const {
+    std::unordered_set<std::string> keys;
+    // A frame per open list, and the ids of the nodes whose lists they are.
+    std::vector<std::pair<const models::List*, std::size_t>> stack{{nodes_.get(), 0}};
+    std::vector<std::string> path;
+    while (!stack.empty()) {
+        auto& [list, next] = stack.back();
+        if (next == list->size()) {
+            stack.pop_back();
+            if (!path.empty()) path.pop_back();
+            continue;
+        }
+        const models::Value& value = (*list)[next++];
+        if (!value.is_mapping()) continue;
+        const models::Mapping& node = value.mapping();
+        std::string id = id_text(node.get("id"));
+        const models::Value& label = node.get("label");
+        if (hit(id, label.is_text() ? label.as_text() : std::string_view()))
+            // Nearest first: a path marked once is marked all the way up.
+            for (auto at = path.rbegin(); at != path.rend() && keys.insert(*at).second; ++at) {
+            }
+        const models::Value* children = node.find("children");
+        if (children && children->is_list() && !children->list().empty()) {
+            stack.emplace_back(&children->list(), 0);
+            path.push_back(std::move(id));
+        }
+    }
+    return keys;
 }
 
 }  // namespace kestrova::ui

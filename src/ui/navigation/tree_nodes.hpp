@@ -5,13 +5,32 @@
 #include "models/value.hpp"
 #include "ui/toolkit/element.hpp"
 #include "ui/toolkit/json.hpp"
+#include "ui/toolkit/tree_view.hpp"
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace kestrova::ui {
 
 // The view's nodes as JSON text, written without recursion, however deep the list.
 std::string tree_view_json(const models::List& nodes);
+// The same for a lazily sent view: a node carries its children when with_children
+// holds for its id, and "lazy": true in their place otherwise.
+std::string tree_view_json(const models::List& nodes, const std::function<bool(std::string_view id)>& with_children);
+
+// A tree document's node list as the source of a lazily sent view. The list is read
+// through the pointer each time: handlers change it in place or replace it.
+class ListTreeSource : public toolkit::TreeSource {
+public:
+    explicit ListTreeSource(const models::ListPtr& nodes) : nodes_(nodes) {}
+    [[nodiscard]] std::string view_json(const std::function<bool(std::string_view key)>& with_children) const override;
+    [[nodiscard]] std::unordered_set<std::string> above(
+        const std::function<bool(std::string_view key, std::string_view label)>& hit) const override;
+
+private:
+    const models::ListPtr& nodes_;
+};
 
 // Gives the view the nodes of the list, as JSON text: tens of thousands of nodes are
 // neither copied nor serialised again each time the view is sent.

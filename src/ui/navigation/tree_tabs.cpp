@@ -60,7 +60,6 @@ TreeTabsElements build_tree_tabs(Element& layout, const state::Documents& docume
                        .props({{"modelValue", ""}, {"placeholder", "Фильтр"}})
                        .classes("full-width q-ma-none q-pa-none");
     auto& product_tree = toolkit::add_tree(products_panel, Json(), tree_options("blue", "", "Ни чего такого нет"));
-    refresh_tree(product_tree, products);
     toolkit::tree_expand(product_tree, text_or_null(products.front().mapping().get("id")));
 
     auto& bookmarks_panel = add_tree_panel(panels, "b");
@@ -95,7 +94,10 @@ void show_filter_on(Element& button, bool on) {
 }  // namespace
 
 TreeTabs::TreeTabs(Element& layout, const state::Documents& documents, const ProductToolColumn& tools)
-    : TreeTabsElements(build_tree_tabs(layout, documents)), documents_(documents), filter_button_(tools.filter_button) {
+    : TreeTabsElements(build_tree_tabs(layout, documents)),
+      documents_(documents),
+      filter_button_(tools.filter_button),
+      product_view_(product_tree, std::make_shared<ListTreeSource>(documents.product_tree.data)) {
     filter_input.on("update:modelValue",
                     [this](toolkit::EventArgs event) { filter_products(event.text()); });
     tools.filter_button.on("click", [this](toolkit::EventArgs) { toggle_filter(); });
@@ -117,6 +119,8 @@ void TreeTabs::toggle_filter() {
 }
 
 void TreeTabs::filter_products(std::string text) { toolkit::tree_filter(product_tree, std::move(text)); }
+
+void TreeTabs::refresh_products() const { product_view_.refresh(); }
 
 void TreeTabs::fold_or_unfold_products() {
     product_tree.prop("expanded", fold_or_unfold(product_tree.prop("expanded"), *documents_.product_tree.data));

@@ -5,6 +5,7 @@
 #include "state/documents.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/toolkit/element.hpp"
+#include "ui/toolkit/tree_view.hpp"
 
 #include <string>
 
@@ -37,10 +38,14 @@ public:
     void filter_products(std::string text);
     // The fold button: collapses all or opens every node of the product tree.
     void fold_or_unfold_products();
+    // The product tree's nodes changed (marks): the view gets what it shows anew.
+    void refresh_products() const;
 
 private:
     const state::Documents& documents_;
     toolkit::Element& filter_button_;
+    // The product tree goes to the page a level at a time: a large product stays a small page.
+    toolkit::LazyTree product_view_;
 };
 
 }  // namespace kestrova::ui

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <optional>
+
 namespace kestrova::ui::toolkit {
 
 Element& add_tree(Element& parent, Json nodes, const TreeOptions& options) {
@@ -57,5 +59,105 @@ void tree_expand(Element& tree, const Json& key) {
 void tree_collapse_all(Element& tree) { tree.prop("expanded", Json::array()); }
 
 void tree_filter(Element& tree, std::string text) { tree.prop("filter", std::move(text)); }
+
+namespace {
+
+// Latin and Cyrillic capitals to small letters, byte by byte in UTF-8; nothing for
+// text with any other character outside ASCII.
+std::optional<std::string> folded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            continue;
+        }
+        if (i + 1 >= text.size() || (c != 0xD0 && c != 0xD1)) return std::nullopt;
+        const auto d = static_cast<unsigned char>(text[++i]);
+        if (c == 0xD0 && d >= 0x90 && d <= 0x9F) {  // А..П -> а..п
+            out += '\xD0';
+            out += static_cast<char>(d + 0x20);
+        } else if (c == 0xD0 && d >= 0xA0 && d <= 0xAF) {  // Р..Я -> р..я
+            out += '\xD1';
+            out += static_cast<char>(d - 0x20);
+        } else if (c == 0xD0 && d == 0x81) {  // Ё -> ё
+            out += "\xD1\x91";
+        } else if ((c == 0xD0 && d >= 0xB0 && d <= 0xBF) || (c == 0xD1 && d >= 0x80 && d <= 0x8F) ||
+                   (c == 0xD1 && d == 0x91)) {
+            out += static_cast<char>(c);
+            out += static_cast<char>(d);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> string_keys(const Json& keys) {
+    std::vector<std::string> out;
+    if (!keys.is_array()) return out;
+    for (const auto& key : keys) {
+        if (key.is_string()) out.push_back(key.get<std::string>());
+        else if (key.is_number_integer()) out.push_back(key.dump());
+    }
+    return out;
+}
+
+}  // namespace
+
+bool may_contain(std::string_view label, std::string_view text) {
+    const auto wanted = folded(text);
+    if (!wanted) return true;
+    const auto own = folded(label);
+    return !own || own->find(*wanted) != std::string::npos;
+}
+
+struct LazyTree::State {
+    std::shared_ptr<const TreeSource> source;
+    std::unordered_set<std::string> loaded;  // nodes whose children the client has for good
+    std::uint64_t revision = 0;              // the source's nodes or the loaded set changed
+    bool resend = false;                     // a load waits for an answer, even an unchanged one
+};
+
+LazyTree::LazyTree(Element& tree, std::shared_ptr<const TreeSource> source)
+    : state_(std::make_shared<State>(State{std::move(source), {}, 0, false})) {
+    std::shared_ptr<State> state = state_;
+    Element* view = &tree;
+    // The client shows a node's children on its next update after the load.
+    tree.on("lazy-load", [state](EventArgs event) {
+        const Json key = event.value().is_object() ? event.value().value("key", Json()) : Json();
+        if (key.is_string()) state->loaded.insert(key.get<std::string>());
+        else if (key.is_number_integer()) state->loaded.insert(key.dump());
+        state->resend = true;
+        ++state->revision;
+    });
+    tree.bind(
+        [state, view] {
+            return Json::array({view->prop("expanded"), view->prop("selected"), view->prop("filter"), state->revision});
+        },
+        [state, view](const Json& shown) {
+            const auto expanded_keys = string_keys(shown[0]);
+            std::unordered_set<std::string> reached(expanded_keys.begin(), expanded_keys.end());
+            for (auto& key : string_keys(Json::array({shown[1]}))) reached.insert(std::move(key));
+            std::unordered_set<std::string> open = state->source->above(
+                [&reached](std::string_view key, std::string_view) { return reached.contains(std::string(key)); });
+            open.insert(expanded_keys.begin(), expanded_keys.end());
+            // What the client got once it keeps: closing a node and opening it again
+            // sends nothing. What a filter brought goes with the filter.
+            open.insert(state->loaded.begin(), state->loaded.end());
+            state->loaded = open;
+            const std::string filter = shown[2].is_string() ? shown[2].get<std::string>() : std::string();
+            if (!filter.empty())
+                open.merge(state->source->above(
+                    [&filter](std::string_view, std::string_view label) { return may_contain(label, filter); }));
+            auto text = state->source->view_json([&open](std::string_view key) { return open.contains(std::string(key)); });
+            const std::string* sent = view->prop_json("nodes");
+            if (state->resend || !sent || *sent != text) view->prop_json("nodes", std::move(text));
+            state->resend = false;
+        });
+}
+
+void LazyTree::refresh() const { ++state_->revision; }
 
 }  // namespace kestrova::ui::toolkit

@@ -67,5 +67,32 @@ TEST_F(TreeViewTest, ExpandAddsOnceCollapseEmptiesSelectAndFilterSet) {
     EXPECT_EQ(tree.prop("filter"), "сист");
 }
 
+// What the server takes for a possible filter match must hold whenever the browser's
+// own filter (toLocaleLowerCase, then includes) matches.
+TEST(TreeFilterMatch, LatinAndCyrillicFoldedAndAnythingElseTakenForAMatch) {
+    struct Case {
+        std::string_view label, text;
+        bool may;
+    };
+    const Case cases[] = {
+        {"Молекулы и диффузия", "ДИФФУЗ", true},
+        {"МОЛЕКУЛЫ", "молекулы", true},
+        {"Ёлка и ель", "ЁЛ", true},
+        {"Ёлка", "ел", false},  // the browser keeps ё apart from е as well
+        {"Яблоко", "я", true},
+        {"Работа", "РАБ", true},
+        {"Физика", "химия", false},
+        {"Ohm's law", "OHM", true},
+        {"Ohm's law", "volt", false},
+        {"Тема", "", true},
+        {"", "а", false},
+        {"Straße", "STRASSE", true},  // not folded here: taken for a match
+        {"Тема", "тéма", true},
+        {"İstanbul", "i", true},
+        {"Тема 7", "7", true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(may_contain(c.label, c.text), c.may) << c.label << " / " << c.text;
+}
+
 }  // namespace
 }  // namespace kestrova::ui::toolkit
