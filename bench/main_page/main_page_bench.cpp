@@ -1,13 +1,16 @@
 // The server's part of loading the main page: start_ui's build, the initial data
 // and the HTML as the page route sends them, for the demo product of build/stage
-// and for a generated product of about 20,000 nodes. Prints figures; targets for
-// 20,000 nodes: under 20 ms and under 3 MiB.
+// and for a generated product of about 20,000 nodes; and its part of opening a
+// topic of that product's tree the first time (the node's load, answered with the
+// tree's update, then the expanded keys the client reports). Prints figures;
+// targets for 20,000 nodes: under 20 ms and under 3 MiB.
 // Usage: main_page_bench [STAGE_FOLDER=build/stage] [benchmark options]
 #include "app/start_state.hpp"
 #include "models/object_stream.hpp"
 #include "ui/main_page/main_page.hpp"
 #include "ui/toolkit/page.hpp"
 #include "ui/toolkit/page_html.hpp"
+#include "http/server.hpp"
 
 #include "generated_product.hpp"
 
@@ -119,6 +122,58 @@ void measure(benchmark::State& run, Product& product) {
     run.counters["page_MiB"] = static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
+// A client that takes in every message at once and counts them.
+class CountingSocket : public kestrova::http::WebSocket {
+public:
+    void send(std::string) override { ++received; }
+    void close() override {}
+    [[nodiscard]] const kestrova::http::Request& handshake() const override { return request_; }
+    std::size_t received = 0;
+
+private:
+    kestrova::http::Request request_;
+};
+
+std::string event_text(int element, const char* name, ui::toolkit::Json argument) {
+    ui::toolkit::Json event = {{"type", "event"}, {"id", element}, {"name", name}};
+    event["args"] = ui::toolkit::Json::array({std::move(argument)});
+    return event.dump();
+}
+
+// Opens each topic once per page, as a click on its arrow does, with a new page
+// every time the topics run out; the page's build is not timed.
+void open_topic(benchmark::State& run, Product& product) {
+    boost::asio::io_context loop;
+    const models::List& topics = *product.state->documents.product_tree.data;
+    std::shared_ptr<ui::toolkit::Page> page;
+    std::shared_ptr<ui::MainPage> ui;
+    auto socket = std::make_shared<CountingSocket>();
+    std::size_t next = topics.size();
+    for (auto _ : run) {
+        if (next == topics.size()) {
+            run.PauseTiming();
+            page = std::make_shared<ui::toolkit::Page>(loop, "bench");
+            ui = ui::build_main_page(*page, *product.state);
+            PageTransport::render(*page);
+            PageTransport::attach(*page, socket);
+            loop.restart();
+            loop.poll();
+            next = 1;  // the first is open from the start
+            run.ResumeTiming();
+        }
+        const ui::toolkit::Json key(std::string(topics[next++].mapping().get("id").as_text()));
+        const int tree = ui->tree_tabs.product_tree.id();
+        const std::size_t before = socket->received;
+        PageTransport::receive(*page, event_text(tree, "lazy-load", {{"key", key}, {"node", {{"id", key}}}}));
+        loop.restart();
+        while (socket->received == before)
+            if (loop.run_one() == 0) throw std::runtime_error("the page did not answer the load");
+        PageTransport::receive(*page, event_text(tree, "update:expanded", ui::toolkit::Json::array({key})));
+        loop.restart();
+        loop.poll();
+    }
+}
+
 void demo_product(benchmark::State& run) {
     static Product product(stage_folder);
     measure(run, product);
@@ -129,8 +184,14 @@ void product_of_20000_nodes(benchmark::State& run) {
     measure(run, product);
 }
 
+void topic_opened_of_20000_nodes(benchmark::State& run) {
+    static Product product(generated_program(20, 10, 99));
+    open_topic(run, product);
+}
+
 BENCHMARK(demo_product)->Unit(benchmark::kMillisecond);
 BENCHMARK(product_of_20000_nodes)->Unit(benchmark::kMillisecond);
+BENCHMARK(topic_opened_of_20000_nodes)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

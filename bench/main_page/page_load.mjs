@@ -12,6 +12,7 @@ import path from 'node:path';
 import { launchBrowser } from '../../tests/e2e/harness.mjs';
 import { stageVariant } from '../../tests/e2e/stage_variant.mjs';
 import { generatedTree, keepForRemoval, removeTemporary, startProgram } from './bench_program.mjs';
+import { yardstickHtml } from './yardstick.mjs';
 
 const here = path.dirname(new URL(import.meta.url).pathname);
 const stage = path.resolve(process.argv[2] || 'build/stage');
@@ -28,35 +29,6 @@ function ratios(values) {
   const sorted = [...values].sort((a, b) => a - b);
   const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
   return `median ${at(0.5).toFixed(2)}× (p10 ${at(0.1).toFixed(2)}×, p90 ${at(0.9).toFixed(2)}×, ${values.length} pairs)`;
-}
-
-// The yardstick: the main page's own style sheets and front-end scripts, by the
-// very addresses the main page uses (so the browser's cache treats both alike),
-// without the page client and the page's data.
-function yardstickHtml(mainHtml) {
-  const sheets = [...mainHtml.matchAll(/<link rel="stylesheet" href="([^"]+)">/g)].map((m) => m[1]);
-  const scripts = [...mainHtml.matchAll(/<script src="([^"]+)"><\/script>/g)].map((m) => m[1])
-    .filter((src) => !src.split('?')[0].endsWith('/client.js'));
-  return `<!DOCTYPE html>
-<html lang="ru"><head><meta charset="utf-8"><title>Мерило</title>
-${sheets.map((href) => `<link rel="stylesheet" href="${href}">`).join('\n')}
-</head><body><div id="app"></div>
-${scripts.map((src) => `<script src="${src}"></script>`).join('\n')}
-<script>
-(function () {
-  const { createApp, h, resolveComponent } = Vue;
-  const app = createApp({ render: () => h(resolveComponent('q-layout'), { view: 'hHh lpR fFf' },
-    { default: () => h(resolveComponent('q-page-container'), null, { default: () => h(resolveComponent('q-btn'), { label: 'Мерило', icon: 'home' }) }) }) });
-  app.use(Quasar, { lang: Quasar.Lang && Quasar.Lang.ru });
-  app.mount('#app');
-  window.pageClient = { connected: false };
-  const token = new URLSearchParams(location.search).get('token');
-  const socket = new WebSocket('ws://' + location.host + '/_ws?page=yardstick&token=' + encodeURIComponent(token));
-  socket.onopen = () => { window.pageClient.connected = true; };
-})();
-</script>
-</body></html>
-`;
 }
 
 // Navigation → the page's client connected, in a new tab of the context.

@@ -2,13 +2,14 @@
 // program (build/stage) with the demo product, each start with a fresh HOME: a quiz's
 // answers come back after going elsewhere, a page without a state interface or one
 // that never answers still lets every move through, the bookmarks tab's buttons, the
-// click on the node already selected, and the tree's filter and fold buttons.
+// click on the node already selected, the tree's filter and fold buttons, and the
+// nodes of a closed topic coming when it is first opened.
 // Usage: node navigation.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, test } from './harness.mjs';
+import { eventually, screenshotter, sentEventNames, test } from './harness.mjs';
 import { programRunner, runInBrowser } from './installed_program.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
@@ -22,6 +23,7 @@ const userFolder = (home) => path.join(home, 'kestrova', demo.short_name, 'my_le
 async function openPage(ctx, url) {
   const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
   page.problems = [];
+  page.sentEvents = sentEventNames(page);
   page.consoleLines = [];
   page.on('pageerror', (error) => page.problems.push(error.message));
   page.on('console', (message) => {
@@ -308,6 +310,47 @@ test('the filter finds labels whatever their case, says when nothing matches, an
     assert.ok(await shown(node('t1').label));
     assert.equal(await shown(node('r101').label), false, 'all closed');
   });
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a closed topic gets its nodes when it is first opened, by its arrow or the right arrow key, and keeps them', async (ctx) => {
+  const program = await start(stage);
+  const page = await openPage(ctx, program.url);
+  const shown = (label) => treeLabel(productTree(page), label).isVisible();
+  const arrowOf = (id) => productTree(page).locator('.q-tree__node-header').filter({ hasText: node(id).label }).locator('.q-tree__arrow');
+  const loads = () => page.sentEvents.filter((name) => name === 'lazy-load').length;
+
+  // The page comes with the top level and the open topic's nodes only.
+  const data = await page.evaluate(() => document.getElementById('page-data').textContent);
+  assert.ok(data.includes(node('t3').label) && data.includes(node('r101').label));
+  for (const id of ['f31', 'r313', 'r401']) assert.equal(data.includes(node(id).label), false, id);
+
+  await arrowOf('t3').click();
+  await eventually(async () => assert.ok(await shown(node('f32').label)));
+  await arrowOf('f31').click();
+  await eventually(async () => assert.ok(await shown(node('r313').label)));
+  assert.equal(loads(), 2);
+  assert.equal(await shown(node('r101').label), false, 'the first topic closed: one topic open at a time');
+
+  // Closed and opened again: the page has its nodes, nothing is asked.
+  await arrowOf('t3').click();
+  await eventually(async () => assert.equal(await shown(node('f31').label), false));
+  await arrowOf('t3').click();
+  await eventually(async () => assert.ok(await shown(node('r313').label)));
+  assert.equal(loads(), 2);
+
+  await productTree(page).locator('[role=treeitem]').filter({ hasText: node('t4').label }).focus();
+  await page.keyboard.press('ArrowRight');
+  await eventually(async () => {
+    assert.ok(await shown(node('r401').label));
+    assert.ok(await shown(node('h401').label));
+  });
+  assert.equal(loads(), 3);
+  await treeLabel(productTree(page), node('r402').label).click();
+  await waitShown(page, 'r402');
+  await eventually(async () => assert.equal(await selectedIn(productTree(page)), node('r402').label));
+  await shot(page, 'navigation-topic-opened-lazily');
   assert.deepEqual(page.problems, []);
   await page.close();
 });

@@ -50,13 +50,17 @@ std::string tree_view_json(const models::List& nodes) { return tree_view_json(no
 std::string tree_view_json(const models::List& nodes, const std::function<bool(std::string_view id)>& with_children) {
     ViewWriter out;
     // Near the final size at once: a large tree's text is then written without moving.
-    std::size_t size = 2;
-    models::walk_tree(nodes, [&size](const models::Mapping& node) {
-        size += 48;
-        for (const char* key : {"id", "label", "icon"})
-            if (const models::Value* value = node.find(key); value && value->is_text()) size += value->as_text().size();
-    });
-    out.reserve(size + size / 8);
+    // A lazily sent view is a small part of it, not worth a walk of the whole tree.
+    if (!with_children) {
+        std::size_t size = 2;
+        models::walk_tree(nodes, [&size](const models::Mapping& node) {
+            size += 48;
+            for (const char* key : {"id", "label", "icon"})
+                if (const models::Value* value = node.find(key); value && value->is_text())
+                    size += value->as_text().size();
+        });
+        out.reserve(size + size / 8);
+    }
     out.raw("[");
     // A frame per open list: its nodes still to write.
     struct Frame {
@@ -113,11 +117,15 @@ std::string ListTreeSource::view_json(const std::function<bool(std::string_view 
     return tree_view_json(*nodes_, with_children);
 }
 
-std::unordered_set<std::string> ListTreeSource::above(
-    const std::function<bool(std::string_view key, std::string_view label)>& hit) const {
-    std::unordered_set<std::string> keys;
+namespace {
+
+// The ids above every node for which hit(id, label) holds, walked in order until
+// done() holds after a hit.
+template <class Hit, class Done>
+std::unordered_set<std::string> ids_above(const models::List& nodes, Hit hit, Done done) {
+    std::unordered_set<std::string> ids;
     // A frame per open list, and the ids of the nodes whose lists they are.
-    std::vector<std::pair<const models::List*, std::size_t>> stack{{nodes_.get(), 0}};
+    std::vector<std::pair<const models::List*, std::size_t>> stack{{&nodes, 0}};
     std::vector<std::string> path;
     while (!stack.empty()) {
         auto& [list, next] = stack.back();
@@ -131,17 +139,38 @@ std::unordered_set<std::string> ListTreeSource::above(
         const models::Mapping& node = value.mapping();
         std::string id = id_text(node.get("id"));
         const models::Value& label = node.get("label");
-        if (hit(id, label.is_text() ? label.as_text() : std::string_view()))
+        if (hit(id, label.is_text() ? label.as_text() : std::string_view())) {
             // Nearest first: a path marked once is marked all the way up.
-            for (auto at = path.rbegin(); at != path.rend() && keys.insert(*at).second; ++at) {
+            for (auto at = path.rbegin(); at != path.rend() && ids.insert(*at).second; ++at) {
             }
+            if (done()) break;
+        }
         const models::Value* children = node.find("children");
         if (children && children->is_list() && !children->list().empty()) {
             stack.emplace_back(&children->list(), 0);
             path.push_back(std::move(id));
         }
     }
-    return keys;
+    return ids;
+}
+
+}  // namespace
+
+std::unordered_set<std::string> ListTreeSource::above(
+    const std::function<bool(std::string_view key, std::string_view label)>& hit) const {
+    return ids_above(*nodes_, hit, [] { return false; });
+}
+
+std::unordered_set<std::string> ListTreeSource::above_keys(const std::unordered_set<std::string>& keys) const {
+    // Once every key is found the rest of the tree is not walked.
+    std::unordered_set<std::string> found;
+    return ids_above(
+        *nodes_,
+        [&](std::string_view id, std::string_view) {
+            const auto key = keys.find(std::string(id));
+            return key != keys.end() && found.insert(*key).second;
+        },
+        [&] { return found.size() == keys.size(); });
 }
 
 }  // namespace kestrova::ui

@@ -27,6 +27,7 @@ public:
     [[nodiscard]] std::string view_json(const std::function<bool(std::string_view key)>& with_children) const override;
     [[nodiscard]] std::unordered_set<std::string> above(
         const std::function<bool(std::string_view key, std::string_view label)>& hit) const override;
+    [[nodiscard]] std::unordered_set<std::string> above_keys(const std::unordered_set<std::string>& keys) const override;
 
 private:
     const models::ListPtr& nodes_;

@@ -1,8 +1,7 @@
 #include "ui/toolkit/tree_view.hpp"
 
-#include <vector>
-
 #include <optional>
+#include <vector>
 
 namespace kestrova::ui::toolkit {
 
@@ -114,21 +113,36 @@ bool may_contain(std::string_view label, std::string_view text) {
 }
 
 struct LazyTree::State {
+    explicit State(std::shared_ptr<const TreeSource> nodes) : source(std::move(nodes)) {}
+
     std::shared_ptr<const TreeSource> source;
     std::unordered_set<std::string> loaded;  // nodes whose children the client has for good
     std::uint64_t revision = 0;              // the source's nodes or the loaded set changed
     bool resend = false;                     // a load waits for an answer, even an unchanged one
+    // The paths to what the filter may match, kept while neither filter nor nodes change:
+    // opening and closing nodes while filtering walks no labels.
+    std::string filter;
+    std::uint64_t filter_revision = 0;
+    std::unordered_set<std::string> filter_paths;
+
+    const std::unordered_set<std::string>& paths_for(const std::string& text) {
+        if (text != filter || revision != filter_revision) {
+            filter = text;
+            filter_revision = revision;
+            filter_paths = source->above([&text](std::string_view, std::string_view label) { return may_contain(label, text); });
+        }
+        return filter_paths;
+    }
 };
 
 LazyTree::LazyTree(Element& tree, std::shared_ptr<const TreeSource> source)
-    : state_(std::make_shared<State>(State{std::move(source), {}, 0, false})) {
+    : state_(std::make_shared<State>(std::move(source))) {
     std::shared_ptr<State> state = state_;
     Element* view = &tree;
     // The client shows a node's children on its next update after the load.
     tree.on("lazy-load", [state](EventArgs event) {
         const Json key = event.value().is_object() ? event.value().value("key", Json()) : Json();
-        if (key.is_string()) state->loaded.insert(key.get<std::string>());
-        else if (key.is_number_integer()) state->loaded.insert(key.dump());
+        for (auto& loaded : string_keys(Json::array({key}))) state->loaded.insert(std::move(loaded));
         state->resend = true;
         ++state->revision;
     });
@@ -140,17 +154,17 @@ LazyTree::LazyTree(Element& tree, std::shared_ptr<const TreeSource> source)
             const auto expanded_keys = string_keys(shown[0]);
             std::unordered_set<std::string> reached(expanded_keys.begin(), expanded_keys.end());
             for (auto& key : string_keys(Json::array({shown[1]}))) reached.insert(std::move(key));
-            std::unordered_set<std::string> open = state->source->above(
-                [&reached](std::string_view key, std::string_view) { return reached.contains(std::string(key)); });
+            std::unordered_set<std::string> open = state->source->above_keys(reached);
             open.insert(expanded_keys.begin(), expanded_keys.end());
             // What the client got once it keeps: closing a node and opening it again
             // sends nothing. What a filter brought goes with the filter.
             open.insert(state->loaded.begin(), state->loaded.end());
             state->loaded = open;
             const std::string filter = shown[2].is_string() ? shown[2].get<std::string>() : std::string();
-            if (!filter.empty())
-                open.merge(state->source->above(
-                    [&filter](std::string_view, std::string_view label) { return may_contain(label, filter); }));
+            if (!filter.empty()) {
+                const auto& paths = state->paths_for(filter);
+                open.insert(paths.begin(), paths.end());
+            }
             auto text = state->source->view_json([&open](std::string_view key) { return open.contains(std::string(key)); });
             const std::string* sent = view->prop_json("nodes");
             if (state->resend || !sent || *sent != text) view->prop_json("nodes", std::move(text));

@@ -47,6 +47,8 @@ public:
     // hit(key, label) holds.
     [[nodiscard]] virtual std::unordered_set<std::string> above(
         const std::function<bool(std::string_view key, std::string_view label)>& hit) const = 0;
+    // The keys of the nodes above the first node of each of these keys.
+    [[nodiscard]] virtual std::unordered_set<std::string> above_keys(const std::unordered_set<std::string>& keys) const = 0;
 };
 
 // Makes a tree view (add_tree) show source lazily: the page carries the top level and
