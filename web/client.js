@@ -90,7 +90,7 @@
         }
         elements[record.id] = record;
       }
-      for (const id of message.removed || []) { delete elements[id]; delete refs[id]; delete waitingDone[id]; }
+      for (const id of message.removed || []) { delete elements[id]; delete refs[id]; delete waitingDone[id]; madeOnce.delete(id); }
       // Components react to their new props during this render; whatever they
       // emit now is the server's own change coming back and is not reported.
       await nextTick();
@@ -335,9 +335,16 @@
     });
   }
 
+  // Elements the server marks so are made at their first show, then kept.
+  const madeOnce = new Set();
+
   function renderElement(id) {
     const record = elements[id];
     if (!record) return null;
+    if (record.atFirstShow) {
+      if (record.visible === false && !madeOnce.has(id)) return null;
+      madeOnce.add(id);
+    }
     const attrs = attributesOf(record);
     const isComponent = record.tag.startsWith('q-');
     if (!isComponent) {

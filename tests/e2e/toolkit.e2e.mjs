@@ -122,6 +122,27 @@ test('tree: selection reaches the server, a server-side selection raises no even
   await finish(demo);
 });
 
+test('a hidden element marked so is made at its first show and kept after; any other is there at once', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  const field = page.locator('[data-test="hidden-field"]');
+  assert.equal(await field.count(), 0, 'not made while never shown');
+  assert.equal(await byTest(page, 'hidden-block').count(), 1);
+  assert.equal(await byTest(page, 'hidden-block').isVisible(), false);
+  await byTest(page, 'toggle-field').click();
+  await eventually(async () => assert.ok(await field.isVisible()));
+  await field.fill('набрано');
+  await field.evaluate((element) => { element.kestrovaMark = 'тот же'; });
+  await byTest(page, 'toggle-field').click();
+  await eventually(async () => assert.equal(await field.isVisible(), false));
+  assert.equal(await field.count(), 1, 'hidden again, it stays in the page');
+  await byTest(page, 'toggle-field').click();
+  await eventually(async () => assert.ok(await field.isVisible()));
+  assert.equal(await field.evaluate((element) => element.kestrovaMark), 'тот же', 'the very element, not made anew');
+  assert.equal(await field.inputValue(), 'набрано');
+  await finish(demo);
+});
+
 test('dialog: blurred backdrop, its result by Ok, Enter, Cancel and Escape', async (ctx) => {
   const demo = await open(ctx);
   const { page } = demo;

@@ -83,6 +83,18 @@ awaitable<void> build_demo(Page& page, std::filesystem::path download_file) {
             co_return;
         });
 
+    // Hidden from the start: a field made at its first show, and a block made at once.
+    auto& hidden_field = column.add("q-input")
+                             .props({{"modelValue", ""}, {"label", "Поле, скрытое вначале"}, {"data-test", "hidden-field"}})
+                             .visible(false)
+                             .made_at_first_show();
+    column.add("div").props({{"data-test", "hidden-block"}}).text("Скрытый блок").visible(false);
+    column.add("q-btn").props({{"label", "Показать или скрыть поле"}, {"data-test", "toggle-field"}})
+        .on("click", [&hidden_field](EventArgs) -> awaitable<void> {
+            hidden_field.visible(!hidden_field.visible());
+            co_return;
+        });
+
     // A dialog with a result.
     auto& dialog = page.dialog(column, {.persistent = false});
     auto& card = dialog.add("q-card").style("width: 720px; max-width: 90vw");

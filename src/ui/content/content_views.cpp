@@ -53,7 +53,8 @@ ContentViews ContentViews::build(toolkit::Element& content) {
                                           {"toolbar", editor_toolbar()},
                                           {"contentStyle", {{"fontSize", "1.5rem"}, {"padding", "1.5rem"}}}})
                                   .classes("shadow-12")
-                                  .style("width: 980px"));
+                                  .style("width: 980px"))
+                        .made_at_first_show();
     return {cards, frame_holder, drawing_layer, video, audio, picture, picture_full_screen, editor};
 }
 

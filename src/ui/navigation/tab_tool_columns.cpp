@@ -24,7 +24,7 @@ BookmarkToolColumn build_bookmark_column(toolkit::Element& holder) {
     auto& add = with_tooltip(add_tool_button(column, "turned_in", "green"), "Добавить в закладки");
     auto& remove = with_tooltip(add_tool_button(column, "remove_circle", "green"), "Удалить из закладок");
     auto& clear = with_tooltip(add_tool_button(column, "clear", "green"), "Очистить закладки");
-    column.visible(false);
+    column.visible(false).made_at_first_show();
     return {column, add, remove, clear};
 }
 
@@ -48,7 +48,7 @@ LessonToolColumn build_lesson_column(toolkit::Element& holder) {
     auto& move_down = button("arrow_downward", "Переместить вниз");
     add_separator(column);
     auto& remove = button("delete", "Удалить выбранное");
-    column.visible(false);
+    column.visible(false).made_at_first_show();
     return {column,   new_lesson, load_lesson, save_lesson, new_folder, upload,
             new_text, rename,     move_up,     move_down,   remove};
 }

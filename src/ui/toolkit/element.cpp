@@ -188,6 +188,14 @@ Element& Element::visible(bool visible) {
     return *this;
 }
 
+Element& Element::made_at_first_show() {
+    if (!made_at_first_show_) {
+        made_at_first_show_ = true;
+        changed();
+    }
+    return *this;
+}
+
 Element& Element::slot(std::string name) {
     slot_ = std::move(name);
     changed();
@@ -250,6 +258,7 @@ Json Element::record() const {
     if (!style_.empty()) record["style"] = style_.text();
     if (!text_.empty()) record["text"] = text_;
     if (!visible_) record["visible"] = false;
+    if (made_at_first_show_) record["atFirstShow"] = true;
     Json events = Json::array();
     for (const auto& [name, handler] : handlers_)
         if (std::find(events.begin(), events.end(), name) == events.end()) events.push_back(name);

@@ -117,6 +117,9 @@ public:
     // A hidden element stays in the page (display: none), so what it holds lives on.
     Element& visible(bool visible);
     [[nodiscard]] bool visible() const { return visible_; }
+    // For a hidden element that is costly to make and may never be shown: the browser
+    // makes it at its first show, and keeps it from then on as any hidden element.
+    Element& made_at_first_show();
 
     Element& slot(std::string name);
     [[nodiscard]] const std::string& slot() const { return slot_; }
@@ -187,6 +190,7 @@ private:
     StyleMap style_;
     std::string text_;
     bool visible_ = true;
+    bool made_at_first_show_ = false;
     std::string slot_ = "default";
     std::vector<std::string> models_;
     std::vector<std::pair<std::string, EventHandler>> handlers_;

@@ -36,6 +36,9 @@ TEST_F(ElementTest, RecordCarriesTheWholeLook) {
     EXPECT_EQ(column.record()["classes"], "column items-center");
     EXPECT_EQ(column.record()["style"], "padding: 5rem 0");
     EXPECT_EQ(column.record()["children"], Json::array({button.id()}));
+    // Made in the browser at once unless marked to wait for its first show.
+    EXPECT_FALSE(record.contains("atFirstShow"));
+    EXPECT_EQ(button.made_at_first_show().record()["atFirstShow"], true);
 }
 
 TEST_F(ElementTest, IdsAreUniqueOnThePage) {
