@@ -175,8 +175,10 @@ test('a page without a state interface, and one that never answers: each move co
   const took = await moveTo(page, clickNode(page, 'r102'), 'r102');
   // A timer never fires early; how late it fires depends on the machine's load.
   assert.ok(took >= 450 && took < 10000, `the silent page holds the move up for the time limit: ${took} ms`);
+  // The first line of the warning is the same for every failed capture, so within a
+  // second of the last one it is folded into a count (checked at the end).
   await eventually(() => assert.match(program.log(),
-    /WARNING Ошибка сериализации:\n.* WARNING страница не ответила за 500 мс\n.* WARNING Ресурс: id = r104 url = \/resources\/intro\/silent\.html\n/));
+    /WARNING страница не ответила за 500 мс\n.* WARNING Ресурс: id = r104 url = \/resources\/intro\/silent\.html\n/));
   // The silent page has no thumbnail: its card asked for one in vain.
   assert.deepEqual(page.problems.filter((problem) => !problem.includes('404')), []);
   await page.close();
@@ -193,6 +195,7 @@ test('a page without a state interface, and one that never answers: each move co
   const beforeSilent = warnings.slice(0, warningsSoFar).join('\n');
   assert.equal(timesWritten(`Ресурс: id = r101 url = ${intro}`), 3, warnings.join('\n'));
   assert.equal(timesWritten('у страницы ресурса нет App.serializer.serialize()'), 3, warnings.join('\n'));
+  assert.equal(timesWritten('Ошибка сериализации:'), 4, warnings.join('\n'));
   assert.doesNotMatch(beforeSilent, /не ответила/, 'the introduction failed at once, it was not waited for');
 });
 
