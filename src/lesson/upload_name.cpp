@@ -6,8 +6,6 @@
 namespace kestrova::lesson {
 namespace {
 
-bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
-
 // U+0000 to U+001F, U+007F and U+0080 to U+009F.
 std::string without_controls(std::string_view name) {
     std::string kept;
@@ -24,20 +22,13 @@ std::string without_controls(std::string_view name) {
     return kept;
 }
 
-// At most bytes of text, never splitting a letter.
-std::string_view cut_utf8(std::string_view text, std::size_t bytes) {
-    if (text.size() <= bytes) return text;
-    while (bytes > 0 && is_continuation(text[bytes])) --bytes;
-    return text.substr(0, bytes);
-}
-
 // The stem cut so that stem + suffix + extension fits; an extension too long to keep
 // is cut with the rest.
 std::string fitted(std::string_view name, std::string_view suffix) {
     std::string_view extension = file_extension(name);
     if (extension.size() + suffix.size() >= max_file_name_bytes / 2) extension = {};
     const std::string_view stem = name.substr(0, name.size() - extension.size());
-    std::string out(cut_utf8(stem, max_file_name_bytes - suffix.size() - extension.size()));
+    std::string out(models::utf8_prefix(stem, max_file_name_bytes - suffix.size() - extension.size()));
     out += suffix;
     out += extension;
     return out;

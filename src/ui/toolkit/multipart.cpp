@@ -1,5 +1,6 @@
 #include "ui/toolkit/multipart.hpp"
 
+#include "models/utf8.hpp"
 #include "ui/toolkit/multipart_head.hpp"
 #include "ui/toolkit/multipart_reader.hpp"
 
@@ -38,13 +39,6 @@ namespace {
 
 constexpr std::size_t longest_name = 255;  // bytes, as file systems count
 
-// Cuts at most to size bytes without splitting a UTF-8 character.
-std::string_view cut_at_character(std::string_view text, std::size_t size) {
-    if (text.size() <= size) return text;
-    while (size > 0 && (static_cast<unsigned char>(text[size]) & 0xC0) == 0x80) --size;
-    return text.substr(0, size);
-}
-
 // A name too long for the disk loses the end of its stem; its extension stays, so it
 // still opens as what it is.
 std::string shortened(std::string_view name) {
@@ -52,7 +46,7 @@ std::string shortened(std::string_view name) {
     const bool has_extension = dot != std::string_view::npos && dot > 0 && name.size() - dot <= 16;
     const std::string_view extension = has_extension ? name.substr(dot) : std::string_view();
     const std::string_view stem = has_extension ? name.substr(0, dot) : name;
-    return std::string(cut_at_character(stem, longest_name - extension.size())) + std::string(extension);
+    return std::string(models::utf8_prefix(stem, longest_name - extension.size())) + std::string(extension);
 }
 
 }  // namespace
