@@ -59,6 +59,8 @@ class BodyReader {
 public:
     virtual ~BodyReader() = default;
     virtual boost::asio::awaitable<BodyPiece> read() = 0;
+    // The length the request declared (Content-Length); none for a chunked body.
+    [[nodiscard]] virtual std::optional<std::uint64_t> declared_length() const = 0;
 };
 
 // A route that takes its body through a reader instead of whole in Request::body.

@@ -24,7 +24,8 @@ StreamedBody::StreamedBody(beast::tcp_stream& stream, beast::flat_buffer& buffer
     parser_.body_limit(limit);
     if (!parser_.chunked() && parser_.content_length()) {
         direct_ = true;
-        remaining_ = *parser_.content_length();
+        declared_ = *parser_.content_length();
+        remaining_ = *declared_;
     } else {
         // Beast reads at most what the buffer has room for: the head left it small,
         // and a body read 512 bytes at a time runs at a tenth of the disk's speed.

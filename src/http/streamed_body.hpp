@@ -22,6 +22,7 @@ public:
     StreamedBody& operator=(const StreamedBody&) = delete;
 
     asio::awaitable<BodyPiece> read() override;
+    [[nodiscard]] std::optional<std::uint64_t> declared_length() const override { return declared_; }
 
     [[nodiscard]] bool done() const { return direct_ ? remaining_ == 0 : parser_.is_done(); }
     [[nodiscard]] bool keep_alive() const { return parser_.get().keep_alive(); }
@@ -39,6 +40,7 @@ private:
     // A body of known length is read from the socket straight into storage_; only
     // chunked bodies go through the parser.
     bool direct_ = false;
+    std::optional<std::uint64_t> declared_;
     std::uint64_t remaining_ = 0;
     std::size_t handed_from_buffer_ = 0;  // bytes of buffer_ handed out by the last read
 };

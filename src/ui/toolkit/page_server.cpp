@@ -160,15 +160,8 @@ struct PageHost::Impl {
         const UploadHandler handler = element->upload_handler();
         const std::filesystem::path folder = element->upload_folder();
 
-        const auto length = request.header("Content-Length");
-        std::optional<std::uint64_t> content_length;
-        if (length) {
-            std::uint64_t value = 0;
-            const auto [end, error] = std::from_chars(length->data(), length->data() + length->size(), value);
-            if (error == std::errc() && end == length->data() + length->size()) content_length = value;
-        }
         ReceivedUpload received = co_await receive_uploaded_files(body, request.header("Content-Type").value_or(""),
-                                                                  content_length, folder, disk.get_executor());
+                                                                  folder, disk.get_executor());
         if (received.failure != UploadFailure::none) {
             spdlog::warn("Загрузка на странице {} не удалась: {}", page->id(), received.reason);
             co_return upload_failure_response(received.failure);

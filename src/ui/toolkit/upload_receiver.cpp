@@ -202,14 +202,13 @@ ReceivedUpload failed(UploadFailure failure, std::string reason) {
 }  // namespace
 
 boost::asio::awaitable<ReceivedUpload> receive_uploaded_files(http::BodyReader& body, std::string_view content_type,
-                                                              std::optional<std::uint64_t> content_length,
                                                               fs::path folder, boost::asio::any_io_executor disk) {
     const auto boundary = multipart_boundary(content_type);
     if (!boundary) co_return failed(UploadFailure::malformed, "нет границы multipart/form-data");
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) co_return failed(UploadFailure::not_written, folder.string() + ": " + ec.message());
-    if (!fits(folder, content_length)) co_return failed(UploadFailure::no_room, "файл не поместится на диске");
+    if (!fits(folder, body.declared_length())) co_return failed(UploadFailure::no_room, "файл не поместится на диске");
 
     // Declared in this order so that the disk work is over before the files go.
     FilesInProgress files;

@@ -32,7 +32,6 @@ struct ReceivedUpload {
 
 // On failure no file is left in folder.
 boost::asio::awaitable<ReceivedUpload> receive_uploaded_files(http::BodyReader& body, std::string_view content_type,
-                                                              std::optional<std::uint64_t> content_length,
                                                               std::filesystem::path folder,
                                                               boost::asio::any_io_executor disk);
 
