@@ -7,9 +7,12 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { eventually } from './harness.mjs';
 
+// The icon the program gives each kind of item it adds.
+const iconOf = { folder: 'folder', resource: 'web_asset', text: 'notes', image: 'landscape', video: 'smart_display', audio: 'music_note' };
+
 // A lesson item as the lesson file holds it; its children name it as their parent.
 export const lessonItem = (id, label, type, url, children) => ({
-  id, label, url: url ?? null, type, parent: null, icon: type === 'folder' ? 'folder' : 'description',
+  id, label, url: url ?? null, type, parent: null, icon: iconOf[type],
   ...(children ? { children: children.map((child) => ({ ...child, parent: id })) } : {}),
 });
 
