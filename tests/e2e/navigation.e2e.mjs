@@ -176,9 +176,10 @@ test('a page without a state interface, and one that never answers: each move co
   // A timer never fires early; how late it fires depends on the machine's load.
   assert.ok(took >= 450 && took < 10000, `the silent page holds the move up for the time limit: ${took} ms`);
   // The first line of the warning is the same for every failed capture, so within a
-  // second of the last one it is folded into a count (checked at the end).
+  // second of the last one it is folded into a count (checked at the end). An earlier
+  // warning's count may be written between the lines when its second ends just then.
   await eventually(() => assert.match(program.log(),
-    /WARNING страница не ответила за 500 мс\n.* WARNING Ресурс: id = r104 url = \/resources\/intro\/silent\.html\n/));
+    /WARNING страница не ответила за 500 мс\n(.* WARNING .* \(повторов за секунду: \d+\)\n)*.* WARNING Ресурс: id = r104 url = \/resources\/intro\/silent\.html\n/));
   // The silent page has no thumbnail: its card asked for one in vain.
   assert.deepEqual(page.problems.filter((problem) => !problem.includes('404')), []);
   await page.close();

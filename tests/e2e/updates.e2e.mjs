@@ -31,12 +31,13 @@ const installation = stageVariant(stage, catalogueJson, () => {}, { program: tes
 const versionPath = `/api/products/get_version_by_uin/${product.uid}`;
 const linksPath = `/api/files/get_product_urls_by_uin/${product.uid}`;
 
-function offering(service, version, link) {
+function offering(service, version, link, extra = {}) {
   service.configure({
     account,
     password,
     versions: { [product.uid]: [version] },
     links: { [product.uid]: [{ WinLink: null, LinuxLink: link, MacLink: null }] },
+    ...extra,
   });
 }
 
@@ -169,17 +170,19 @@ test('a newer version: the offer over the page; "Отмена" closes it, a relo
 test('accepting: progress in the wait dialog, the page still answers, the installer runs, the program ends', async (ctx) => {
   const marker = path.join(scratch, 'installed-marker');
   signedArchive(ctx, 'update.zip', { marker });
-  // The first transfer breaks halfway; the next attempt resumes after a pause.
-  offering(ctx.service, '1.2.0', ctx.service.fileAddress('update.zip', 'break'));
+  // The first transfer breaks halfway; the next attempt is held until the halfway
+  // state has been looked at, then resumes.
+  const link = ctx.service.fileAddress('update.zip', 'break');
+  offering(ctx.service, '1.2.0', link, { hold_resumed: true });
   const program = await startProgram({ service: ctx.service, publicKey: ctx.keys.publicKey });
   try {
-    await acceptAndWatch(ctx, program, marker);
+    await acceptAndWatch(ctx, program, marker, () => offering(ctx.service, '1.2.0', link));
   } finally {
     await program.stop();
   }
 });
 
-async function acceptAndWatch(ctx, program, marker) {
+async function acceptAndWatch(ctx, program, marker, resume) {
   const page = await openMainPage(ctx.browser, program);
   await offerDialog(page).waitFor();
   await offerDialog(page).getByRole('button', { name: 'Да хочу скачать обновление' }).click();
@@ -187,7 +190,7 @@ async function acceptAndWatch(ctx, program, marker) {
   const wait = waitDialog(page);
   await wait.waitFor();
   assert.match(await wait.innerText(), /Идётся загрузка обновления/);
-  // Halfway, while the broken transfer waits for its next attempt.
+  // Halfway, while the resumed transfer is held.
   await eventually(async () => assert.match(await wait.locator('[data-test="update-progress"]').innerText(),
     /^\d+,\d из 3,0 МБ \((4\d|5\d) %\)$/), 15000);
   await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
@@ -205,6 +208,7 @@ async function acceptAndWatch(ctx, program, marker) {
   await page.locator('.q-tab').nth(1).click();
   await eventually(async () => assert.equal(await page.locator('.q-tab--active').count(), 1));
   assert.equal(await page.locator('.q-tab').nth(1).getAttribute('aria-selected'), 'true');
+  resume();
 
   await toast(page, 'Обновление успешно закаченно').waitFor({ timeout: 20000 });
   assert.match(await toast(page, 'Обновление успешно закаченно').getAttribute('class'), /bg-positive/);

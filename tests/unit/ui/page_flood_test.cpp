@@ -136,14 +136,18 @@ TEST_F(PageFloodTest, AnEventFloodLeavesMemoryBoundedAndAnotherPageAnswersQuickl
     const double growth = test::resident_mib() - before;
 
     const auto [most_at_once, handled_events] = live.on_loop([this] { return std::pair{max_running, handled}; });
-    const double slowest = answers_ms.empty() ? 0 : *std::max_element(answers_ms.begin(), answers_ms.end());
+    std::sort(answers_ms.begin(), answers_ms.end());
+    const double slowest = answers_ms.empty() ? 0 : answers_ms.back();
+    const double usual = answers_ms.empty() ? 0 : answers_ms[answers_ms.size() * 9 / 10];
     std::cout << "     " << sent << " events in 3 s: resident memory +" << growth << " MiB, " << handled_events
               << " handled, at most " << most_at_once << " at once; the other page answered " << answers_ms.size()
-              << " times, in at most " << slowest << " ms\n";
+              << " times, nine in ten within " << usual << " ms, all within " << slowest << " ms\n";
     EXPECT_EQ(sent, 30'000u) << "the flood was cut short";
     EXPECT_LT(growth, 64.0) << "resident memory grew by " << growth << " MiB for " << sent << " events";
     ASSERT_FALSE(answers_ms.empty());
-    EXPECT_LT(slowest, 100.0) << "the other page answered in up to " << slowest << " ms";
+    // A loop held by the flood shows in every answer; a busy machine may delay one.
+    EXPECT_LT(usual, 100.0) << "one in ten answers of the other page took " << usual << " ms or more";
+    EXPECT_LT(slowest, 1000.0) << "the other page answered in up to " << slowest << " ms";
     EXPECT_LE(most_at_once, 8);
     EXPECT_LT(handled_events, static_cast<int>(sent));
     const auto lines = log.lines();

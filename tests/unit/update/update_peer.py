@@ -9,6 +9,7 @@ Prints its port as the first line. CONFIG (JSON, read at every request):
   versions            uid -> the version answer (any JSON)
   links               uid -> the links answer (any JSON)
   ({"$raw": TEXT} in place of an answer sends TEXT as it is)
+  hold_resumed        while true, a "break" file's later requests wait before answering
 Files under ROOT are served at /files/NAME, honouring "Range"; /files/MODE/NAME serves
 them with a fault: "break" (half the body on the first request, then the connection
 drops), "ignore-range" (always the whole file, 200), "error" (500 with a body),
@@ -126,6 +127,15 @@ class Handler(http.server.BaseHTTPRequestHandler):
         size = os.path.getsize(file)
         if mode == "error":
             return self.answer(500, {"detail": "server failure"})
+        if mode == "break":
+            with lock:
+                first = name not in broken_once
+                broken_once.add(name)
+            # Lets a test look at the halfway state for as long as it needs.
+            waited = 0
+            while not first and config().get("hold_resumed") and waited < 200:
+                time.sleep(0.1)
+                waited += 1
         start = 0
         rng = self.headers.get("Range")
         if rng and mode != "ignore-range" and rng.startswith("bytes=") and rng.endswith("-"):
@@ -147,12 +157,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(3600)
             return
         stop = size
-        if mode == "break":
-            with lock:
-                first = name not in broken_once
-                broken_once.add(name)
-            if first:
-                stop = start + (size - start) // 2
+        if mode == "break" and first:
+            stop = start + (size - start) // 2
         with open(file, "rb") as f:
             f.seek(start)
             left = stop - start
