@@ -90,7 +90,7 @@
         }
         elements[record.id] = record;
       }
-      for (const id of message.removed || []) { delete elements[id]; delete refs[id]; delete waitingDone[id]; madeOnce.delete(id); }
+      for (const id of message.removed || []) { delete elements[id]; delete refs[id]; delete waitingDone[id]; madeOnce.delete(id); delete tooltipsMade[id]; }
       // Components react to their new props during this render; whatever they
       // emit now is the server's own change coming back and is not reported.
       await nextTick();
@@ -338,6 +338,44 @@
   // Elements the server marks so are made at their first show, then kept.
   const madeOnce = new Set();
 
+  // A tooltip on its element's own hover and focus is made at the first of them: a
+  // page shows many tooltips, of which a load shows none. The element listens for
+  // that moment and hands the event to the tooltip once it is there.
+  const tooltipsMade = shallowReactive({});  // element id -> true
+
+  function waitingTooltip(child) {
+    const record = elements[child];
+    if (!record || record.tag !== 'q-tooltip') return false;
+    const props = record.props || {};
+    return !('target' in props || 'noParentEvent' in props || 'modelValue' in props);
+  }
+
+  function withoutWaitingTooltips(id, children, attrs) {
+    if (!children || children.length === 0 || tooltipsMade[id]) return children;
+    const others = children.filter((child) => !waitingTooltip(child));
+    if (others.length === children.length) return children;
+    const makeTooltips = (event) => {
+      if (tooltipsMade[id]) return;
+      const anchor = event.currentTarget;
+      const target = event.target;
+      tooltipsMade[id] = true;
+      nextTick(() => {
+        if (event.type === 'pointerenter') {
+          anchor.dispatchEvent(new PointerEvent('pointerenter', event));
+          return;
+        }
+        // The copy goes where focus is, as the real one did, and no further than the element.
+        const stop = (copy) => copy.stopPropagation();
+        anchor.addEventListener('focusin', stop, { once: true });
+        target.dispatchEvent(new FocusEvent('focusin', { bubbles: true, relatedTarget: event.relatedTarget }));
+        anchor.removeEventListener('focusin', stop);
+      });
+    };
+    addListener(attrs, 'onPointerenter', makeTooltips);
+    addListener(attrs, 'onFocusin', makeTooltips);
+    return others;
+  }
+
   function renderElement(id) {
     const record = elements[id];
     if (!record) return null;
@@ -346,16 +384,17 @@
       madeOnce.add(id);
     }
     const attrs = attributesOf(record);
+    const children = withoutWaitingTooltips(id, record.children, attrs);
     const isComponent = record.tag.startsWith('q-');
     if (!isComponent) {
-      const content = childNodes(record.children);
+      const content = childNodes(children);
       if (record.text) content.unshift(record.text);
       return h(record.tag, attrs, content);
     }
     const slots = {};
-    if (record.text || (record.children && record.children.length > 0)) {
+    if (record.text || (children && children.length > 0)) {
       slots.default = () => {
-        const content = childNodes(record.children);
+        const content = childNodes(children);
         if (record.text) content.unshift(record.text);
         return content;
       };

@@ -122,6 +122,30 @@ test('tree: selection reaches the server, a server-side selection raises no even
   await finish(demo);
 });
 
+test('a tooltip is made at the first keyboard focus or hover of its button and shows at once', async (ctx) => {
+  const demo = await open(ctx);
+  const { page } = demo;
+  const tooltipMade = () => page.evaluate(() => {
+    const record = Object.values(window.pageClient.elements).find((element) => element.tag === 'q-tooltip');
+    return record.id in window.pageClient.refs;
+  });
+  const tooltip = page.locator('.q-tooltip', { hasText: 'Подсказка кнопки' });
+  assert.equal(await tooltipMade(), false, 'not made while its button was neither hovered nor focused');
+  await page.evaluate(() => {
+    window.focusEvents = 0;
+    document.addEventListener('focusin', () => { window.focusEvents++; });
+  });
+  await page.locator('.q-btn', { hasText: 'Нажми' }).focus();
+  await tooltip.waitFor();
+  assert.equal(await tooltipMade(), true);
+  assert.equal(await page.evaluate(() => window.focusEvents), 1, 'the page sees the focus once');
+  await page.evaluate(() => document.activeElement.blur());
+  await tooltip.waitFor({ state: 'detached' });
+  await page.locator('.q-btn', { hasText: 'Нажми' }).hover();
+  await tooltip.waitFor();
+  await finish(demo);
+});
+
 test('a hidden element marked so is made at its first show and kept after; any other is there at once', async (ctx) => {
   const demo = await open(ctx);
   const { page } = demo;

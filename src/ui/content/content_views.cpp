@@ -45,7 +45,7 @@ ContentViews ContentViews::build(toolkit::Element& content) {
             .props({{"flat", true}, {"round", true}, {"icon", "fullscreen"}, {"color", "white"}, {"size", "sm"}})
             .classes("absolute-bottom-right")
             .style("margin: 4px");
-    picture.visible(false);
+    picture.visible(false).made_at_first_show();
 
     auto& editor = add_hidden(area.add("q-editor")
                                   .props({{"modelValue", ""},

@@ -47,7 +47,7 @@ ColorPanel build_color_panel(Element& content) {
         with_tooltip(add_tool_button(column, "undo", "primary").props({{"id", "drawing_undo"}}), "Отменить (Ctrl+Z)");
     auto& redo = with_tooltip(add_tool_button(column, "redo", "primary").props({{"id", "drawing_redo"}}),
                               "Повторить (Ctrl+Shift+Z, Ctrl+Y)");
-    panel.visible(false);
+    panel.visible(false).made_at_first_show();
     return {panel, pointer, knob, color, picker, picks, background, clear, undo, redo};
 }
 
@@ -143,6 +143,9 @@ void DrawingControls::toggle_overlay() {
     show_paint_on(paint_button_, true);
     // After the overlay is shown, so that the script can measure where it lies.
     rescale_frame(page_);
+    // The panel's undo and redo buttons may have been made just now: the history sets
+    // whether they can be pressed.
+    page_.run_js(std::string(scripts::drawing_history_js));
 }
 
 void DrawingControls::toggle_background() {

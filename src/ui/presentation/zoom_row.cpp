@@ -17,6 +17,8 @@ ZoomRowElements build_zoom_row(toolkit::Element& content) {
                        .add("q-slider")
                        .props({{"modelValue", 800}, {"min", 100}, {"max", 1200}})
                        .style("width: 500px");
+    // Shown with a picture only.
+    row.visible(false).made_at_first_show();
     return {row, slider};
 }
 

@@ -236,17 +236,25 @@ TEST_F(DrawingOverlayTest, ThePaintButtonTurnsTheOverlayOnScaledOverTheFrameAndO
     build_and_connect();
     click(ui->tools.paint_button);
     EXPECT_TRUE(overlay_on());
-    // The overlay is shown before the scaling script measures it.
-    ASSERT_GE(socket->sent.size(), 2u);
-    const Json& last = socket->sent.back();
-    EXPECT_EQ(last["type"], "js");
-    EXPECT_EQ(last["code"], std::string(ui::scripts::resize_js));
-    const Json& update = socket->sent[socket->sent.size() - 2];
+    // The overlay is shown before the scaling script measures it, and the colour panel
+    // (made at its first show) before the drawing's history sets its undo and redo buttons.
+    ASSERT_GE(socket->sent.size(), 3u);
+    const Json& history = socket->sent.back();
+    EXPECT_EQ(history["type"], "js");
+    EXPECT_EQ(history["code"], std::string(ui::scripts::drawing_history_js));
+    const Json& scaling = socket->sent[socket->sent.size() - 2];
+    EXPECT_EQ(scaling["type"], "js");
+    EXPECT_EQ(scaling["code"], std::string(ui::scripts::resize_js));
+    const Json& update = socket->sent[socket->sent.size() - 3];
     ASSERT_EQ(update["type"], "update");
     bool overlay_shown = false;
-    for (const Json& record : update["elements"])
+    bool panel_shown = false;
+    for (const Json& record : update["elements"]) {
         if (record["id"] == ui->views.drawing_layer.layer.id()) overlay_shown = record.value("visible", true);
+        if (record["id"] == ui->drawing.panel.id()) panel_shown = record.value("visible", true);
+    }
     EXPECT_TRUE(overlay_shown);
+    EXPECT_TRUE(panel_shown);
 
     socket->sent.clear();
     click(ui->tools.paint_button);
