@@ -335,8 +335,15 @@
     });
   }
 
-  // Elements the server marks so are made at their first show, then kept.
+  // Elements the server marks so are made at their first show, then kept; so is
+  // every dialog at its first opening (a page has several, a load opens none).
   const madeOnce = new Set();
+
+  function waitsToBeMade(id, record) {
+    if (madeOnce.has(id)) return false;
+    if (record.tag === 'q-dialog') return !(record.props && record.props.modelValue);
+    return record.atFirstShow === true && record.visible === false;
+  }
 
   // A tooltip on its element's own hover and focus is made at the first of them: a
   // page shows many tooltips, of which a load shows none. The element listens for
@@ -379,10 +386,8 @@
   function renderElement(id) {
     const record = elements[id];
     if (!record) return null;
-    if (record.atFirstShow) {
-      if (record.visible === false && !madeOnce.has(id)) return null;
-      madeOnce.add(id);
-    }
+    if (waitsToBeMade(id, record)) return null;
+    madeOnce.add(id);
     const attrs = attributesOf(record);
     const children = withoutWaitingTooltips(id, record.children, attrs);
     const isComponent = record.tag.startsWith('q-');

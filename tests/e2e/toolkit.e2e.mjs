@@ -179,6 +179,11 @@ test('dialog: blurred backdrop, its result by Ok, Enter, Cancel and Escape', asy
     { fill: 'не то', act: () => dialog.getByRole('button', { name: 'Отмена' }).click(), expected: 'No' },
     { fill: '', act: () => page.keyboard.press('Escape'), expected: 'null' },
   ];
+  const dialogMade = () => page.evaluate(() => {
+    const record = Object.values(window.pageClient.elements).find((element) => element.tag === 'q-dialog');
+    return record.id in window.pageClient.refs;
+  });
+  assert.equal(await dialogMade(), false, 'a dialog never opened is not made');
   for (const [index, step] of steps.entries()) {
     await byTest(page, 'open-dialog').click();
     await dialog.getByText('Измените название и нажмите «ОК»').waitFor();
