@@ -43,7 +43,9 @@ int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
 
     boost::asio::io_context loop;
     // Made after the loop, so it is gone, its requests stopped, before the loop goes.
-    update::UpdateClient updates(std::move(update_settings));
+    // The update checks run this very program again (the running file, even if the
+    // installation's copy has been replaced meanwhile).
+    update::UpdateClient updates(std::move(update_settings), "/proc/self/exe");
     http::ServerOptions server_options;
     server_options.port = port;
     server_options.secret = secret_from_environment();

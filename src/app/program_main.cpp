@@ -3,8 +3,10 @@
 #include "app/application.hpp"
 #include "app/command_line.hpp"
 #include "app/log_failure.hpp"
+#include "update/request_serving.hpp"
 
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +16,8 @@ namespace kestrova::app {
 
 int program_main(int argc, char** argv, update::ServiceSettings update_settings) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
+    // Started by itself for one update check: nothing of the program's own start.
+    if (const auto served = update::serve_request_if_asked(arguments, std::cin, std::cout)) return *served;
     const auto mode = parse_command_line(arguments);
     if (!mode) {
         const std::string usage(usage_text);

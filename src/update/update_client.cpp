@@ -1,7 +1,7 @@
 #include "update/update_client.hpp"
 
 #include "update/installer_start.hpp"
-#include "update/service_client.hpp"
+#include "update/request_process.hpp"
 #include "update/update_run.hpp"
 
 #include <boost/asio/async_result.hpp>
@@ -62,8 +62,9 @@ struct UpdateClient::Threads {
     }
 };
 
-UpdateClient::UpdateClient(ServiceSettings settings)
-    : settings_(std::move(settings)), threads_(std::make_unique<Threads>()) {}
+UpdateClient::UpdateClient(ServiceSettings settings, std::string request_program)
+    : settings_(std::move(settings)), request_program_(std::move(request_program)),
+      threads_(std::make_unique<Threads>()) {}
 
 UpdateClient::~UpdateClient() = default;
 
@@ -87,22 +88,27 @@ asio::awaitable<T> UpdateClient::off_loop(std::function<T()> job) {
 // The jobs are named before they are awaited: GCC 12 can destroy a temporary of a
 // co_await expression twice.
 asio::awaitable<bool> UpdateClient::check_internet_connection() {
-    std::function<bool()> job = [settings = settings_, cancel = &threads_->cancel] {
-        return CheckInternetConnection(settings, cancel);
+    std::function<bool()> job = [settings = settings_, program = request_program_, cancel = &threads_->cancel] {
+        const auto answer = run_request_process(program, probe_request, settings, {}, cancel);
+        if (!answer.ok()) {
+            spdlog::error("Связь с сервисом обновлений не проверена: {}", answer.reason());
+            return false;
+        }
+        return answer->is_boolean() && answer->get<bool>();
     };
     co_return co_await off_loop<bool>(std::move(job));
 }
 
 asio::awaitable<models::Expected<nlohmann::json>> UpdateClient::get_version(std::string uid) {
     using Result = models::Expected<nlohmann::json>;
-    std::function<Result()> job = [settings = settings_, uid = std::move(uid), cancel = &threads_->cancel]() {
-        try {
-            return Result(getVersion(settings, uid, cancel));
-        } catch (const std::exception& e) {
+    std::function<Result()> job = [settings = settings_, program = request_program_, uid = std::move(uid),
+                                   cancel = &threads_->cancel]() {
+        auto answer = run_request_process(program, version_request, settings, uid, cancel);
+        if (!answer.ok()) {
             spdlog::warn("Версия продукта у сервиса обновлений не получена");
-            spdlog::warn("{}", e.what());
-            return Result(models::Failure{e.what()});
+            spdlog::warn("{}", answer.reason());
         }
+        return answer;
     };
     co_return co_await off_loop<Result>(std::move(job));
 }

@@ -1,8 +1,10 @@
 #pragma once
 // The update client as the event loop sees it: every request runs on a thread of its
 // own and its result comes back to the loop, so a handler co_awaits it and the loop
-// keeps serving pages meanwhile. Destroy it before the loop it is used on: it stops
-// the requests still running and waits for their threads.
+// keeps serving pages meanwhile. The probe and the version run in a request process
+// (request_process.hpp) started from `request_program`; the run stays in this one.
+// Destroy it before the loop it is used on: it stops the requests still running and
+// waits for their threads.
 #include "models/expected.hpp"
 #include "update/download_progress.hpp"
 #include "update/service_settings.hpp"
@@ -20,7 +22,7 @@ namespace kestrova::update {
 
 class UpdateClient {
 public:
-    explicit UpdateClient(ServiceSettings settings);
+    UpdateClient(ServiceSettings settings, std::string request_program);
     ~UpdateClient();
     UpdateClient(const UpdateClient&) = delete;
     UpdateClient& operator=(const UpdateClient&) = delete;
@@ -45,6 +47,7 @@ private:
     boost::asio::awaitable<T> off_loop(std::function<T()> job);
 
     ServiceSettings settings_;
+    std::string request_program_;
     std::unique_ptr<Threads> threads_;
     bool update_running_ = false;
 };

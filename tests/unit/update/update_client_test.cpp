@@ -13,6 +13,8 @@
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
+#include <spdlog/spdlog.h>
 
 #include <unistd.h>
 
@@ -28,9 +30,14 @@ namespace {
 
 namespace asio = boost::asio;
 
-// The ids of this process's children that have ended and are not reaped.
-std::vector<int> zombie_children() {
-    std::vector<int> found;
+struct ChildProcess {
+    int id = 0;
+    char state = 0;
+};
+
+// This process's children, living or ended and not reaped.
+std::vector<ChildProcess> child_processes() {
+    std::vector<ChildProcess> found;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string name = entry.path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
@@ -43,10 +50,53 @@ std::vector<int> zombie_children() {
         char state = 0;
         int parent = 0;
         rest >> state >> parent;
-        if (state == 'Z' && parent == ::getpid()) found.push_back(std::stoi(name));
+        if (parent == ::getpid()) found.push_back({std::stoi(name), state});
     }
     return found;
 }
+
+std::string command_line_of(int process) {
+    std::ifstream file("/proc/" + std::to_string(process) + "/cmdline");
+    return {(std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()};
+}
+
+// The children running an update request (the tests' update service is a child too).
+std::vector<ChildProcess> request_processes() {
+    auto children = child_processes();
+    std::erase_if(children, [](const ChildProcess& child) {
+        return command_line_of(child.id).find("--update-request") == std::string::npos;
+    });
+    return children;
+}
+
+// The ids of this process's children that have ended and are not reaped.
+std::vector<int> zombie_children() {
+    std::vector<int> found;
+    for (const auto& child : child_processes())
+        if (child.state == 'Z') found.push_back(child.id);
+    return found;
+}
+
+// What the default logger writes meanwhile, as "level|text" lines.
+class CapturedLog {
+public:
+    CapturedLog() : previous_(spdlog::default_logger()) {
+        auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(text_);
+        sink->set_pattern("%l|%v");
+        spdlog::set_default_logger(std::make_shared<spdlog::logger>("captured", sink));
+    }
+    ~CapturedLog() { spdlog::set_default_logger(previous_); }
+    CapturedLog(const CapturedLog&) = delete;
+    CapturedLog& operator=(const CapturedLog&) = delete;
+    [[nodiscard]] std::string text() const { return text_.str(); }
+
+private:
+    std::shared_ptr<spdlog::logger> previous_;
+    std::ostringstream text_;
+};
+
+const std::string request_program = KESTROVA_REQUEST_PROGRAM;
+
 using kestrova::test::TempDir;
 using kestrova::test::UpdatePeer;
 using namespace kestrova::update;
@@ -96,7 +146,7 @@ TEST_F(UpdateClientOnLoop, TheLoopKeepsTurningWhileTheProbeWaitsForASilentPeer) 
     auto settings = peer.settings();
     settings.probe_address = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
     settings.probe_timeout = std::chrono::milliseconds(600);
-    UpdateClient client(settings);
+    UpdateClient client(settings, request_program);
     bool online = true;
     const int ticks =
         run_counting_ticks([&]() -> asio::awaitable<void> { online = co_await client.check_internet_connection(); });
@@ -121,7 +171,7 @@ TEST_F(UpdateClientOnLoop, TheVersionAndTheRunComeBackToTheLoop) {
     peer.configure(config);
     auto settings = peer.settings();
     settings.installer_public_key = keys.public_key();
-    UpdateClient client(settings);
+    UpdateClient client(settings, request_program);
 
     const auto loop_thread = std::this_thread::get_id();
     std::vector<std::thread::id> progress_threads;
@@ -163,7 +213,7 @@ TEST_F(UpdateClientOnLoop, ASecondRunWhileOneIsUnderWayFailsAtOnceAndTheFirstGoe
     settings.stall_timeout = std::chrono::milliseconds(300);
     settings.download_attempts = 1;
     TempDir home;
-    UpdateClient client(settings);
+    UpdateClient client(settings, request_program);
     bool first_ended = false;
     bool second_failed_first = false;
     run_counting_ticks([&]() -> asio::awaitable<void> {
@@ -198,7 +248,7 @@ TEST_F(UpdateClientOnLoop, DestroyingTheClientStopsARunningDownload) {
     settings.stall_timeout = std::chrono::seconds(60);
     TempDir home;
     asio::io_context loop;
-    auto client = std::make_unique<UpdateClient>(settings);
+    auto client = std::make_unique<UpdateClient>(settings, request_program);
     asio::co_spawn(
         loop, [&]() -> asio::awaitable<void> { (void)co_await client->start_update("p1", home.path().string(), {}); },
         asio::detached);
@@ -207,6 +257,85 @@ TEST_F(UpdateClientOnLoop, DestroyingTheClientStopsARunningDownload) {
     const auto started = std::chrono::steady_clock::now();
     client.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    loop.stop();
+    runner.join();
+}
+
+TEST_F(UpdateClientOnLoop, TheCheckProcessLogsHereAndARefusedProbeMeansOffline) {
+    kestrova::test::ClosedPort closed;
+    UpdatePeer peer(certificates());
+    auto settings = peer.settings();
+    settings.probe_address = "https://127.0.0.1:" + std::to_string(closed.port()) + "/";
+    UpdateClient client(settings, request_program);
+    CapturedLog log;
+    bool online = true;
+    std::string missing_reason;
+    run_counting_ticks([&]() -> asio::awaitable<void> {
+        online = co_await client.check_internet_connection();
+        const auto missing = co_await client.get_version("unknown");
+        if (!missing.ok()) missing_reason = missing.reason();
+    });
+    EXPECT_FALSE(online);
+    // libcurl's own text of the refused connection, written by the request process.
+    EXPECT_NE(log.text().find("error|"), std::string::npos) << log.text();
+    EXPECT_NE(log.text().find(std::to_string(closed.port())), std::string::npos) << log.text();
+    // The service's refusal comes back with its reason and is logged here.
+    EXPECT_FALSE(missing_reason.empty());
+    EXPECT_NE(log.text().find("warning|" + missing_reason), std::string::npos) << log.text();
+}
+
+// A request process that cannot start, or ends without an answer, or answers
+// something else: the probe means offline and the version fails, logged, at once.
+TEST_F(UpdateClientOnLoop, ACheckProcessWithoutAnAnswerFailsTheCheck) {
+    UpdatePeer peer(certificates());
+    auto config = peer.config();
+    config["versions"]["p1"] = {"9.3.0"};
+    peer.configure(config);
+    const std::vector<std::string> programs{"/nonexistent/kestrova", "/bin/true", "/bin/false", "/bin/echo"};
+    for (const auto& program : programs) {
+        SCOPED_TRACE(program);
+        UpdateClient client(peer.settings(), program);
+        CapturedLog log;
+        bool online = true;
+        bool version_ok = true;
+        run_counting_ticks([&]() -> asio::awaitable<void> {
+            online = co_await client.check_internet_connection();
+            version_ok = (co_await client.get_version("p1")).ok();
+        });
+        EXPECT_FALSE(online);
+        EXPECT_FALSE(version_ok);
+        EXPECT_NE(log.text().find("error|"), std::string::npos) << log.text();
+        EXPECT_NE(log.text().find("warning|"), std::string::npos) << log.text();
+    }
+}
+
+TEST_F(UpdateClientOnLoop, DestroyingTheClientEndsAWaitingCheckProcess) {
+    kestrova::test::SilentAddress silent;
+    UpdatePeer peer(certificates());
+    auto settings = peer.settings();
+    settings.probe_address = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
+    settings.probe_timeout = std::chrono::seconds(60);
+    asio::io_context loop;
+    auto client = std::make_unique<UpdateClient>(settings, request_program);
+    asio::co_spawn(
+        loop, [&]() -> asio::awaitable<void> { (void)co_await client->check_internet_connection(); },
+        asio::detached);
+    std::thread runner([&] { loop.run_for(std::chrono::seconds(30)); });
+    std::vector<ChildProcess> children;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((children = request_processes()).empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(children.size(), 1U);
+    // The account's password goes through the process's input, not its command line.
+    const std::string arguments = command_line_of(children.front().id);
+    EXPECT_NE(arguments.find("probe"), std::string::npos);
+    EXPECT_EQ(arguments.find(settings.account_password), std::string::npos);
+
+    const auto started = std::chrono::steady_clock::now();
+    client.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    const int request = children.front().id;
+    for (const auto& child : child_processes()) EXPECT_NE(child.id, request) << "the request process was left behind";
     loop.stop();
     runner.join();
 }
