@@ -32,13 +32,16 @@ add_custom_command(OUTPUT ${package_files}/changelog.gz
   DEPENDS ${package_files}/changelog VERBATIM)
 add_custom_target(package_files ALL DEPENDS ${icon_outputs} ${package_files}/changelog.gz)
 
-# Programs and the window module as targets, so packing strips them.
+# Programs and the modules as targets, so packing strips them.
 install(TARGETS kestrova kestrova-catalogue RUNTIME DESTINATION opt/kestrova)
 if(TARGET kestrova-window)
   install(TARGETS kestrova-window LIBRARY DESTINATION opt/kestrova/_internal)
 endif()
+if(TARGET kestrova-update)
+  install(TARGETS kestrova-update LIBRARY DESTINATION opt/kestrova/_internal)
+endif()
 install(DIRECTORY ${KESTROVA_STAGE}/_internal ${KESTROVA_STAGE}/resources DESTINATION opt/kestrova
-        PATTERN kestrova-window.so EXCLUDE)
+        PATTERN kestrova-window.so EXCLUDE PATTERN kestrova-update.so EXCLUDE)
 install(PROGRAMS ${package_files}/kestrova DESTINATION usr/bin)
 install(FILES ${package_files}/kestrova.desktop DESTINATION usr/share/applications)
 install(DIRECTORY ${package_files}/icons DESTINATION usr/share)

@@ -17,6 +17,7 @@
 #include "http/server.hpp"
 #include "ui/main_page/main_page.hpp"
 #include "ui/toolkit/page_server.hpp"
+#include "update/service_module.hpp"
 #include "update/update_client.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -44,8 +45,10 @@ int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
     boost::asio::io_context loop;
     // Made after the loop, so it is gone, its requests stopped, before the loop goes.
     // The update checks run this very program again (the running file, even if the
-    // installation's copy has been replaced meanwhile).
-    update::UpdateClient updates(std::move(update_settings), "/proc/self/exe");
+    // installation's copy has been replaced meanwhile); an update run loads the
+    // service's module here.
+    update::UpdateClient updates(std::move(update_settings), "/proc/self/exe",
+                                 [application_path] { return update::load_service_module(application_path); });
     http::ServerOptions server_options;
     server_options.port = port;
     server_options.secret = secret_from_environment();

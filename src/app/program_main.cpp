@@ -1,9 +1,11 @@
 #include "app/program_main.hpp"
 
+#include "app/app_path.hpp"
 #include "app/application.hpp"
 #include "app/command_line.hpp"
 #include "app/log_failure.hpp"
-#include "update/request_serving.hpp"
+#include "update/request_process.hpp"
+#include "update/service_module.hpp"
 
 #include <cstdio>
 #include <iostream>
@@ -17,7 +19,11 @@ namespace kestrova::app {
 int program_main(int argc, char** argv, update::ServiceSettings update_settings) {
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     // Started by itself for one update check: nothing of the program's own start.
-    if (const auto served = update::serve_request_if_asked(arguments, std::cin, std::cout)) return *served;
+    if (!arguments.empty() && arguments.front() == update::request_option) {
+        const auto* service = update::load_service_module(getAppPath());
+        if (service == nullptr) return 1;
+        return service->serve_request_if_asked(arguments, std::cin, std::cout).value_or(2);
+    }
     const auto mode = parse_command_line(arguments);
     if (!mode) {
         const std::string usage(usage_text);

@@ -2,7 +2,6 @@
 
 #include "update/installer_start.hpp"
 #include "update/request_process.hpp"
-#include "update/update_run.hpp"
 
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -15,6 +14,7 @@
 #include <atomic>
 #include <iostream>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -62,8 +62,8 @@ struct UpdateClient::Threads {
     }
 };
 
-UpdateClient::UpdateClient(ServiceSettings settings, std::string request_program)
-    : settings_(std::move(settings)), request_program_(std::move(request_program)),
+UpdateClient::UpdateClient(ServiceSettings settings, std::string request_program, ServiceLoader service)
+    : settings_(std::move(settings)), request_program_(std::move(request_program)), service_(std::move(service)),
       threads_(std::make_unique<Threads>()) {}
 
 UpdateClient::~UpdateClient() = default;
@@ -127,11 +127,12 @@ asio::awaitable<models::Status> UpdateClient::start_update(std::string uid, std:
     } ended{update_running_};
     std::function<models::Status()> job = [settings = settings_, uid = std::move(uid), home_dir = std::move(home_dir),
                                            progress = std::move(progress), arguments = std::move(installer_arguments),
-                                           threads = threads_.get()]() {
+                                           service = service_, threads = threads_.get()]() {
         models::Status result;
         try {
-            auto started =
-                update::start_update(settings, uid, home_dir, progress, &threads->cancel, std::cout, arguments);
+            const ServiceFunctions* functions = service();
+            if (functions == nullptr) throw std::runtime_error("модуль обновлений не загружен");
+            auto started = functions->start_update(settings, uid, home_dir, progress, &threads->cancel, std::cout, arguments);
             if (started) {
                 threads->launch([child = *started, cancel = &threads->cancel] { reap_installer(child, cancel); });
             } else {

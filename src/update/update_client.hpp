@@ -2,11 +2,13 @@
 // The update client as the event loop sees it: every request runs on a thread of its
 // own and its result comes back to the loop, so a handler co_awaits it and the loop
 // keeps serving pages meanwhile. The probe and the version run in a request process
-// (request_process.hpp) started from `request_program`; the run stays in this one.
+// (request_process.hpp) started from `request_program`; the run runs in this one,
+// with the service's functions that `service` gives (service_module.hpp) at its start.
 // Destroy it before the loop it is used on: it stops the requests still running and
 // waits for their threads.
 #include "models/expected.hpp"
 #include "update/download_progress.hpp"
+#include "update/service_module.hpp"
 #include "update/service_settings.hpp"
 
 #include <nlohmann/json.hpp>
@@ -22,7 +24,9 @@ namespace kestrova::update {
 
 class UpdateClient {
 public:
-    UpdateClient(ServiceSettings settings, std::string request_program);
+    // Null when the service's code cannot be had; the run then fails.
+    using ServiceLoader = std::function<const ServiceFunctions*()>;
+    UpdateClient(ServiceSettings settings, std::string request_program, ServiceLoader service);
     ~UpdateClient();
     UpdateClient(const UpdateClient&) = delete;
     UpdateClient& operator=(const UpdateClient&) = delete;
@@ -48,6 +52,7 @@ private:
 
     ServiceSettings settings_;
     std::string request_program_;
+    ServiceLoader service_;
     std::unique_ptr<Threads> threads_;
     bool update_running_ = false;
 };

@@ -14,6 +14,8 @@ export function stageVariant(stage, catalogueJson, edit, options = {}) {
     fs.chmodSync(path.join(folder, program), 0o755);
   }
   fs.mkdirSync(path.join(folder, '_internal'));
+  // The update service's module: the update checks load it in a process of their own.
+  fs.copyFileSync(path.join(stage, '_internal', 'kestrova-update.so'), path.join(folder, '_internal', 'kestrova-update.so'));
   fs.cpSync(path.join(stage, '_internal', 'web'), path.join(folder, '_internal', 'web'), { recursive: true });
   fs.copyFileSync(path.join(stage, '_internal', 'icon.ico'), path.join(folder, '_internal', 'icon.ico'));
   fs.cpSync(path.join(stage, 'resources'), path.join(folder, 'resources'), { recursive: true });

@@ -130,6 +130,7 @@ export async function startWithService(program, args, service, options) {
   });
   return {
     url,
+    pid: child.pid,
     exited,
     running: () => child.exitCode === null && child.signalCode === null,
     // Standard output and error together, the installer's included.

@@ -89,6 +89,10 @@ test('the same version or an older one at the service: the page is built and not
       assert.equal(requestsTo(ctx.service, '/api/auth/token').at(-1).login_ok, true, 'the account reached the service intact');
       assert.equal(requestsTo(ctx.service, linksPath).length, 0);
       assert.ok(!program.log().includes(password), 'the password is in the log');
+      // The checks ran in processes of their own: neither the service's module nor libcurl
+      // and its TLS library is mapped here (libzip brings libcrypto of its own).
+      const mapped = fs.readFileSync(`/proc/${program.pid}/maps`, 'utf8');
+      assert.doesNotMatch(mapped, /libcurl|libssl|kestrova-update\.so/, 'the checks left their libraries mapped');
       await page.close();
     } finally {
       await program.stop();

@@ -1,5 +1,5 @@
 // The request process for the tests of the update client: the program's own side of
-// a request, and nothing else.
+// a request, linked in rather than loaded, and nothing else.
 #include "update/request_serving.hpp"
 
 #include <iostream>

@@ -3,6 +3,7 @@
 #include "silent_address.hpp"
 #include "test_installer.hpp"
 #include "archive/pack_folder.hpp"
+#include "update/linked_service.hpp"
 #include "update/update_client.hpp"
 #include "update_peer.hpp"
 
@@ -96,6 +97,7 @@ private:
 };
 
 const std::string request_program = KESTROVA_REQUEST_PROGRAM;
+const kestrova::update::UpdateClient::ServiceLoader linked_service = [] { return &kestrova::update::linked_service_functions(); };
 
 using kestrova::test::TempDir;
 using kestrova::test::UpdatePeer;
@@ -103,6 +105,13 @@ using namespace kestrova::update;
 
 class UpdateClientOnLoop : public kestrova::test::PeerTest {
 protected:
+    // The peer's settings with the probe sent to a loopback port of the test's own.
+    static ServiceSettings probing(const UpdatePeer& peer, std::uint16_t port, std::chrono::milliseconds timeout) {
+        auto settings = peer.settings();
+        settings.probe_address = "https://127.0.0.1:" + std::to_string(port) + "/";
+        settings.probe_timeout = timeout;
+        return settings;
+    }
     // The links of "p1" lead to a download whose answer never brings its body.
     static void offer_stalling_download(UpdatePeer& peer) {
         std::ofstream(peer.file("update.zip")) << std::string(1000, 'a');
@@ -143,10 +152,8 @@ protected:
 TEST_F(UpdateClientOnLoop, TheLoopKeepsTurningWhileTheProbeWaitsForASilentPeer) {
     kestrova::test::SilentAddress silent;
     UpdatePeer peer(certificates());
-    auto settings = peer.settings();
-    settings.probe_address = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
-    settings.probe_timeout = std::chrono::milliseconds(600);
-    UpdateClient client(settings, request_program);
+    const auto settings = probing(peer, silent.port(), std::chrono::milliseconds(600));
+    UpdateClient client(settings, request_program, linked_service);
     bool online = true;
     const int ticks =
         run_counting_ticks([&]() -> asio::awaitable<void> { online = co_await client.check_internet_connection(); });
@@ -171,7 +178,7 @@ TEST_F(UpdateClientOnLoop, TheVersionAndTheRunComeBackToTheLoop) {
     peer.configure(config);
     auto settings = peer.settings();
     settings.installer_public_key = keys.public_key();
-    UpdateClient client(settings, request_program);
+    UpdateClient client(settings, request_program, linked_service);
 
     const auto loop_thread = std::this_thread::get_id();
     std::vector<std::thread::id> progress_threads;
@@ -213,7 +220,7 @@ TEST_F(UpdateClientOnLoop, ASecondRunWhileOneIsUnderWayFailsAtOnceAndTheFirstGoe
     settings.stall_timeout = std::chrono::milliseconds(300);
     settings.download_attempts = 1;
     TempDir home;
-    UpdateClient client(settings, request_program);
+    UpdateClient client(settings, request_program, linked_service);
     bool first_ended = false;
     bool second_failed_first = false;
     run_counting_ticks([&]() -> asio::awaitable<void> {
@@ -248,7 +255,7 @@ TEST_F(UpdateClientOnLoop, DestroyingTheClientStopsARunningDownload) {
     settings.stall_timeout = std::chrono::seconds(60);
     TempDir home;
     asio::io_context loop;
-    auto client = std::make_unique<UpdateClient>(settings, request_program);
+    auto client = std::make_unique<UpdateClient>(settings, request_program, linked_service);
     asio::co_spawn(
         loop, [&]() -> asio::awaitable<void> { (void)co_await client->start_update("p1", home.path().string(), {}); },
         asio::detached);
@@ -264,9 +271,7 @@ TEST_F(UpdateClientOnLoop, DestroyingTheClientStopsARunningDownload) {
 TEST_F(UpdateClientOnLoop, TheCheckProcessLogsHereAndARefusedProbeMeansOffline) {
     kestrova::test::ClosedPort closed;
     UpdatePeer peer(certificates());
-    auto settings = peer.settings();
-    settings.probe_address = "https://127.0.0.1:" + std::to_string(closed.port()) + "/";
-    UpdateClient client(settings, request_program);
+    UpdateClient client(probing(peer, closed.port(), std::chrono::milliseconds(2000)), request_program, linked_service);
     CapturedLog log;
     bool online = true;
     std::string missing_reason;
@@ -294,7 +299,7 @@ TEST_F(UpdateClientOnLoop, ACheckProcessWithoutAnAnswerFailsTheCheck) {
     const std::vector<std::string> programs{"/nonexistent/kestrova", "/bin/true", "/bin/false", "/bin/echo"};
     for (const auto& program : programs) {
         SCOPED_TRACE(program);
-        UpdateClient client(peer.settings(), program);
+        UpdateClient client(peer.settings(), program, linked_service);
         CapturedLog log;
         bool online = true;
         bool version_ok = true;
@@ -312,11 +317,9 @@ TEST_F(UpdateClientOnLoop, ACheckProcessWithoutAnAnswerFailsTheCheck) {
 TEST_F(UpdateClientOnLoop, DestroyingTheClientEndsAWaitingCheckProcess) {
     kestrova::test::SilentAddress silent;
     UpdatePeer peer(certificates());
-    auto settings = peer.settings();
-    settings.probe_address = "https://127.0.0.1:" + std::to_string(silent.port()) + "/";
-    settings.probe_timeout = std::chrono::seconds(60);
+    const auto settings = probing(peer, silent.port(), std::chrono::seconds(60));
     asio::io_context loop;
-    auto client = std::make_unique<UpdateClient>(settings, request_program);
+    auto client = std::make_unique<UpdateClient>(settings, request_program, linked_service);
     asio::co_spawn(
         loop, [&]() -> asio::awaitable<void> { (void)co_await client->check_internet_connection(); },
         asio::detached);
