@@ -51,6 +51,9 @@ export async function startUpdateService(sourceDir) {
   configure({ account: '', password: '', versions: {}, links: {} });
   const child = spawn('python3', [path.join(sourceDir, 'tests', 'unit', 'update', 'update_peer.py'),
     certificates.cert, certificates.key, root, configFile, recordFile], { stdio: ['ignore', 'pipe', 'inherit'] });
+  // A test that fails before its cleanup must not leave the service holding the
+  // runner's output open: the runner would wait for it and report a timeout instead.
+  process.once('exit', () => child.kill('SIGKILL'));
   const port = await new Promise((resolve, reject) => {
     readline.createInterface({ input: child.stdout }).once('line', (line) => resolve(Number(line)));
     child.once('exit', (code) => reject(new Error('the update service ended with ' + code)));
