@@ -17,10 +17,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
-#include <vector>
+#include <iterator>
 #include <map>
+#include <new>
+#include <optional>
 #include <string>
+#include <vector>
 
 using namespace kestrova::models;
 
@@ -176,38 +180,121 @@ double median(std::vector<double> v) {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The read against both peers, round by round: each round times the three once, in
-// alternating order, and the ratios are taken within the round.
+// Bytes the peer's DOM takes from its monotonic_resource, counted once, so the sized
+// arena below gets them in its first block: what a careful user who knows the size
+// of their documents passes.
+std::size_t arena_need() {
+    static const std::size_t need = [] {
+        class Counting : public boost::json::memory_resource {
+        public:
+            std::size_t bytes = 0;
+
+        private:
+            void* do_allocate(std::size_t n, std::size_t align) override {
+                bytes += n;
+                return arena_.allocate(n, align);
+            }
+            void do_deallocate(void*, std::size_t, std::size_t) override {}
+            [[nodiscard]] bool do_is_equal(const memory_resource& other) const noexcept override { return this == &other; }
+            boost::json::monotonic_resource arena_;
+        } counting;
+        auto dom = boost::json::parse(json_text(), &counting);
+        benchmark::DoNotOptimize(dom);
+        return counting.bytes;
+    }();
+    return need;
+}
+
+// One read of each side, from the bytes in memory to the document and back to
+// nothing: ours drops the document, which gives back its room and the bytes it
+// kept; the peer drops its DOM and the monotonic_resource releases its blocks. Each
+// side's input is copied outside the clock first, so both start from bytes just
+// written, as from a file just read; only ours frees its copy within the clock.
+double read_ours() {
+    std::string bytes = stream_bytes();
+    return elapsed_ms([&] {
+        auto v = decode(std::move(bytes));
+        benchmark::DoNotOptimize(v);
+    });
+}
+double read_arena() {
+    const std::string text = json_text();
+    return elapsed_ms([&] {
+        boost::json::monotonic_resource resource;
+        auto dom = boost::json::parse(text, &resource);
+        benchmark::DoNotOptimize(dom);
+    });
+}
+double read_arena_sized() {
+    const std::string text = json_text();
+    return elapsed_ms([&] {
+        boost::json::monotonic_resource resource(arena_need());
+        auto dom = boost::json::parse(text, &resource);
+        benchmark::DoNotOptimize(dom);
+    });
+}
+double read_heap() {
+    const std::string text = json_text();
+    return elapsed_ms([&] {
+        auto dom = boost::json::parse(text);
+        benchmark::DoNotOptimize(dom);
+    });
+}
+
+// The read against the peers, round by round: each round times every side once,
+// in forward and then reverse order, and the ratios are taken within the round.
+// The first round only warms all sides up. The arena peer counted is the faster of
+// its two forms in that round.
 void paired_reads(int rounds) {
-    std::vector<double> ratio_arena, ratio_heap, times_ours, times_arena, times_heap;
-    for (int r = 0; r < rounds; ++r) {
-        std::string bytes = stream_bytes();  // the file as read, copied outside the clock as before
-        double t_ours = 0, t_arena = 0, t_heap = 0;
-        auto read = [&] { t_ours = elapsed_ms([&] { auto v = decode(std::move(bytes)); benchmark::DoNotOptimize(v); }); };
-        auto arena = [&] {
-            t_arena = elapsed_ms([] {
-                boost::json::monotonic_resource resource;
-                auto dom = boost::json::parse(json_text(), &resource);
-                benchmark::DoNotOptimize(dom);
-            });
-        };
-        auto heap = [&] { t_heap = elapsed_ms([] { auto dom = boost::json::parse(json_text()); benchmark::DoNotOptimize(dom); }); };
-        if (r % 2 == 0) {
-            read(), arena(), heap();
-        } else {
-            heap(), arena(), read();
+    using Side = double (*)();
+    const Side sides[] = {read_ours, read_arena, read_arena_sized, read_heap};
+    constexpr std::size_t side_count = std::size(sides);
+    (void)arena_need();
+    std::vector<double> times[side_count], ratio_arena, ratio_heap;
+    for (int r = -1; r < rounds; ++r) {
+        double t[side_count];
+        for (std::size_t i = 0; i < side_count; ++i) {
+            const std::size_t side = r % 2 == 0 ? i : side_count - 1 - i;
+            t[side] = sides[side]();
         }
-        times_ours.push_back(t_ours);
-        times_arena.push_back(t_arena);
-        times_heap.push_back(t_heap);
-        ratio_arena.push_back(t_arena / t_ours);
-        ratio_heap.push_back(t_heap / t_ours);
+        if (r < 0) continue;
+        for (std::size_t i = 0; i < side_count; ++i) times[i].push_back(t[i]);
+        ratio_arena.push_back(std::min(t[1], t[2]) / t[0]);
+        ratio_heap.push_back(t[3] / t[0]);
     }
-    std::printf("чтение по раундам (%d): поток %.2f мс, Boost.JSON с monotonic_resource %.2f мс, с кучей %.2f мс (медианы)\n",
-                rounds, median(times_ours), median(times_arena), median(times_heap));
-    std::printf("  медианы отношений в раунде: быстрее Boost.JSON с monotonic_resource в %.2f раза (цель ≥ 2), "
+    std::printf("чтение по раундам (%d, после одного на разогрев; в каждом чтение и уничтожение документа, для "
+                "Boost.JSON с освобождением monotonic_resource):\n",
+                rounds);
+    std::printf("  поток %.2f мс; Boost.JSON с monotonic_resource %.2f мс, с ним же и первым блоком на %.1f МиБ "
+                "%.2f мс, с кучей %.2f мс (медианы)\n",
+                median(times[0]), median(times[1]), static_cast<double>(arena_need()) / (1024.0 * 1024.0),
+                median(times[2]), median(times[3]));
+    std::printf("  медианы отношений в раунде: быстрее лучшего из Boost.JSON с monotonic_resource в %.2f раза (цель ≥ 2), "
                 "с кучей в %.2f раза\n",
                 median(ratio_arena), median(ratio_heap));
+}
+
+// Reads the catalogue over and over with one side alone, for a profile; for the
+// stream, the document's destruction is timed apart as well.
+//   perf record -g build/bench/catalogue/catalogue_bench --profile stream 200
+int profile(const std::string& side, int rounds) {
+    double (*read)() = side == "stream" ? read_ours : side == "arena" ? read_arena : side == "heap" ? read_heap : nullptr;
+    if (!read) {
+        std::fprintf(stderr, "--profile stream|arena|heap ROUNDS\n");
+        return 2;
+    }
+    std::vector<double> times, destroy_times;
+    for (int r = 0; r < rounds; ++r) {
+        times.push_back(read());
+        if (side != "stream") continue;
+        std::string bytes = stream_bytes();
+        std::optional<Expected<Value>> v(decode(std::move(bytes)));
+        destroy_times.push_back(elapsed_ms([&] { v.reset(); }));
+    }
+    std::printf("%s: %.2f мс (медиана %d чтений)", side.c_str(), median(times), rounds);
+    if (!destroy_times.empty()) std::printf(", из них уничтожение документа %.2f мс", median(destroy_times));
+    std::printf("\n");
+    return 0;
 }
 
 // Writes the catalogue as the program reads it and as JSON, for the whole-process
@@ -228,6 +315,7 @@ int write_files(const std::string& folder) {
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--write-files") return write_files(argv[2]);
+    if (argc == 4 && std::string(argv[1]) == "--profile") return profile(argv[2], std::atoi(argv[3]));
     benchmark::Initialize(&argc, argv);
     std::printf("каталог: %d узлов; поток %zu байт, JSON %zu байт\n", node_count, stream_bytes().size(),
                 json_text().size());
