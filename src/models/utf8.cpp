@@ -31,19 +31,46 @@ bool four_pairs(std::uint64_t w) {
 }
 
 #if defined(__SSE2__)
-// How many of sixteen bytes are ASCII or whole two-byte sequences (a lead
-// 0xC2..0xDF, then a continuation), the words of Cyrillic with spaces, digits and
-// punctuation between: 16, 15 when a lead ends them (its continuation is checked
-// with what follows), 0 otherwise, left to the byte-wise checks.
-int run_of_one_or_two_bytes(const std::uint8_t* p) {
+// Which of sixteen bytes are ASCII, two-byte leads (0xC2..0xDF, no overlong form)
+// and continuations, one bit each.
+struct ByteKinds {
+    unsigned ascii;
+    unsigned lead;
+    unsigned continuation;
+};
+
+ByteKinds kinds_of(const std::uint8_t* p) {
     const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
     // As signed bytes: ASCII is 0..127, continuations -128..-65, two-byte leads -62..-33.
-    const auto continuation = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(-64))));
-    const auto lead = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)), _mm_cmplt_epi8(b, _mm_set1_epi8(-32)))));
-    const auto ascii = ~static_cast<unsigned>(_mm_movemask_epi8(b)) & 0xFFFFU;
-    if ((ascii | lead | continuation) != 0xFFFFU || continuation != ((lead << 1) & 0xFFFFU)) return 0;
-    return (lead & 0x8000U) != 0 ? 15 : 16;
+    return {~static_cast<unsigned>(_mm_movemask_epi8(b)) & 0xFFFFU,
+            static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpgt_epi8(b, _mm_set1_epi8(-63)), _mm_cmplt_epi8(b, _mm_set1_epi8(-32))))),
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(b, _mm_set1_epi8(-64))))};
+}
+
+// Goes over [p, end), at least sixteen bytes, while they are ASCII and two-byte
+// sequences (the words of Cyrillic with spaces, digits and punctuation between),
+// sixteen at a time, the last sixteen overlapping what went before. Returns end when
+// all were, or the start of the sequence where that ends, for the byte-wise checks.
+const std::uint8_t* skip_one_and_two_byte_runs(const std::uint8_t* p, const std::uint8_t* end) {
+    unsigned carry = 0;  // the step before ended with a lead
+    while (end - p >= 16) {
+        const ByteKinds k = kinds_of(p);
+        if ((k.ascii | k.lead | k.continuation) != 0xFFFFU || k.continuation != (((k.lead << 1) | carry) & 0xFFFFU))
+            return p - carry;
+        carry = k.lead >> 15;
+        p += 16;
+    }
+    if (p == end) return p - carry;
+    // The bytes before p are whole sequences, so a lead among them that ends just
+    // before p is the carry, and nothing else there needs a look.
+    const std::uint8_t* last = end - 16;
+    const ByteKinds k = kinds_of(last);
+    const unsigned unchecked = 0xFFFFU & ~((1U << (p - last)) - 1);
+    if (((k.ascii | k.lead | k.continuation) & unchecked) != unchecked ||
+        ((k.continuation ^ (k.lead << 1)) & unchecked) != 0 || (k.lead & 0x8000U) != 0)
+        return p - carry;
+    return end;
 }
 #endif
 
@@ -63,8 +90,10 @@ bool is_valid_utf8(std::string_view bytes) {
     while (p < end) {
 #if defined(__SSE2__)
         if (end - p >= 16) {
-            if (const int run = run_of_one_or_two_bytes(p); run > 0) {
-                p += run;
+            const std::uint8_t* stop = skip_one_and_two_byte_runs(p, end);
+            if (stop == end) return true;
+            if (stop != p) {
+                p = stop;
                 continue;
             }
         }
