@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <deque>
 #include <limits>
+#include <memory>
 
 namespace kestrova::models {
 
@@ -23,6 +25,65 @@ constexpr std::size_t max_stream_size = std::size_t(1) << 29;
 
 struct Damaged {
     std::string reason;
+};
+
+// A value on the reader's stack, with the nesting height of what it holds. Values
+// are made in their slot: a text built elsewhere and copied in at once would be
+// read back before its bytes have settled.
+struct Slot {
+    template <class... Args>
+    explicit Slot(std::uint32_t h, Args&&... args) : value(std::forward<Args>(args)...), height(h) {}
+    Slot(Slot&&) noexcept = default;
+    Value value;
+    std::uint32_t height = 0;
+};
+
+// The reader's stack: a vector of slots but for one thing. The slots a container
+// has just taken its values from are moved from and own nothing, so they are
+// dropped at once, without a destructor call each.
+class SlotStack {
+public:
+    SlotStack() = default;
+    SlotStack(const SlotStack&) = delete;
+    SlotStack& operator=(const SlotStack&) = delete;
+    ~SlotStack() {
+        std::destroy(begin_, end_);
+        std::allocator<Slot>().deallocate(begin_, capacity());
+    }
+
+    template <class... Args>
+    void emplace_back(Args&&... args) {
+        if (end_ == limit_) grow();
+        new (end_) Slot(std::forward<Args>(args)...);
+        ++end_;
+    }
+    void pop_back() noexcept { (--end_)->~Slot(); }
+    // Drops the slots from k on, every one of them moved from.
+    void drop_taken(std::size_t k) noexcept {
+        assert(std::all_of(begin_ + k, end_, [](const Slot& s) { return s.value.is_null(); }));
+        end_ = begin_ + k;
+    }
+    [[nodiscard]] Slot& back() noexcept { return end_[-1]; }
+    [[nodiscard]] Slot& operator[](std::size_t i) noexcept { return begin_[i]; }
+    [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
+
+private:
+    [[nodiscard]] std::size_t capacity() const noexcept { return static_cast<std::size_t>(limit_ - begin_); }
+    void grow() {
+        const std::size_t size = this->size();
+        const std::size_t capacity = std::max<std::size_t>(64, 2 * this->capacity());
+        Slot* fresh = std::allocator<Slot>().allocate(capacity);
+        std::uninitialized_move(begin_, end_, fresh);
+        std::destroy(begin_, end_);
+        std::allocator<Slot>().deallocate(begin_, this->capacity());
+        begin_ = fresh;
+        end_ = fresh + size;
+        limit_ = fresh + capacity;
+    }
+
+    Slot* begin_ = nullptr;
+    Slot* end_ = nullptr;
+    Slot* limit_ = nullptr;
 };
 
 class StreamReader {
@@ -98,17 +159,7 @@ private:
         return v;
     }
 
-    // ---- stack: each value with the nesting height of what it holds
-    // Values are made in their slot: a text built elsewhere and copied in at once
-    // would be read back before its bytes have settled.
-    struct Slot {
-        template <class... Args>
-        explicit Slot(std::uint32_t h, Args&&... args) : value(std::forward<Args>(args)...), height(h) {}
-        Slot() = default;
-        Value value;
-        std::uint32_t height = 0;
-    };
-
+    // ---- stack
     [[nodiscard]] std::size_t floor() const { return marks_.empty() ? 0 : marks_.back(); }
     [[nodiscard]] std::size_t available() const { return stack_.size() - floor(); }
 
@@ -130,6 +181,12 @@ private:
         if (p_ != end_ && *p_ == op::memoize) {
             ++p_;
             memo_.push_back(MemoEntry{});
+            // A mark for the container's items comes next nearly always; it too
+            // is done here to save a turn of the loop.
+            if (p_ != end_ && *p_ == op::mark) {
+                ++p_;
+                marks_.push_back(stack_.size());
+            }
         }
     }
 
@@ -337,7 +394,7 @@ private:
             grow(k - 1, stack_[i].height);
             items.push_back(std::move(stack_[i].value));
         }
-        stack_.resize(k);
+        stack_.drop_taken(k);
     }
 
     void setitem() {
@@ -347,8 +404,8 @@ private:
         if (!stack_[at + 1].value.is_text()) damaged("ключ словаря должен быть текстом");
         check_plain(stack_[at + 2].value, "значением словаря");
         grow(at, stack_[at + 2].height);
-        mapping.mapping().set(stack_[at + 1].value.take_text(), std::move(stack_[at + 2].value));
-        stack_.resize(at + 1);
+        mapping.mapping().set_taking(stack_[at + 1].value.take_text(), std::move(stack_[at + 2].value));
+        stack_.drop_taken(at + 1);
     }
 
     void setitems() {
@@ -362,9 +419,9 @@ private:
             if (!stack_[i].value.is_text()) damaged("ключ словаря должен быть текстом");
             check_plain(stack_[i + 1].value, "значением словаря");
             grow(k - 1, stack_[i + 1].height);
-            m.set(stack_[i].value.take_text(), std::move(stack_[i + 1].value));
+            m.set_taking(stack_[i].value.take_text(), std::move(stack_[i + 1].value));
         }
-        stack_.resize(k);
+        stack_.drop_taken(k);
     }
 
     void additems() {
@@ -374,7 +431,7 @@ private:
             if (!stack_[i].value.is_text()) damaged("элемент множества должен быть текстом");
             set.set().add(stack_[i].value.take_text());
         }
-        stack_.resize(k);
+        stack_.drop_taken(k);
     }
 
     void class_reference() {
@@ -427,7 +484,7 @@ private:
     const std::uint8_t* end_;
     const std::uint8_t* op_start_;  // the code being run, or the header before any
     std::size_t budget_;
-    std::vector<Slot> stack_;
+    SlotStack stack_;
     std::vector<std::size_t> marks_;
     std::vector<MemoEntry> memo_;
     std::deque<std::string> owned_texts_;  // texts stored that do not stand in the input

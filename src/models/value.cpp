@@ -163,9 +163,10 @@ constexpr unsigned nested_destruction_limit = 64;
 thread_local unsigned destruction_depth = 0;
 thread_local std::vector<Value>* pending = nullptr;
 
+// A count of one is ours alone, and nobody else can raise it: no atomic change.
 template <class T>
 bool last_reference(Box<T>* box) {
-    return box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
+    return box->refs.load(std::memory_order_acquire) == 1 || box->refs.fetch_sub(1, std::memory_order_acq_rel) == 1;
 }
 
 void take_children(List& list, std::vector<Value>& out) {

@@ -430,7 +430,8 @@ public:
     // Takes deep trees apart level by level, so no depth can exhaust the call stack.
     // Scalars and inline texts own nothing and need no call.
     ~Value() {
-        if (owns_something()) destroy();
+        if (static_cast<unsigned char>(text_.bytes_[Text::tag_at]) == Text::shared_tag) text_.drop();
+        else if (owns_something()) release_box();
     }
 
     [[nodiscard]] Kind kind() const noexcept {
@@ -556,9 +557,11 @@ public:
     // The value under key, or null when absent.
     [[nodiscard]] Value get(std::string_view key) const;
 
-    // Small mappings, the tree nodes among them, are set in line: a look along the
-    // few entries, then an append.
-    void set(Text key, Value value) {
+    void set(Text key, Value value) { set_taking(std::move(key), std::move(value)); }
+    // The same, moving key and value straight from where they stand, as a reader
+    // does from its stack. Small mappings, the tree nodes among them, are set in
+    // line: a look along the few entries, then an append.
+    void set_taking(Text&& key, Value&& value) {
         if (!index_) {
             for (Entry& e : entries_) {
                 if (e.first == key) {
