@@ -3,6 +3,7 @@
 // well-tuned peer doing the same job. Prints times, ratios and peak heap of each.
 // Writing is timed twice: the catalogue as built in memory, and as read back.
 //   build/bench/catalogue/catalogue_bench [--benchmark_repetitions=N ...]
+//   build/bench/catalogue/catalogue_bench --profile stream|arena|heap ROUNDS  (one side alone)
 #include "allocation_meter.hpp"
 #include "models/json_text.hpp"
 #include "models/object_stream.hpp"
