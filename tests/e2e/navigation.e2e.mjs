@@ -318,23 +318,24 @@ test('the filter finds labels whatever their case, says when nothing matches, an
   await page.close();
 });
 
-test('a closed topic gets its nodes when it is first opened, by its arrow or the right arrow key, and keeps them', async (ctx) => {
+test('a closed topic opens at once; a folder below it gets its nodes when first opened, by its arrow or the right arrow key, and keeps them', async (ctx) => {
   const program = await start(stage);
   const page = await openPage(ctx, program.url);
   const shown = (label) => treeLabel(productTree(page), label).isVisible();
   const arrowOf = (id) => productTree(page).locator('.q-tree__node-header').filter({ hasText: node(id).label }).locator('.q-tree__arrow');
   const loads = () => page.sentEvents.filter((name) => name === 'lazy-load').length;
 
-  // The page comes with the top level and the open topic's nodes only.
+  // The page comes with the top level, its children and the open topic's nodes only.
   const data = await page.evaluate(() => document.getElementById('page-data').textContent);
-  assert.ok(data.includes(node('t3').label) && data.includes(node('r101').label));
-  for (const id of ['f31', 'r313', 'r401']) assert.equal(data.includes(node(id).label), false, id);
+  for (const id of ['t3', 'r101', 'f31', 'r401', 'h401']) assert.ok(data.includes(node(id).label), id);
+  for (const id of ['r313', 'r321', 'r411']) assert.equal(data.includes(node(id).label), false, id);
 
   await arrowOf('t3').click();
   await eventually(async () => assert.ok(await shown(node('f32').label)));
+  assert.equal(loads(), 0, 'a topic opens without asking');
   await arrowOf('f31').click();
   await eventually(async () => assert.ok(await shown(node('r313').label)));
-  assert.equal(loads(), 2);
+  assert.equal(loads(), 1);
   assert.equal(await shown(node('r101').label), false, 'the first topic closed: one topic open at a time');
 
   // Closed and opened again: the page has its nodes, nothing is asked.
@@ -342,7 +343,7 @@ test('a closed topic gets its nodes when it is first opened, by its arrow or the
   await eventually(async () => assert.equal(await shown(node('f31').label), false));
   await arrowOf('t3').click();
   await eventually(async () => assert.ok(await shown(node('r313').label)));
-  assert.equal(loads(), 2);
+  assert.equal(loads(), 1);
 
   await productTree(page).locator('[role=treeitem]').filter({ hasText: node('t4').label }).focus();
   await page.keyboard.press('ArrowRight');
@@ -350,7 +351,12 @@ test('a closed topic gets its nodes when it is first opened, by its arrow or the
     assert.ok(await shown(node('r401').label));
     assert.ok(await shown(node('h401').label));
   });
-  assert.equal(loads(), 3);
+  assert.equal(loads(), 1);
+  // The innermost item with that label: the topic's item holds it too.
+  await productTree(page).locator('[role=treeitem]').filter({ hasText: node('h401').label }).last().focus();
+  await page.keyboard.press('ArrowRight');
+  await eventually(async () => assert.ok(await shown(node('r411').label)));
+  assert.equal(loads(), 2);
   await treeLabel(productTree(page), node('r402').label).click();
   await waitShown(page, 'r402');
   await eventually(async () => assert.equal(await selectedIn(productTree(page)), node('r402').label));

@@ -173,4 +173,11 @@ std::unordered_set<std::string> ListTreeSource::above_keys(const std::unordered_
         [&] { return found.size() == keys.size(); });
 }
 
+std::vector<std::string> ListTreeSource::top_keys() const {
+    std::vector<std::string> keys;
+    for (const models::Value& node : *nodes_)
+        if (node.is_mapping()) keys.push_back(id_text(node.mapping().get("id")));
+    return keys;
+}
+
 }  // namespace kestrova::ui

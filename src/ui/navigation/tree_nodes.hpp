@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova::ui {
 
@@ -28,6 +29,7 @@ public:
     [[nodiscard]] std::unordered_set<std::string> above(
         const std::function<bool(std::string_view key, std::string_view label)>& hit) const override;
     [[nodiscard]] std::unordered_set<std::string> above_keys(const std::unordered_set<std::string>& keys) const override;
+    [[nodiscard]] std::vector<std::string> top_keys() const override;
 
 private:
     const models::ListPtr& nodes_;

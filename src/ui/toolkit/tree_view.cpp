@@ -156,6 +156,7 @@ LazyTree::LazyTree(Element& tree, std::shared_ptr<const TreeSource> source)
             for (auto& key : string_keys(Json::array({shown[1]}))) reached.insert(std::move(key));
             std::unordered_set<std::string> open = state->source->above_keys(reached);
             open.insert(expanded_keys.begin(), expanded_keys.end());
+            for (auto& key : state->source->top_keys()) open.insert(std::move(key));
             // What the client got once it keeps: closing a node and opening it again
             // sends nothing. What a filter brought goes with the filter.
             open.insert(state->loaded.begin(), state->loaded.end());

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 namespace kestrova::ui::toolkit {
 
@@ -49,12 +50,15 @@ public:
         const std::function<bool(std::string_view key, std::string_view label)>& hit) const = 0;
     // The keys of the nodes above the first node of each of these keys.
     [[nodiscard]] virtual std::unordered_set<std::string> above_keys(const std::unordered_set<std::string>& keys) const = 0;
+    // The keys of the top-level nodes.
+    [[nodiscard]] virtual std::vector<std::string> top_keys() const = 0;
 };
 
 // Makes a tree view (add_tree) show source lazily: the page carries the top level and
-// the children of the nodes that are expanded, above the selected or an expanded
-// node, or above a node the filter may match; a node opened for the first time gets
-// its children then ("lazy-load"). Selection, expansion and the filter stay the
+// the children of the top-level nodes (so that those open at once), of the nodes that
+// are expanded, above the selected or an expanded node, or above a node the filter
+// may match; a deeper node opened for the first time gets its children then
+// ("lazy-load"). Selection, expansion and the filter stay the
 // view's props, set as for any tree view and read on the server against the whole tree.
 class LazyTree {
 public:

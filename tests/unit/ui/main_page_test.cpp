@@ -54,11 +54,14 @@ TEST_F(MainPageTest, ABuildEndsWithTheStartingLook) {
 
 TEST_F(MainPageTest, TheTreesShowTheirDocumentsOpenedAsTheBuildWants) {
     build();
-    // Only the first top-level node of the product tree, and the page has only its
-    // children; every node of the lesson.
+    // Only the first top-level node of the product tree, and the page has the children
+    // of the top level, so that a closed topic opens at once; every node of the lesson.
     EXPECT_EQ(ui->tree_tabs.product_tree.prop("expanded"), Json::array({"t1"}));
     EXPECT_EQ(nodes_of(ui->tree_tabs.product_tree)[0]["children"][0]["label"], "Что изучает физика");
-    EXPECT_EQ(nodes_of(ui->tree_tabs.product_tree)[1], Json::parse(R"({"id": "t2", "label": "Вещество", "lazy": true})"));
+    const Json closed_topic = nodes_of(ui->tree_tabs.product_tree)[1];
+    EXPECT_EQ(closed_topic["id"], "t2");
+    EXPECT_FALSE(closed_topic.contains("lazy"));
+    EXPECT_EQ(closed_topic["children"][0]["label"], "Диффузия");
     EXPECT_EQ(nodes_of(ui->tree_tabs.lesson_tree),
               Json::parse(R"([{"id": "rootlesson", "label": "Мой урок", "icon": "album"}])"));
     EXPECT_EQ(ui->tree_tabs.lesson_tree.prop("expanded"), Json::array({"rootlesson"}));

@@ -66,26 +66,26 @@ struct ProductTreeViewTest : ::testing::Test, MainPageFixture {
     }
 };
 
-TEST_F(ProductTreeViewTest, ThePageCarriesTheTopLevelAndTheOpenedTopicOnly) {
+TEST_F(ProductTreeViewTest, ThePageCarriesTheTopLevelWithItsChildrenAndTheOpenedTopic) {
     build();
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2~ t3~ r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21~ r201) t3+(r301) r4");
     const Json data = PageTransport::render(*page);
     EXPECT_EQ(data.dump().find("Молекулы"), std::string::npos);
 }
 
 TEST_F(ProductTreeViewTest, ANodeOpenedForTheFirstTimeGetsItsChildrenAndKeepsThem) {
     build_and_connect();
-    open("t2");
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21~ r201) t3~ r4");
-    EXPECT_EQ(tree_updates(), 1);
     open("f21");
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3~ r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3+(r301) r4");
+    EXPECT_EQ(tree_updates(), 1);
+    open("f11");
+    EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21+(r211 r212) r201) t3+(r301) r4");
     EXPECT_EQ(tree_updates(), 1);
 
     // Closing and opening loaded nodes sends nothing again; the client has them.
     in_handler([this] { ui->tree_tabs.product_tree.prop("expanded", Json::array({"t2"})); });
     in_handler([this] { ui->tree_tabs.product_tree.prop("expanded", Json::array({"t1", "t2", "f21"})); });
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3~ r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21+(r211 r212) r201) t3+(r301) r4");
     EXPECT_EQ(tree_updates(), 0);
 
     // A load the tree cannot answer (a key it does not have, another type) still gets
@@ -98,34 +98,34 @@ TEST_F(ProductTreeViewTest, ANodeOpenedForTheFirstTimeGetsItsChildrenAndKeepsThe
     event(ui->tree_tabs.product_tree, "lazy-load", Json::array({"не объект"}));
     settle();
     EXPECT_EQ(tree_updates(), 1);
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3~ r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21+(r211 r212) r201) t3+(r301) r4");
 }
 
 TEST_F(ProductTreeViewTest, TheSelectedAndTheExpandedNodesAreReachedHoweverDeep) {
     build_and_connect();
     in_handler([this] { toolkit::tree_select(ui->tree_tabs.product_tree, "r212"); });
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3~ r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3+(r301) r4");
     in_handler([this] {
         toolkit::tree_select(ui->tree_tabs.product_tree, nullptr);
         ui->tree_tabs.product_tree.prop("expanded", Json::array({"f11"}));
     });
-    EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21+(r211 r212) r201) t3~ r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21+(r211 r212) r201) t3+(r301) r4");
 }
 
 TEST_F(ProductTreeViewTest, TheFilterGetsThePathsToEveryMatchWhereverTheyAre) {
     build_and_connect();
     in_handler([this] { ui->tree_tabs.filter_products("ДИФФУЗ"); });
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3~ r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3+(r301) r4");
     in_handler([this] { ui->tree_tabs.filter_products("сила"); });
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2~ t3+(r301) r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21~ r201) t3+(r301) r4");
     in_handler([this] { ui->tree_tabs.filter_products("ЛИНЕЙ"); });
-    EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2~ t3~ r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21~ r201) t3+(r301) r4");
     // A letter the server does not fold as the browser does: every node goes, and
     // the browser's own filter decides.
     in_handler([this] { ui->tree_tabs.filter_products("é"); });
     EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21+(r211 r212) r201) t3+(r301) r4");
     in_handler([this] { ui->tree_tabs.filter_products(""); });
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2~ t3~ r4");
+    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21~ r201) t3+(r301) r4");
 }
 
 TEST_F(ProductTreeViewTest, UnfoldingSendsEveryNodeAndMarksReachTheView) {
