@@ -36,6 +36,11 @@ async function finish({ page, problems, foreign }) {
 }
 
 const byTest = (page, name) => page.locator(`[data-test="${name}"]`).first();
+// Whether the client has made the component of the first element of that tag.
+const made = (page, tag) => page.evaluate((wanted) => {
+  const record = Object.values(window.pageClient.elements).find((element) => element.tag === wanted);
+  return record.id in window.pageClient.refs;
+}, tag);
 
 async function expectText(locator, expected) {
   await eventually(async () => assert.equal((await locator.innerText()).trim(), expected));
@@ -125,19 +130,15 @@ test('tree: selection reaches the server, a server-side selection raises no even
 test('a tooltip is made at the first keyboard focus or hover of its button and shows at once', async (ctx) => {
   const demo = await open(ctx);
   const { page } = demo;
-  const tooltipMade = () => page.evaluate(() => {
-    const record = Object.values(window.pageClient.elements).find((element) => element.tag === 'q-tooltip');
-    return record.id in window.pageClient.refs;
-  });
   const tooltip = page.locator('.q-tooltip', { hasText: 'Подсказка кнопки' });
-  assert.equal(await tooltipMade(), false, 'not made while its button was neither hovered nor focused');
+  assert.equal(await made(page, 'q-tooltip'), false, 'not made while its button was neither hovered nor focused');
   await page.evaluate(() => {
     window.focusEvents = 0;
     document.addEventListener('focusin', () => { window.focusEvents++; });
   });
   await page.locator('.q-btn', { hasText: 'Нажми' }).focus();
   await tooltip.waitFor();
-  assert.equal(await tooltipMade(), true);
+  assert.equal(await made(page, 'q-tooltip'), true);
   assert.equal(await page.evaluate(() => window.focusEvents), 1, 'the page sees the focus once');
   await page.evaluate(() => document.activeElement.blur());
   await tooltip.waitFor({ state: 'detached' });
@@ -179,11 +180,7 @@ test('dialog: blurred backdrop, its result by Ok, Enter, Cancel and Escape', asy
     { fill: 'не то', act: () => dialog.getByRole('button', { name: 'Отмена' }).click(), expected: 'No' },
     { fill: '', act: () => page.keyboard.press('Escape'), expected: 'null' },
   ];
-  const dialogMade = () => page.evaluate(() => {
-    const record = Object.values(window.pageClient.elements).find((element) => element.tag === 'q-dialog');
-    return record.id in window.pageClient.refs;
-  });
-  assert.equal(await dialogMade(), false, 'a dialog never opened is not made');
+  assert.equal(await made(page, 'q-dialog'), false, 'a dialog never opened is not made');
   for (const [index, step] of steps.entries()) {
     await byTest(page, 'open-dialog').click();
     await dialog.getByText('Измените название и нажмите «ОК»').waitFor();
