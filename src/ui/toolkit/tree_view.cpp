@@ -93,13 +93,18 @@ std::optional<std::string> folded(std::string_view text) {
     return out;
 }
 
+// A key as the source knows it: text as it is, a number in digits.
+std::optional<std::string> key_text(const Json& key) {
+    if (key.is_string()) return key.get<std::string>();
+    if (key.is_number_integer()) return key.dump();
+    return std::nullopt;
+}
+
 std::vector<std::string> string_keys(const Json& keys) {
     std::vector<std::string> out;
     if (!keys.is_array()) return out;
-    for (const auto& key : keys) {
-        if (key.is_string()) out.push_back(key.get<std::string>());
-        else if (key.is_number_integer()) out.push_back(key.dump());
-    }
+    for (const auto& key : keys)
+        if (auto text = key_text(key)) out.push_back(std::move(*text));
     return out;
 }
 
@@ -142,7 +147,7 @@ LazyTree::LazyTree(Element& tree, std::shared_ptr<const TreeSource> source)
     // The client shows a node's children on its next update after the load.
     tree.on("lazy-load", [state](EventArgs event) {
         const Json key = event.value().is_object() ? event.value().value("key", Json()) : Json();
-        for (auto& loaded : string_keys(Json::array({key}))) state->loaded.insert(std::move(loaded));
+        if (auto loaded = key_text(key)) state->loaded.insert(std::move(*loaded));
         state->resend = true;
         ++state->revision;
     });
@@ -153,7 +158,7 @@ LazyTree::LazyTree(Element& tree, std::shared_ptr<const TreeSource> source)
         [state, view](const Json& shown) {
             const auto expanded_keys = string_keys(shown[0]);
             std::unordered_set<std::string> reached(expanded_keys.begin(), expanded_keys.end());
-            for (auto& key : string_keys(Json::array({shown[1]}))) reached.insert(std::move(key));
+            if (auto selected = key_text(shown[1])) reached.insert(std::move(*selected));
             std::unordered_set<std::string> open = state->source->above_keys(reached);
             open.insert(expanded_keys.begin(), expanded_keys.end());
             for (auto& key : state->source->top_keys()) open.insert(std::move(key));
