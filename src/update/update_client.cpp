@@ -91,7 +91,8 @@ asio::awaitable<bool> UpdateClient::check_internet_connection() {
     std::function<bool()> job = [settings = settings_, program = request_program_, cancel = &threads_->cancel] {
         const auto answer = run_request_process(program, probe_request, settings, {}, cancel);
         if (!answer.ok()) {
-            spdlog::error("Связь с сервисом обновлений не проверена: {}", answer.reason());
+            // A check stopped because the program is ending is no failure to report.
+            if (!cancel->load()) spdlog::error("Связь с сервисом обновлений не проверена: {}", answer.reason());
             return false;
         }
         return answer->is_boolean() && answer->get<bool>();
@@ -104,7 +105,7 @@ asio::awaitable<models::Expected<nlohmann::json>> UpdateClient::get_version(std:
     std::function<Result()> job = [settings = settings_, program = request_program_, uid = std::move(uid),
                                    cancel = &threads_->cancel]() {
         auto answer = run_request_process(program, version_request, settings, uid, cancel);
-        if (!answer.ok()) {
+        if (!answer.ok() && !cancel->load()) {
             spdlog::warn("Версия продукта у сервиса обновлений не получена");
             spdlog::warn("{}", answer.reason());
         }

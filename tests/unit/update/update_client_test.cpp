@@ -315,6 +315,7 @@ TEST_F(UpdateClientOnLoop, ACheckProcessWithoutAnAnswerFailsTheCheck) {
 }
 
 TEST_F(UpdateClientOnLoop, DestroyingTheClientEndsAWaitingCheckProcess) {
+    CapturedLog log;
     kestrova::test::SilentAddress silent;
     UpdatePeer peer(certificates());
     const auto settings = probing(peer, silent.port(), std::chrono::seconds(60));
@@ -341,6 +342,8 @@ TEST_F(UpdateClientOnLoop, DestroyingTheClientEndsAWaitingCheckProcess) {
     for (const auto& child : child_processes()) EXPECT_NE(child.id, request) << "the request process was left behind";
     loop.stop();
     runner.join();
+    // Stopped because the program ends: nothing to report after its last line.
+    EXPECT_EQ(log.text().find("error|"), std::string::npos) << log.text();
 }
 
 }  // namespace
