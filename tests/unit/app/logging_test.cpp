@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
@@ -93,9 +94,12 @@ TEST_F(LogFile, EveryLevelFromDebugUpIsOneLineFlushedAtOnce) {
 TEST_F(LogFile, TimeStampIsTheMessagesLocalTime) {
     auto path = app::log_to_file(logs_);
     ASSERT_TRUE(path);
-    const std::time_t before = std::time(nullptr);
+    // The logger reads the precise clock; time() reads the kernel's coarse one, which can still
+    // show the previous second when the precise clock has passed into the next.
+    const auto seconds_now = [] { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); };
+    const std::time_t before = seconds_now();
     spdlog::info("Время");
-    const std::time_t after = std::time(nullptr);
+    const std::time_t after = seconds_now();
     const auto lines = lines_of(*path);
     ASSERT_EQ(lines.size(), 1u);
     std::tm tm{};
