@@ -229,6 +229,8 @@ test('the about dialog: names, version, build year; "Ок" gives Yes, Escape and
     await eventually(async () => assert.ok(await dialog.isVisible()));
     await page.keyboard.press('Escape');
     await eventually(async () => assert.equal((program.log().match(/закрыто: null$/gm) || []).length, 1));
+    // Gone first: a dialog still leaving would pass for the next one opening.
+    await eventually(async () => assert.equal(await dialog.count(), 0));
     await info.click();
     await eventually(async () => assert.ok(await dialog.isVisible()));
     // A click during the opening transition does not reach the backdrop.
