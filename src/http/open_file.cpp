@@ -14,15 +14,23 @@ namespace {
 
 constexpr int read_flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
+std::int64_t nanoseconds(const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+}
+
+FileVersion version_from(const struct stat& facts) {
+    return {static_cast<std::uint64_t>(facts.st_dev), static_cast<std::uint64_t>(facts.st_ino),
+            static_cast<std::uint64_t>(facts.st_size), nanoseconds(facts.st_mtim), nanoseconds(facts.st_ctim)};
+}
+
 std::optional<OpenedFile> adopt(int fd) {
     if (fd < 0) return std::nullopt;
     OpenedFile opened;
     opened.body.file.native_handle(fd);  // owns and closes it from here on
     struct stat facts {};
     if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
-    opened.size = static_cast<std::uint64_t>(facts.st_size);
-    opened.mtime_ns = static_cast<std::int64_t>(facts.st_mtim.tv_sec) * 1'000'000'000 + facts.st_mtim.tv_nsec;
-    opened.body.length = opened.size;
+    opened.version = version_from(facts);
+    opened.body.length = opened.version.size;
     return opened;
 }
 
@@ -36,6 +44,12 @@ bool inside(const fs::path& candidate, const fs::path& root) {
 }  // namespace
 
 std::optional<OpenedFile> open_regular_file(const fs::path& path) { return adopt(::open(path.c_str(), read_flags)); }
+
+std::optional<FileVersion> current_version(const OpenedFile& file) {
+    struct stat facts {};
+    if (::fstat(file.body.file.native_handle(), &facts) != 0) return std::nullopt;
+    return version_from(facts);
+}
 
 std::shared_ptr<const FolderHandle> FolderHandle::open(const fs::path& folder) {
     std::error_code ec;
@@ -61,6 +75,12 @@ std::optional<OpenedFile> FolderHandle::open_file(const std::string& relative) c
     const auto real = fs::canonical(path_ / relative, ec);
     if (ec || !inside(real, path_)) return std::nullopt;
     return open_regular_file(real);
+}
+
+std::optional<FileVersion> FolderHandle::version_of(const std::string& relative) const {
+    struct stat facts {};
+    if (::fstatat(fd_, relative.c_str(), &facts, AT_NO_AUTOMOUNT) != 0 || !S_ISREG(facts.st_mode)) return std::nullopt;
+    return version_from(facts);
 }
 
 }  // namespace kestrova::http

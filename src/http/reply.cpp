@@ -27,6 +27,7 @@ bool has_no_body(bhttp::status status) {
 
 std::uint64_t body_size(const Reply& reply) {
     if (const auto* text = std::get_if<std::string>(&reply.body)) return text->size();
+    if (const auto* shared = std::get_if<SharedBytes>(&reply.body)) return shared->length;
     return std::get<FileRange>(reply.body).length;
 }
 

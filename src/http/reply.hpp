@@ -1,9 +1,10 @@
 #pragma once
 // Internal to src/http. A reply before it is finished for one request: the
-// header and either a text body or a byte range of a file.
+// header and a text body, a byte range of a file or of a file's kept content.
 #include "http/beast_types.hpp"
 #include "http/file_range.hpp"
 #include "http/server.hpp"
+#include "http/shared_bytes.hpp"
 
 #include <string>
 #include <string_view>
@@ -13,7 +14,7 @@ namespace kestrova::http {
 
 struct Reply {
     bhttp::response_header<> head;
-    std::variant<std::string, FileRange> body;
+    std::variant<std::string, FileRange, SharedBytes> body;
 };
 
 // A short plain-text answer (refusals, and error pages when no hook is set).

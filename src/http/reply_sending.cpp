@@ -178,6 +178,14 @@ asio::awaitable<bool> send_file_body(beast::tcp_stream& stream, const FileRange&
     co_return co_await copy_range(stream, file);
 }
 
+// A body that is already in memory.
+asio::const_buffer bytes_of(const std::variant<std::string, FileRange, SharedBytes>& body) {
+    if (const auto* text = std::get_if<std::string>(&body)) return asio::buffer(*text);
+    if (const auto* shared = std::get_if<SharedBytes>(&body))
+        return asio::buffer(shared->bytes->data() + shared->first, static_cast<std::size_t>(shared->length));
+    return {};
+}
+
 }  // namespace
 
 asio::awaitable<bool> send_reply(beast::tcp_stream& stream, Reply&& reply, unsigned version, bool keep_alive,
@@ -186,13 +194,12 @@ asio::awaitable<bool> send_reply(beast::tcp_stream& stream, Reply&& reply, unsig
     const bool with_body = !head_only && !has_no_body(reply.head.result());
     buffer.clear();
     append_head_text(reply.head, buffer);
-    const auto* text = std::get_if<std::string>(&reply.body);
     const auto* file = std::get_if<FileRange>(&reply.body);
     bool sent = false;
     if (file && with_body && file->length > 0) {
         sent = co_await send_file_body(stream, *file, buffer);
     } else {
-        const Pending whole(asio::buffer(buffer), text && with_body ? asio::buffer(*text) : asio::const_buffer());
+        const Pending whole(asio::buffer(buffer), with_body ? bytes_of(reply.body) : asio::const_buffer());
         sent = co_await send_buffers(stream, whole);
     }
     if (buffer.capacity() > kept_buffer) buffer = std::string();

@@ -2,6 +2,7 @@
 
 #include "http/file_validators.hpp"
 #include "http/open_file.hpp"
+#include "http/small_file_cache.hpp"
 
 namespace kestrova::http {
 namespace {
@@ -27,10 +28,11 @@ void Router::add_static(std::string url_prefix, std::filesystem::path folder, Ac
     // "/resources/" and "/resources" are one prefix; "/" becomes "", the whole site.
     while (url_prefix.ends_with('/')) url_prefix.pop_back();
     auto opened = FolderHandle::open(folder);
+    auto small_files = opened ? std::make_shared<SmallFileCache>() : nullptr;
     RouteOptions options;
     options.access = access;
     folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened), std::move(options), {},
-                        std::make_shared<FileValidatorCache>(), caching});
+                        std::make_shared<FileValidatorCache>(), caching, std::move(small_files)});
 }
 
 void Router::add_named_files(std::string url_prefix, FileResolver resolver, Access access) {
@@ -38,7 +40,7 @@ void Router::add_named_files(std::string url_prefix, FileResolver resolver, Acce
     RouteOptions options;
     options.access = access;
     folders_.push_back({std::move(url_prefix), {}, nullptr, std::move(options), std::move(resolver),
-                        std::make_shared<FileValidatorCache>(), Caching::revalidate});
+                        std::make_shared<FileValidatorCache>(), Caching::revalidate, nullptr});
 }
 
 void Router::add_websocket(std::string path, WebSocketHandler handler, Access access) {

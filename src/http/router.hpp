@@ -14,6 +14,7 @@ namespace kestrova::http {
 
 class FolderHandle;
 class FileValidatorCache;
+class SmallFileCache;
 
 struct StaticFolder {
     std::string url_prefix;  // "/resources", without a trailing '/' ("" for the whole site)
@@ -25,6 +26,8 @@ struct StaticFolder {
     FileResolver resolver;
     std::shared_ptr<FileValidatorCache> validators;
     Caching caching = Caching::revalidate;
+    // Kept small files, for a folder opened at registration.
+    std::shared_ptr<SmallFileCache> small_files;
 };
 
 struct HandlerRoute {

@@ -6,6 +6,7 @@
 #include "http/http_date.hpp"
 #include "http/mime_types.hpp"
 #include "http/open_file.hpp"
+#include "http/small_file_cache.hpp"
 
 #include <boost/url/parse.hpp>
 
@@ -77,14 +78,36 @@ std::optional<OpenedFile> open_named_file(const FileResolver& resolver, const st
     return opened->open_file(named->relative);
 }
 
-// The file a request names inside the folder, opened.
-std::optional<OpenedFile> open_static_file(const StaticFolder& folder, std::string_view target) {
+// A file to answer with: its content kept in memory, or opened.
+struct FileToSend {
+    std::variant<FileRange, SharedBytes> body;  // the whole file
+    std::uint64_t size = 0;
+    std::int64_t mtime_ns = 0;
+};
+
+std::optional<FileToSend> opened_to_send(std::optional<OpenedFile> opened) {
+    if (!opened) return std::nullopt;
+    const auto& version = opened->version;
+    return FileToSend{std::move(opened->body), version.size, version.mtime_ns};
+}
+
+FileToSend kept_to_send(KeptFile kept) { return {std::move(kept.content), kept.version.size, kept.version.mtime_ns}; }
+
+// The file a request names inside the folder.
+std::optional<FileToSend> find_static_file(const StaticFolder& folder, std::string_view target) {
     const auto relative = relative_path(folder, target);
     if (!relative) return std::nullopt;
-    if (folder.resolver) return open_named_file(folder.resolver, *relative);
-    const auto opened = folder.opened ? folder.opened : FolderHandle::open(folder.folder);
+    if (folder.resolver) return opened_to_send(open_named_file(folder.resolver, *relative));
+    if (!folder.opened || !folder.small_files) {
+        const auto opened = folder.opened ? folder.opened : FolderHandle::open(folder.folder);
+        if (!opened) return std::nullopt;
+        return opened_to_send(opened->open_file(*relative));
+    }
+    if (auto kept = folder.small_files->find(*folder.opened, *relative)) return kept_to_send(std::move(*kept));
+    auto opened = folder.opened->open_file(*relative);
     if (!opened) return std::nullopt;
-    return opened->open_file(*relative);
+    if (auto kept = folder.small_files->keep(*relative, *opened)) return kept_to_send(std::move(*kept));
+    return opened_to_send(std::move(opened));
 }
 
 }  // namespace
@@ -95,11 +118,10 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
         reply.head.set(bhttp::field::allow, "GET, HEAD");
         return reply;
     }
-    auto file = open_static_file(folder, request.target);
+    auto file = find_static_file(folder, request.target);
     if (!file) return std::nullopt;
     const auto size = file->size;
     const auto& validators = folder.validators->find(size, file->mtime_ns);
-    auto& body = file->body;
 
     Reply reply;
     reply.head.set(bhttp::field::etag, validators.etag_text);
@@ -133,14 +155,18 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
             reply.head.set(bhttp::field::content_range, "bytes " + std::to_string(choice.range.first) + "-" +
                                                             std::to_string(choice.range.last()) + "/" +
                                                             std::to_string(size));
-            body.first = choice.range.first;
-            body.length = choice.range.length;
+            std::visit(
+                [&](auto& part) {
+                    part.first = choice.range.first;
+                    part.length = choice.range.length;
+                },
+                file->body);
             break;
         case RangeChoice::Kind::whole_file:
             reply.head.result(bhttp::status::ok);
             break;
     }
-    reply.body = std::move(body);
+    std::visit([&](auto& part) { reply.body = std::move(part); }, file->body);
     return reply;
 }
 

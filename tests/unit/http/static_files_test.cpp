@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace kestrova::test {
@@ -266,6 +267,53 @@ TEST_F(StaticFilesTest, LargeFileStreamsWholeAndInRanges) {
     const auto part = fetch_with("/resources/video.mp4", {{"Range", "bytes=1000000-2100000"}});
     EXPECT_EQ(part.status, 206);
     EXPECT_EQ(part.body, big.substr(1000000, 1100001));
+}
+
+std::string header_lines(const ClientReply& reply) {
+    std::string lines;
+    for (const auto& header : reply.headers) lines += header.name + ": " + header.value + "\n";
+    return lines;
+}
+
+// A small file left alone long enough is answered from memory; a change on disk
+// must still show at the very next request, with the new validators.
+TEST_F(StaticFilesTest, SettledSmallFilesStayRightOnTheWire) {
+    const auto path = resources() / "data.bin";
+    const auto written = std::filesystem::file_time_type::clock::now();
+    ASSERT_TRUE(wait_until([&] {
+        return std::filesystem::file_time_type::clock::now() - written > std::chrono::milliseconds(1500);
+    }));
+    const auto first = get(host.port(), "/resources/data.bin");
+    for (int i = 0; i < 3; ++i) {
+        const auto again = get(host.port(), "/resources/data.bin");
+        EXPECT_EQ(again.status, 200);
+        EXPECT_EQ(again.body, hundred_bytes());
+        EXPECT_EQ(header_lines(again), header_lines(first));
+        const auto part = fetch_with("/resources/data.bin", {{"Range", "bytes=95-"}});
+        EXPECT_EQ(part.status, 206);
+        EXPECT_EQ(part.body, hundred_bytes().substr(95));
+        EXPECT_EQ(part.header("Content-Range"), "bytes 95-99/100");
+        EXPECT_EQ(fetch_with("/resources/data.bin", {{"If-None-Match", first.header("ETag")}}).status, 304);
+    }
+
+    std::string rewritten = hundred_bytes();
+    std::reverse(rewritten.begin(), rewritten.end());
+    const auto time = fs::last_write_time(path);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::in | std::ios::out);
+        out << rewritten;
+    }
+    fs::last_write_time(path, time + std::chrono::seconds(3));
+    const auto changed = fetch_with("/resources/data.bin", {{"If-None-Match", first.header("ETag")}});
+    EXPECT_EQ(changed.status, 200);
+    EXPECT_EQ(changed.body, rewritten);
+    EXPECT_NE(changed.header("ETag"), first.header("ETag"));
+
+    const auto next = write("data.bin.new", "replacement");
+    fs::rename(next, path);
+    EXPECT_EQ(get(host.port(), "/resources/data.bin").body, "replacement");
+    fs::remove(path);
+    EXPECT_EQ(get(host.port(), "/resources/data.bin").status, 404);
 }
 
 }  // namespace
