@@ -23,9 +23,10 @@ struct KeptFile {
 class SmallFileCache {
 public:
     // A file changed less than settle_time ago is not kept: a write within the same
-    // tick of the file system's clock could leave its times as they were.
-    explicit SmallFileCache(std::chrono::nanoseconds settle_time = std::chrono::seconds(1))
-        : settle_time_(settle_time) {}
+    // tick of the file system's clock could leave its times as they were. The default
+    // is beyond the coarsest ticks in use (FAT keeps times to two seconds).
+    static constexpr std::chrono::seconds default_settle_time{3};
+    explicit SmallFileCache(std::chrono::nanoseconds settle_time = default_settle_time) : settle_time_(settle_time) {}
 
     // The kept content, when the path under the folder still names the version read.
     std::optional<KeptFile> find(const FolderHandle& folder, const std::string& relative);

@@ -1,6 +1,7 @@
 // The static route over real sockets: look-up, content types, byte ranges,
 // validators and conditional requests.
 #include "http/file_validators.hpp"
+#include "http/small_file_cache.hpp"
 #include "temp_dir.hpp"
 #include "test_client.hpp"
 #include "test_server.hpp"
@@ -279,9 +280,10 @@ std::string header_lines(const ClientReply& reply) {
 // must still show at the very next request, with the new validators.
 TEST_F(StaticFilesTest, SettledSmallFilesStayRightOnTheWire) {
     const auto path = resources() / "data.bin";
-    const auto written = std::filesystem::file_time_type::clock::now();
+    const auto written = fs::last_write_time(path);
     ASSERT_TRUE(wait_until([&] {
-        return std::filesystem::file_time_type::clock::now() - written > std::chrono::milliseconds(1500);
+        return fs::file_time_type::clock::now() - written >
+               http::SmallFileCache::default_settle_time + std::chrono::milliseconds(200);
     }));
     const auto first = get(host.port(), "/resources/data.bin");
     for (int i = 0; i < 3; ++i) {
