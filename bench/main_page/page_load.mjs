@@ -3,13 +3,18 @@
 // (time and size), the time from navigation to the page's client connected, and
 // how quickly the product tree answers clicks. The yardstick is a page served by
 // the same server that loads the same Vue, Quasar and style sheets, mounts a Quasar
-// app and opens one WebSocket: each round loads both in one browser context, as the
-// program's window reloads, in alternating order, and the ratio is taken per pair.
+// app and opens one WebSocket: each round loads both in one browser context, in
+// alternating order, and the ratio is taken per pair. Twice: each load in a new tab
+// of a private context (which keeps no compiled scripts), and reloaded in one tab of
+// a profile kept on disk, as the program's window reloads (compiled scripts are kept).
+// Each load is split into phases by marks both pages get alike: navigation → mount
+// start, the mount (Vue's app.mount, which both call), mount end → socket open.
 // Prints figures; never fails on them.
 // Usage: node bench/main_page/page_load.mjs [STAGE_FOLDER=build/stage] [RUNS=20]
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
-import { launchBrowser } from '../../tests/e2e/harness.mjs';
+import { launchBrowser, launchProfileBrowser } from '../../tests/e2e/harness.mjs';
 import { stageVariant } from '../../tests/e2e/stage_variant.mjs';
 import { generatedTree, keepForRemoval, removeTemporary, startProgram } from './bench_program.mjs';
 import { yardstickHtml } from './yardstick.mjs';
@@ -31,15 +36,90 @@ function ratios(values) {
   return `median ${at(0.5).toFixed(2)}× (p10 ${at(0.1).toFixed(2)}×, p90 ${at(0.9).toFixed(2)}×, ${values.length} pairs)`;
 }
 
-// Navigation → the page's client connected, in a new tab of the context.
-async function loadTime(context, url) {
-  const page = await context.newPage();
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  return sorted[Math.floor(sorted.length / 2)];
+}
+
+// Runs in the page before its scripts: marks the start and end of the app's mount
+// and the socket's open, in ms from navigation start.
+function markPhases() {
+  const marks = {};
+  window.loadPhases = marks;
+  let vue;
+  Object.defineProperty(window, 'Vue', {
+    configurable: true,
+    get: () => vue,
+    set: (value) => {
+      const createApp = value.createApp;
+      vue = { ...value, createApp: (...args) => {
+        const app = createApp(...args);
+        const mount = app.mount;
+        app.mount = (...mountArgs) => {
+          marks.mountStart = performance.now();
+          try { return mount.apply(app, mountArgs); } finally { marks.mountEnd = performance.now(); }
+        };
+        return app;
+      } };
+    },
+  });
+  const NativeWebSocket = window.WebSocket;
+  window.WebSocket = function WebSocket(...args) {
+    const socket = new NativeWebSocket(...args);
+    socket.addEventListener('open', () => { marks.open = performance.now(); });
+    return socket;
+  };
+  Object.assign(window.WebSocket, { CONNECTING: 0, OPEN: 1, CLOSING: 2, CLOSED: 3 });
+  window.WebSocket.prototype = NativeWebSocket.prototype;
+}
+
+// Navigation → the page's client connected, with the load's phases; in a new tab
+// of the context, or reloaded in the tab kept for this address.
+async function load(context, url, tabs) {
+  let page = tabs ? tabs.get(url) : undefined;
+  if (!page) {
+    page = await context.newPage();
+    await page.addInitScript(markPhases);
+    if (tabs) tabs.set(url, page);
+  }
   const started = performance.now();
   await page.goto(url, { waitUntil: 'commit' });
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected, null, { polling: 'raf' });
   const elapsed = performance.now() - started;
-  await page.close();
-  return elapsed;
+  const marks = await page.evaluate(() => window.loadPhases);
+  if (!tabs) await page.close();
+  return { elapsed, mountStart: marks.mountStart, mount: marks.mountEnd - marks.mountStart, toOpen: marks.open - marks.mountEnd };
+}
+
+function phases(loads) {
+  const of = (key) => median(loads.map((l) => l[key])).toFixed(1);
+  return `mount starts ${of('mountStart')} ms, mount ${of('mount')} ms, mount end → socket open ${of('toOpen')} ms`;
+}
+
+// Rounds of both pages, alternating which goes first; round 0 fills the caches and is not counted.
+async function pairs(name, how, context, mainUrl, yardstickUrl, tabs) {
+  const mains = [];
+  const yardsticks = [];
+  const ratiosPerPair = [];
+  for (let i = 0; i <= runs; i++) {
+    let main;
+    let yardstick;
+    if (i % 2 === 0) {
+      main = await load(context, mainUrl, tabs);
+      yardstick = await load(context, yardstickUrl, tabs);
+    } else {
+      yardstick = await load(context, yardstickUrl, tabs);
+      main = await load(context, mainUrl, tabs);
+    }
+    if (i === 0) continue;
+    mains.push(main);
+    yardsticks.push(yardstick);
+    ratiosPerPair.push(main.elapsed / yardstick.elapsed);
+  }
+  console.log(`${name}${how}: navigation → client connected, main page ${summary(mains.map((l) => l.elapsed))}`);
+  console.log(`${name}${how}: navigation → client connected, yardstick ${summary(yardsticks.map((l) => l.elapsed))}`);
+  console.log(`${name}${how}: main page / yardstick per pair ${ratios(ratiosPerPair)}`);
+  console.log(`${name}${how}: phases (medians), main page: ${phases(mains)}; yardstick: ${phases(yardsticks)}`);
 }
 
 async function measure(name, folder, browser) {
@@ -61,29 +141,15 @@ async function measure(name, folder, browser) {
     fs.writeFileSync(path.join(folder, '_internal', 'web', 'yardstick.html'), yardstickHtml(html));
     const address = new URL(program.url);
     const yardstickUrl = `${address.origin}/_internal/web/yardstick.html?token=${encodeURIComponent(address.searchParams.get('token'))}`;
-    const context = await browser.newContext({ viewport: { width: 1440, height: 900 } });
-    const mains = [];
-    const yardsticks = [];
-    const pairs = [];
-    // Round 0 fills the browser's cache and is not counted.
-    for (let i = 0; i <= runs; i++) {
-      let main;
-      let yardstick;
-      if (i % 2 === 0) {
-        main = await loadTime(context, program.url);
-        yardstick = await loadTime(context, yardstickUrl);
-      } else {
-        yardstick = await loadTime(context, yardstickUrl);
-        main = await loadTime(context, program.url);
-      }
-      if (i === 0) continue;
-      mains.push(main);
-      yardsticks.push(yardstick);
-      pairs.push(main / yardstick);
+    const viewport = { width: 1440, height: 900 };
+    const context = await browser.newContext({ viewport });
+    await pairs(name, '', context, program.url, yardstickUrl, null);
+    const profile = await launchProfileBrowser(keepForRemoval(fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-bench-profile-'))), { viewport });
+    try {
+      await pairs(name, ', reloaded in one tab, profile on disk', profile, program.url, yardstickUrl, new Map());
+    } finally {
+      await profile.close();
     }
-    console.log(`${name}: navigation → client connected, main page ${summary(mains)}`);
-    console.log(`${name}: navigation → client connected, yardstick ${summary(yardsticks)}`);
-    console.log(`${name}: main page / yardstick per pair ${ratios(pairs)}`);
 
     // The product tree's answer to clicks: a topic opened, a node selected.
     const page = await context.newPage();

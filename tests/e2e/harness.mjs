@@ -15,16 +15,26 @@ export function chromiumPath() {
   throw new Error('chromium not found on PATH (or set CHROMIUM)');
 }
 
-export async function launchBrowser() {
+function launchOptions() {
   const isRoot = typeof process.getuid === 'function' && process.getuid() === 0;
-  return chromium.launch({
+  return {
     executablePath: chromiumPath(),
     headless: true,
     // Playwright adds --no-sandbox itself unless the sandbox is asked for.
     chromiumSandbox: !isRoot,
     args: ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
-  });
+  };
+}
+
+export async function launchBrowser() {
+  return chromium.launch(launchOptions());
+}
+
+// A browser whose profile lives in a folder, as a browser kept between runs has it:
+// unlike a new context of launchBrowser(), it keeps compiled scripts (the code cache).
+export async function launchProfileBrowser(folder, contextOptions = {}) {
+  return chromium.launchPersistentContext(folder, { ...launchOptions(), ...contextOptions });
 }
 
 // Starts a program that prints its address (with ?token=) as the first line of its output.
