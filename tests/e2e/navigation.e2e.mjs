@@ -357,6 +357,8 @@ test('a closed topic opens at once; a folder below it gets its nodes when first 
   await page.keyboard.press('ArrowRight');
   await eventually(async () => assert.ok(await shown(node('r411').label)));
   assert.equal(loads(), 2);
+  // The folder's nodes slide open and push r402 down: a click during the slide can land on another node.
+  await eventually(async () => assert.equal(await productTree(page).locator('[style*="transition"]').count(), 0));
   await treeLabel(productTree(page), node('r402').label).click();
   await waitShown(page, 'r402');
   await eventually(async () => assert.equal(await selectedIn(productTree(page)), node('r402').label));
