@@ -4,6 +4,8 @@
 #include "http/open_file.hpp"
 #include "http/small_file_cache.hpp"
 
+#include <algorithm>
+
 namespace kestrova::http {
 namespace {
 
@@ -27,12 +29,25 @@ void Router::add_streaming(std::string path, StreamingHandler handler, RouteOpti
 void Router::add_static(std::string url_prefix, std::filesystem::path folder, Access access, Caching caching) {
     // "/resources/" and "/resources" are one prefix; "/" becomes "", the whole site.
     while (url_prefix.ends_with('/')) url_prefix.pop_back();
-    auto opened = FolderHandle::open(folder);
-    auto small_files = opened ? std::make_shared<SmallFileCache>() : nullptr;
     RouteOptions options;
     options.access = access;
-    folders_.push_back({std::move(url_prefix), std::move(folder), std::move(opened), std::move(options), {},
-                        std::make_shared<FileValidatorCache>(), caching, std::move(small_files)});
+    // A folder served under a second prefix (a versioned one beside the plain one)
+    // shares the first route's handle and caches: its files are kept once.
+    const auto earlier = std::find_if(folders_.begin(), folders_.end(), [&](const StaticFolder& route) {
+        return !route.resolver && route.opened && route.folder == folder;
+    });
+    StaticFolder route{std::move(url_prefix), std::move(folder), nullptr, std::move(options), {}, nullptr, caching,
+                       nullptr};
+    if (earlier != folders_.end()) {
+        route.opened = earlier->opened;
+        route.validators = earlier->validators;
+        route.small_files = earlier->small_files;
+    } else {
+        route.opened = FolderHandle::open(route.folder);
+        route.validators = std::make_shared<FileValidatorCache>();
+        if (route.opened) route.small_files = std::make_shared<SmallFileCache>();
+    }
+    folders_.push_back(std::move(route));
 }
 
 void Router::add_named_files(std::string url_prefix, FileResolver resolver, Access access) {
