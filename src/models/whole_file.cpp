@@ -1,4 +1,5 @@
 #include "models/whole_file.hpp"
+#include "models/file_descriptor.hpp"
 #include "models/huge_pages.hpp"
 
 #include <algorithm>
@@ -21,21 +22,6 @@ constexpr std::size_t temporary_suffix_size = 6;  // the XXXXXX that mkstemp fil
 std::string system_reason(std::string_view what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {

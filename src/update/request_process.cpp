@@ -1,5 +1,6 @@
 #include "update/request_process.hpp"
 
+#include "models/file_descriptor.hpp"
 #include "update/service_settings_json.hpp"
 
 #include <fcntl.h>
@@ -29,33 +30,15 @@ using nlohmann::json;
 // The answer and the log lines together; the service's answers are small documents.
 constexpr std::size_t output_limit = 4U << 20;
 
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return fd_; }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Descriptor read_end;
-    Descriptor write_end;
+    models::FileDescriptor read_end;
+    models::FileDescriptor write_end;
 };
 
 std::optional<Pipe> make_pipe() {
     std::array<int, 2> ends{};
     if (::pipe2(ends.data(), O_CLOEXEC) != 0) return std::nullopt;
-    return Pipe{Descriptor(ends[0]), Descriptor(ends[1])};
+    return Pipe{models::FileDescriptor(ends[0]), models::FileDescriptor(ends[1])};
 }
 
 std::string system_text(int error) { return std::strerror(error); }
