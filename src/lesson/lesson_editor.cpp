@@ -20,6 +20,15 @@ namespace fs = std::filesystem;
 
 std::string added(std::string_view label) { return "Вы добавили «" + std::string(label) + "» в «Мой урок»"; }
 
+// The tree is as it was before the edit: the view is refreshed back to it.
+EditOutcome save_failure() {
+    EditOutcome outcome;
+    outcome.changed = true;
+    outcome.failed = true;
+    outcome.notice = Notice{save_failed_text, "negative"};
+    return outcome;
+}
+
 void drop_received(const fs::path& received) {
     std::error_code ignored;
     fs::remove(received, ignored);
@@ -69,17 +78,23 @@ std::string LessonEditor::lesson_file() const { return user_directory_ + "/my_le
 
 std::string LessonEditor::user_file(std::string_view name) const { return user_directory_ + "/" + std::string(name); }
 
-void LessonEditor::save() const { lesson_.save(lesson_file()); }
+models::List LessonEditor::tree_copy() const { return std::move(models::deep_copy(models::Value(lesson_.data)).list()); }
+
+EditOutcome LessonEditor::saved(models::List before, EditOutcome done) {
+    if (lesson_.save(lesson_file())) return done;
+    *lesson_.data = std::move(before);
+    return save_failure();
+}
 
 EditOutcome LessonEditor::place(std::string_view selection, models::Value item, std::string notice) {
+    models::List before = tree_copy();
     const Placement placement = place_new_item(lesson_, selection, std::move(item));
-    save();
     EditOutcome outcome;
     outcome.changed = true;
     outcome.placed = placement.id;
     outcome.placed_selected_silently = placement.selected_silently;
     outcome.notice = Notice{std::move(notice)};
-    return outcome;
+    return saved(std::move(before), std::move(outcome));
 }
 
 EditOutcome LessonEditor::add_resource(const models::BaseData& products, std::string_view selection) {
@@ -97,12 +112,12 @@ EditOutcome LessonEditor::add_resource(const models::BaseData& products, std::st
 }
 
 EditOutcome LessonEditor::add_folder() {
+    models::List before = tree_copy();
     append_child(lesson_root(*lesson_.data), folder_item(new_item_id(random_)));
-    save();
     EditOutcome outcome;
     outcome.changed = true;
     outcome.notice = Notice{added(new_folder_label)};
-    return outcome;
+    return saved(std::move(before), std::move(outcome));
 }
 
 EditOutcome LessonEditor::add_text_note(std::string_view selection) {
@@ -111,9 +126,13 @@ EditOutcome LessonEditor::add_text_note(std::string_view selection) {
     if (const models::Status written = models::write_whole_file(path, ""); !written) {
         spdlog::error("Ошибка записи {}", path);
         spdlog::error("{}", written.reason());
-        return {};
+        EditOutcome failed = save_failure();
+        failed.changed = false;
+        return failed;
     }
-    return place(selection, note_item(id, path), "Вы добавили «Текстовую заметку» в «Мой урок»");
+    EditOutcome outcome = place(selection, note_item(id, path), "Вы добавили «Текстовую заметку» в «Мой урок»");
+    if (outcome.failed) drop_received(path);
+    return outcome;
 }
 
 EditOutcome LessonEditor::add_received_file(std::string_view selection, std::string_view sent_name,
@@ -139,7 +158,11 @@ EditOutcome LessonEditor::add_received_file(std::string_view selection, std::str
         failed.failed = true;
         return failed;
     }
-    return place(selection, media_item(new_item_id(random_), *name, user_file(*stored), *kind), added(*name));
+    EditOutcome outcome =
+        place(selection, media_item(new_item_id(random_), *name, user_file(*stored), *kind), added(*name));
+    // A name of its own: no other item refers to the file.
+    if (outcome.failed) drop_received(user_file(*stored));
+    return outcome;
 }
 
 std::optional<std::string> LessonEditor::label_to_rename(std::string_view selection) const {
@@ -150,6 +173,7 @@ std::optional<std::string> LessonEditor::label_to_rename(std::string_view select
 }
 
 EditOutcome LessonEditor::rename(std::string_view id, std::string_view label) {
+    models::List before = tree_copy();
     std::vector<models::List*> lists{lesson_.data.get()};
     while (!lists.empty()) {
         models::List& list = *lists.back();
@@ -160,10 +184,9 @@ EditOutcome LessonEditor::rename(std::string_view id, std::string_view label) {
             else if (models::List* children = children_of(node.mapping())) lists.push_back(children);
         }
     }
-    save();
     EditOutcome outcome;
     outcome.changed = true;
-    return outcome;
+    return saved(std::move(before), std::move(outcome));
 }
 
 EditOutcome LessonEditor::remove(std::string_view selection) {
@@ -173,7 +196,12 @@ EditOutcome LessonEditor::remove(std::string_view selection) {
         outcome.ask_new_lesson = true;
         return outcome;
     }
+    models::List before = tree_copy();
     const std::vector<models::Value> removed = take_out_all(*lesson_.data, selection);
+    outcome.changed = true;
+    // The files go only once the lesson file no longer names them.
+    outcome = saved(std::move(before), std::move(outcome));
+    if (outcome.failed) return outcome;
     for (const models::Value& item : removed) {
         const models::Value url = item.mapping().get("url");
         if (!url.is_text() || url.as_text().empty()) continue;
@@ -192,24 +220,23 @@ EditOutcome LessonEditor::remove(std::string_view selection) {
             spdlog::error("{}", failed.message());
         }
     }
-    save();
-    outcome.changed = true;
     return outcome;
 }
 
 EditOutcome LessonEditor::start_new_lesson() {
+    models::List before = tree_copy();
     lesson_.data->clear();
     lesson_.data->push_back(my_lesson());
-    save();
     EditOutcome outcome;
     outcome.changed = true;
     outcome.notice =
         Notice{"Вы «Новый урок» он будет храниться в разделе «Мой урок» до тех пор пока вы не создадите новый",
                "positive", true};
-    return outcome;
+    return saved(std::move(before), std::move(outcome));
 }
 
 EditOutcome LessonEditor::move(std::string_view selection, MoveDirection direction) {
+    models::List before = tree_copy();
     if (!selection.empty()) move_node(*lesson_.data, selection, direction);
     refresh_parent_references(*lesson_.data);
     EditOutcome outcome;
@@ -218,8 +245,7 @@ EditOutcome LessonEditor::move(std::string_view selection, MoveDirection directi
         const models::Value parent = lesson_.id_par_dict().get(selection);
         if (parent.is_text()) outcome.expand = std::string(parent.as_text());
     }
-    save();
-    return outcome;
+    return saved(std::move(before), std::move(outcome));
 }
 
 }  // namespace kestrova::lesson

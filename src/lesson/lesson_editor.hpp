@@ -1,5 +1,6 @@
 #pragma once
-// The edits of the user's lesson tree, each written to the lesson file at once. The
+// The edits of the user's lesson tree, each written to the lesson file at once; an
+// edit the file cannot take is taken back, so the tree shown is the one on disk. The
 // editor knows nothing of the page: each edit says what the page should show.
 #include "lesson/item_ids.hpp"
 #include "lesson/item_moves.hpp"
@@ -29,6 +30,9 @@ struct EditOutcome {
     bool failed = false;                    // a received file could not be kept
 };
 
+// The toast of an edit whose files could not be written; the tree is then as before.
+inline constexpr const char* save_failed_text = "Произошла ошибка при сохранения файла";
+
 class LessonEditor {
 public:
     LessonEditor(models::BaseData& lesson, std::string user_directory, std::mt19937& random = item_id_random());
@@ -56,8 +60,11 @@ public:
     [[nodiscard]] std::string lesson_file() const;
 
 private:
+    // The edit's outcome once the lesson file holds the tree; when it cannot be
+    // written, the tree before the edit is put back and the outcome is a failure.
+    EditOutcome saved(models::List before, EditOutcome done);
     EditOutcome place(std::string_view selection, models::Value item, std::string notice);
-    void save() const;
+    [[nodiscard]] models::List tree_copy() const;
     [[nodiscard]] std::string user_file(std::string_view name) const;
 
     models::BaseData& lesson_;

@@ -19,24 +19,34 @@ bool is_plain_file(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The copy in this folder of the file a path from elsewhere names: the part after a
-// lesson folder's name, tried from the outermost such folder inwards, since a file of
-// the lesson may lie in a sub-folder of that name too.
-std::optional<std::string> copy_here(std::string url, const std::string& user_directory) {
-    for (char& c : url)
-        if (c == '\\') c = '/';
-    for (std::size_t at = url.find(lesson_folder_part); at != std::string::npos;
-         at = url.find(lesson_folder_part, at + 1)) {
-        const auto relative =
-            archive::contained_entry_path(std::string_view(url).substr(at + lesson_folder_part.size()));
-        if (!relative) continue;
-        std::string path = user_directory + "/" + *relative;
+// The copy in this folder of the file a path from elsewhere names.
+std::optional<std::string> copy_here(std::string_view url, const std::string& user_directory) {
+    for (const std::string& relative : lesson_relative_paths(url)) {
+        std::string path = user_directory + "/" + relative;
         if (is_plain_file(path)) return path;
     }
     return std::nullopt;
 }
 
 }  // namespace
+
+std::vector<std::string> lesson_relative_paths(std::string_view url) {
+    std::string path(url);
+    for (char& c : path)
+        if (c == '\\') c = '/';
+    std::vector<std::string> relatives;
+    for (std::size_t at = path.find(lesson_folder_part); at != std::string::npos;
+         at = path.find(lesson_folder_part, at + 1)) {
+        if (auto relative = archive::contained_entry_path(std::string_view(path).substr(at + lesson_folder_part.size())))
+            relatives.push_back(std::move(*relative));
+    }
+    return relatives;
+}
+
+bool may_own_a_file(const models::Mapping& item) {
+    const models::Value type = item.get("type");
+    return type.is_text() && type.as_text() != "resource" && type.as_text() != "folder" && item.get("url").is_text();
+}
 
 std::size_t rebase_moved_item_paths(models::List& lesson_nodes, const std::string& user_directory) {
     std::size_t changed = 0;
@@ -50,11 +60,10 @@ std::size_t rebase_moved_item_paths(models::List& lesson_nodes, const std::strin
             if (models::Value* children = item.find("children"); children && children->is_list()) {
                 pending.push_back(&children->list());
             }
-            const models::Value type = item.get("type");
-            if (!type.is_text() || type.as_text() == "resource" || type.as_text() == "folder") continue;
+            if (!may_own_a_file(item)) continue;
             const models::Value url = item.get("url");
-            if (!url.is_text() || url.as_text().find(user_directory) != std::string_view::npos) continue;
-            if (auto path = copy_here(std::string(url.as_text()), user_directory)) {
+            if (url.as_text().find(user_directory) != std::string_view::npos) continue;
+            if (auto path = copy_here(url.as_text(), user_directory)) {
                 item.set("url", models::Value(*path));
                 ++changed;
             }

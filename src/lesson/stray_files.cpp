@@ -1,9 +1,16 @@
 #include "lesson/stray_files.hpp"
 
+#include "lesson/lesson_folder_use.hpp"
+#include "lesson/moved_lesson_paths.hpp"
+#include "models/json_text.hpp"
+#include "models/object_stream.hpp"
+
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kestrova::lesson {
@@ -67,13 +74,56 @@ bool is_set_aside_tree_file(const std::string& path) {
     return fs::path(path).filename().string().find(".m.damaged-") != std::string::npos;
 }
 
-}  // namespace
+// Hidden files are the program's own work in progress (uploads being received); no
+// item the program makes names one.
+bool is_hidden(const std::string& path) { return fs::path(path).filename().string().starts_with('.'); }
 
-bool delete_stray_files(models::List& lesson_nodes, const std::string& user_directory) {
-    auto files = candidate_files(user_directory);
-    mark_referred(lesson_nodes, user_directory, files);
+// Every text of a "url" key anywhere in the value.
+void collect_urls(const models::Value& value, std::vector<std::string>& urls) {
+    std::vector<const models::Value*> pending{&value};
+    while (!pending.empty()) {
+        const models::Value& next = *pending.back();
+        pending.pop_back();
+        if (next.is_list()) {
+            for (const models::Value& element : next.list()) pending.push_back(&element);
+        } else if (next.is_mapping()) {
+            for (const auto& [key, element] : next.mapping()) {
+                if (key == "url" && element.is_text()) urls.emplace_back(element.as_text());
+                else pending.push_back(&element);
+            }
+        }
+    }
+}
+
+// The files, relative to the folder, that the lesson files set aside as damaged may
+// name: the user may still mend one by hand and needs its files then. None when one
+// of them cannot be read at all, since it may then name any file.
+std::optional<std::unordered_set<std::string>> named_by_set_aside_lessons(const std::string& user_directory) {
+    std::unordered_set<std::string> named;
+    std::error_code ec;
+    for (fs::directory_iterator it(user_directory, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->path().filename().string().starts_with("my_lesson.m.damaged-")) continue;
+        const auto stream = models::read_stream_file(it->path().string());
+        const auto document = stream && stream->is_text() ? models::parse_json(stream->as_text())
+                                                           : models::Expected<models::Value>(models::Failure{""});
+        if (!document) {
+            spdlog::warn("Отложенный файл урока {} не читается: лишние файлы урока не удаляются", it->path().string());
+            return std::nullopt;
+        }
+        std::vector<std::string> urls;
+        collect_urls(*document, urls);
+        for (const std::string& url : urls)
+            for (std::string& relative : lesson_relative_paths(url)) named.insert(std::move(relative));
+    }
+    return named;
+}
+
+bool delete_unreferred(const std::unordered_map<std::string, bool>& files, const std::string& user_directory) {
+    const auto set_aside_names = named_by_set_aside_lessons(user_directory);
+    if (!set_aside_names) return true;
     for (const auto& [path, referred] : files) {
-        if (referred || ends_with_m(path) || is_set_aside_tree_file(path)) continue;
+        if (referred || ends_with_m(path) || is_set_aside_tree_file(path) || is_hidden(path)) continue;
+        if (set_aside_names->contains(path.substr(user_directory.size() + 1))) continue;
         std::error_code ec;
         if (!fs::remove(path, ec) && ec) {
             spdlog::error("Ошибка удаления: {}", path);
@@ -82,6 +132,19 @@ bool delete_stray_files(models::List& lesson_nodes, const std::string& user_dire
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool delete_stray_files(models::List& lesson_nodes, const std::string& user_directory) {
+    bool deleted = true;
+    const bool quiet = when_folder_is_quiet(user_directory, [&] {
+        auto files = candidate_files(user_directory);
+        mark_referred(lesson_nodes, user_directory, files);
+        deleted = delete_unreferred(files, user_directory);
+    });
+    if (!quiet) spdlog::info("Идёт распаковка урока: лишние файлы урока не удаляются");
+    return deleted;
 }
 
 }  // namespace kestrova::lesson

@@ -8,8 +8,11 @@
 
 namespace kestrova::lesson {
 
-// Files whose name has no dot, and those ending in ".m", are never deleted; no folder
-// is. Answers false when a file could not be deleted (logged; the rest stay).
+// Files whose name has no dot, those ending in ".m", hidden files and the lesson files
+// set aside as damaged are never deleted, nor any file such a set-aside file may name
+// (none at all while one cannot be read); no folder is. Nothing is done while an
+// archive is being unpacked into the folder. Answers false when a file could not be
+// deleted (logged; the rest stay).
 bool delete_stray_files(models::List& lesson_nodes, const std::string& user_directory);
 
 }  // namespace kestrova::lesson

@@ -196,10 +196,10 @@ awaitable<void> build_demo(Page& page, std::filesystem::path download_file) {
     // Upload, download, a one-shot timer, a rich-text editor.
     auto& uploaded = label(column, "uploaded", "Файлы:");
     column.add("q-uploader").props({{"multiple", true}, {"accept", ".txt,.png"}, {"label", "Файлы"}, {"data-test", "uploader"}})
-        .on_upload(download_file.parent_path(), [&uploaded](UploadedFile file) -> awaitable<void> {
+        .on_upload(download_file.parent_path(), [&uploaded](UploadedFile file) -> awaitable<UploadVerdict> {
             uploaded.text(uploaded.text() + " " + file.name + "(" + std::to_string(std::filesystem::file_size(file.path)) +
                           ")");
-            co_return;
+            co_return UploadVerdict{};
         });
     column.add("q-btn").props({{"label", "Скачать"}, {"icon", "download"}, {"data-test", "download"}})
         .on("click", [&page, download_file](EventArgs) -> awaitable<void> {

@@ -101,10 +101,12 @@ LessonArchiveDialogs::LessonArchiveDialogs(toolkit::Page& page, state::ProgramSt
     tools.load_lesson_button.on("click", [this] { load(); });
     cancel_button.on("click", [this] { loading.close(); });
     // Received in the scratch folder, where unpacking takes the archive from.
-    uploader.on_upload(folders().scratch_folder(), [this](toolkit::UploadedFile upload) -> boost::asio::awaitable<void> {
-        open(std::move(upload));
-        co_return;
-    });
+    // The outcome is shown by toasts once the archive is unpacked.
+    uploader.on_upload(folders().scratch_folder(),
+                       [this](toolkit::UploadedFile upload) -> boost::asio::awaitable<toolkit::UploadVerdict> {
+                           open(std::move(upload));
+                           co_return toolkit::UploadVerdict{};
+                       });
 }
 
 LessonArchiveDialogs::~LessonArchiveDialogs() {

@@ -71,9 +71,17 @@ void LessonEditing::toggle_uploader() {
     show_upload_button_pressed(upload_button_, !shown);
 }
 
-boost::asio::awaitable<void> LessonEditing::receive(toolkit::UploadedFile file) {
-    show(editor_.add_received_file(selected_id(), file.name, file.path));
-    co_return;
+boost::asio::awaitable<toolkit::UploadVerdict> LessonEditing::receive(toolkit::UploadedFile file) {
+    lesson::EditOutcome outcome = editor_.add_received_file(selected_id(), file.name, file.path);
+    if (!outcome.failed) {
+        show(outcome);
+        co_return toolkit::UploadVerdict{};
+    }
+    // The box tells of it with the answer's reason: no toast of our own beside it.
+    std::string reason = outcome.notice ? outcome.notice->text : "Не удалось сохранить файл";
+    outcome.notice.reset();
+    show(outcome);
+    co_return toolkit::UploadVerdict::refusal(std::move(reason));
 }
 
 boost::asio::awaitable<void> LessonEditing::rename_selected() {

@@ -43,7 +43,8 @@ public:
     void add_text_note();
     // The upload button: shows the upload box, or hides it and empties its list.
     void toggle_uploader();
-    boost::asio::awaitable<void> receive(toolkit::UploadedFile file);
+    // A file that could not be kept refuses the upload, so the box shows it failed.
+    boost::asio::awaitable<toolkit::UploadVerdict> receive(toolkit::UploadedFile file);
     // Asks for the selected item's new label; the id is the one selected when asked.
     boost::asio::awaitable<void> rename_selected();
     void move_selected(lesson::MoveDirection direction);

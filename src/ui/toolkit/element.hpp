@@ -29,7 +29,7 @@ class Dialog;
 struct DialogOptions;
 
 using EventHandler = std::function<boost::asio::awaitable<void>(EventArgs)>;
-using UploadHandler = std::function<boost::asio::awaitable<void>(UploadedFile)>;
+using UploadHandler = std::function<boost::asio::awaitable<UploadVerdict>(UploadedFile)>;
 
 // An event handler as written at the element: a coroutine or a plain function, with
 // or without the event's arguments.
@@ -140,7 +140,8 @@ public:
     // An upload box (q-uploader): the files are posted to an address of this page
     // and element and written as they arrive into hidden files in folder (made when
     // missing); once a request's files are all whole on disk, handler runs once per
-    // file, in order. Put folder on the file system where the files will stay.
+    // file, in order; the first refusal is the request's answer. Put folder on the
+    // file system where the files will stay.
     Element& on_upload(std::filesystem::path folder, UploadHandler handler);
     [[nodiscard]] const UploadHandler& upload_handler() const { return upload_handler_; }
     [[nodiscard]] const std::filesystem::path& upload_folder() const { return upload_folder_; }

@@ -11,6 +11,7 @@
 
 #include <charconv>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <unordered_map>
 
@@ -173,6 +174,7 @@ struct PageHost::Impl {
             co_return text_response(400, "Недопустимое имя файла");
         const int count = static_cast<int>(received.files.size());
         std::exception_ptr failure;
+        std::optional<UploadVerdict> refused;
         for (auto& file : received.files) {
             const std::filesystem::path left = file.path;
             if (!failure) {
@@ -180,7 +182,8 @@ struct PageHost::Impl {
                 // coroutine call twice when it sits in the co_await expression.
                 auto handled = handler(std::move(file));
                 try {
-                    co_await std::move(handled);
+                    UploadVerdict verdict = co_await std::move(handled);
+                    if (verdict.refused() && !refused) refused = std::move(verdict);
                 } catch (...) {
                     failure = std::current_exception();
                 }
@@ -189,6 +192,10 @@ struct PageHost::Impl {
             std::filesystem::remove(left, ignored);  // what the handler did not take, or never saw
         }
         if (failure) std::rethrow_exception(failure);
+        if (refused) {
+            spdlog::warn("Загрузка на странице {} не принята: {}", page->id(), refused->reason);
+            co_return text_response(refused->status, std::move(refused->reason));
+        }
         http::Response response;
         response.set_header("Content-Type", "application/json");
         response.body = Json({{"files", count}}).dump();

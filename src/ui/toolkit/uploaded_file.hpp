@@ -2,6 +2,7 @@
 // One file received by an upload box, whole on disk.
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace kestrova::ui::toolkit {
 
@@ -12,6 +13,16 @@ struct UploadedFile {
     // it belongs (a rename: same file system); whatever is left there when the handler
     // has finished is removed.
     std::filesystem::path path;
+};
+
+// What a handler made of a file: kept (or dropped on purpose), or refused, and then
+// the upload is answered with the status and the reason, for the box to show.
+struct UploadVerdict {
+    int status = 200;
+    std::string reason;
+
+    [[nodiscard]] bool refused() const { return status >= 400; }
+    static UploadVerdict refusal(std::string reason, int status = 500) { return {status, std::move(reason)}; }
 };
 
 }  // namespace kestrova::ui::toolkit

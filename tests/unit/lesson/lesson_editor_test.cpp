@@ -11,12 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -183,14 +186,16 @@ TEST_F(LessonEditing, ANoteGetsAnEmptyFileNamedByItsId) {
     EXPECT_EQ(note.get("icon"), models::Value("notes"));
 }
 
-TEST_F(LessonEditing, ANoteWhoseFileCannotBeWrittenChangesNothing) {
+TEST_F(LessonEditing, ANoteWhoseFileCannotBeWrittenChangesNothingAndSaysSo) {
     models::BaseData other;
     other.data->push_back(lesson::my_lesson());
     lesson::LessonEditor nowhere(other, temp.file("missing/my_lesson"), random);
     test::LogCapture log;
     const EditOutcome outcome = nowhere.add_text_note("");
     EXPECT_FALSE(outcome.changed);
-    EXPECT_FALSE(outcome.notice);
+    ASSERT_TRUE(outcome.notice);
+    EXPECT_EQ(outcome.notice->text, "Произошла ошибка при сохранения файла");
+    EXPECT_EQ(outcome.notice->role, "negative");
     EXPECT_EQ(test::notation(*other.data), "root[]");
     ASSERT_FALSE(log.lines().empty());
     EXPECT_TRUE(log.lines().front().starts_with("error Ошибка записи ")) << log.lines().front();
@@ -418,6 +423,67 @@ TEST_F(LessonEditing, AMoveRefreshesParentsAndNamesTheFolderToOpen) {
     const EditOutcome nothing = editor.move("", MoveDirection::down);
     EXPECT_TRUE(nothing.changed) << "the view is refreshed all the same";
     EXPECT_TRUE(nothing.expand.empty());
+}
+
+// Files of this process cannot grow past a few bytes while it lives, as on a full
+// disk; root is held back too. The program ignores the signal such a write raises.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &before_);
+        previous_signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = before_;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &before_);
+        std::signal(SIGXFSZ, previous_signal_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit before_{};
+    void (*previous_signal_)(int) = nullptr;
+};
+
+TEST_F(LessonEditing, AnEditTheLessonFileCannotTakeIsTakenBackAndToldAsAFailure) {
+    products.cur_id = models::Value("r1");
+    const std::vector<std::pair<const char*, std::function<EditOutcome()>>> edits{
+        {"resource", [&] { return editor.add_resource(products, "F"); }},
+        {"folder", [&] { return editor.add_folder(); }},
+        {"note", [&] { return editor.add_text_note("a"); }},
+        {"upload", [&] { return upload("новое.png", "png", "F"); }},
+        {"rename", [&] { return editor.rename("a", "Другое имя"); }},
+        {"move", [&] { return editor.move("b", MoveDirection::up); }},
+        {"delete", [&] { return editor.remove("pic"); }},
+        {"delete a folder", [&] { return editor.remove("F"); }},
+        {"new lesson", [&] { return editor.start_new_lesson(); }},
+    };
+    for (const auto& [name, edit] : edits) {
+        set_lesson("root[a, F[x], b]");
+        ASSERT_TRUE(models::write_whole_file(file("pic.png"), "picture"));
+        put_under_root(models::Mapping{{"id", "pic"}, {"label", "pic.png"}, {"url", file("pic.png")}, {"type", "image"}});
+        ASSERT_TRUE(lesson.save(editor.lesson_file()));
+        const std::string shape = test::notation(*lesson.data);
+        const std::set<std::string> files = folder_files();
+
+        EditOutcome outcome;
+        {
+            const FileSizeLimit full_disk(16);
+            outcome = edit();
+        }
+
+        EXPECT_EQ(text_of(outcome.notice), "Произошла ошибка при сохранения файла") << name;
+        EXPECT_EQ(outcome.notice ? outcome.notice->role : "", "negative") << name;
+        EXPECT_TRUE(outcome.changed) << name << ": the view is shown the tree as it is again";
+        EXPECT_TRUE(outcome.placed.empty()) << name;
+        EXPECT_FALSE(outcome.placed_selected_silently) << name;
+        EXPECT_EQ(test::notation(*lesson.data), shape) << name;
+        EXPECT_TRUE(stored_as_in_memory()) << name;
+        EXPECT_EQ(folder_files(), files) << name << ": no file made or deleted";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "lesson/stray_files.hpp"
 
+#include "lesson/lesson_folder_use.hpp"
+#include "models/tree_document.hpp"
 #include "lesson_fixture.hpp"
 #include "log_capture.hpp"
 
@@ -67,9 +69,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"rootlesson"}},
         CleanUpCase{"DotMFilesKept",
                     {"my_lesson.m", "my_bookmarks.m", "sub/other.m", "almost.m.bak",
-                     "my_lesson.m.damaged-20260101-120000", "my_bookmarks.m.damaged-20260101-120000-2"},
+                     "my_bookmarks.m.damaged-20260101-120000", "my_bookmarks.m.damaged-20260101-120000-2"},
                     [](const test::LessonFolder&) { return root({}); },
-                    {"my_lesson.m", "my_bookmarks.m", "sub/other.m", "my_lesson.m.damaged-20260101-120000",
+                    {"my_lesson.m", "my_bookmarks.m", "sub/other.m", "my_bookmarks.m.damaged-20260101-120000",
                      "my_bookmarks.m.damaged-20260101-120000-2"},
                     {"rootlesson"}},
         CleanUpCase{"RemovedFolderNoteDeleted",
@@ -104,6 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {"a.png"},
             {"rootlesson", "a"}},
+        CleanUpCase{"HiddenFilesLeftAlone",
+                    {".upload-Ab12Cd", "sub/.seen.png", "stray.png"},
+                    [](const test::LessonFolder&) { return root({}); },
+                    {".upload-Ab12Cd", "sub/.seen.png"},
+                    {"rootlesson"}},
         CleanUpCase{"SameFileNamedTwice",
                     {"a.png"},
                     [](const test::LessonFolder& l) {
@@ -112,6 +119,65 @@ INSTANTIATE_TEST_SUITE_P(
                     {"a.png"},
                     {"rootlesson", "a1", "a2"}}),
     [](const testing::TestParamInfo<CleanUpCase>& param_info) { return param_info.param.name; });
+
+// A lesson file set aside as damaged beside a newer one: what it may name stays.
+struct SetAsideCase {
+    const char* name;
+    std::function<void(const test::LessonFolder&, const std::string& aside)> make_aside;
+    std::set<std::string> files_left;
+};
+
+class SetAsideLesson : public testing::TestWithParam<SetAsideCase> {};
+
+TEST_P(SetAsideLesson, KeepsTheFilesItMayName) {
+    test::LessonFolder lesson;
+    for (const char* f : {"old.png", "sub/n1.t", "moved.webm", "stray.png"}) test::put_file(lesson.path(f));
+    GetParam().make_aside(lesson, lesson.path("my_lesson.m.damaged-20260101-120000"));
+    models::List tree = root({});
+
+    EXPECT_TRUE(delete_stray_files(tree, lesson.folders.user_directory));
+
+    std::set<std::string> left = GetParam().files_left;
+    left.insert("my_lesson.m.damaged-20260101-120000");
+    EXPECT_EQ(test::files_below(lesson.folders.user_directory), left);
+}
+
+// A tree document whose items name files here, in a sub-folder and in a lesson
+// folder elsewhere; "data" holds a text among the items, so it does not load.
+void aside_naming_files(const test::LessonFolder& lesson, const std::string& aside) {
+    models::BaseData damaged;
+    *damaged.data = {folder("rootlesson", {item("o", "image", lesson.path("old.png")),
+                                           folder("f", {item("n", "text", lesson.path("sub/n1.t"))}),
+                                           item("m", "video", "C:\\Users\\olga\\my_lesson\\moved.webm")}),
+                     models::Value("не элемент")};
+    ASSERT_TRUE(damaged.save(aside));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetAsideLesson,
+    testing::Values(SetAsideCase{"ThatCanBeReadNamesItsFiles", aside_naming_files,
+                                 {"old.png", "sub/n1.t", "moved.webm"}},
+                    SetAsideCase{"ThatCannotBeReadAtAllKeepsEverything",
+                                 [](const test::LessonFolder&, const std::string& aside) {
+                                     test::put_file(aside, "\x80\x05 обрывок");
+                                 },
+                                 {"old.png", "sub/n1.t", "moved.webm", "stray.png"}}),
+    [](const testing::TestParamInfo<SetAsideCase>& param_info) { return param_info.param.name; });
+
+TEST(DeleteStrayFilesWhileUnpacking, DoesNothingUntilTheFolderIsFilled) {
+    test::LessonFolder lesson;
+    test::put_file(lesson.path("coming.png"));
+    models::List tree = root({item("gone", "image", lesson.path("gone.png"))});
+    {
+        const FolderFilling unpacking(lesson.folders.user_directory);
+        EXPECT_TRUE(delete_stray_files(tree, lesson.folders.user_directory));
+        EXPECT_EQ(test::files_below(lesson.folders.user_directory), std::set<std::string>{"coming.png"});
+        EXPECT_EQ(test::ids_of(tree), (std::vector<std::string>{"rootlesson", "gone"}));
+    }
+    EXPECT_TRUE(delete_stray_files(tree, lesson.folders.user_directory));
+    EXPECT_TRUE(test::files_below(lesson.folders.user_directory).empty());
+    EXPECT_EQ(test::ids_of(tree), std::vector<std::string>{"rootlesson"});
+}
 
 // A file that cannot be deleted: its folder is read-only, or, for root, whom that does
 // not stop, the file is marked immutable.

@@ -93,7 +93,7 @@ TEST_F(ElementTest, UserChangeablePropsPerComponent) {
 
 TEST_F(ElementTest, UploadBoxPostsToAnAddressOfItsPageAndElement) {
     auto& box = page->add("q-uploader").props({{"multiple", true}, {"accept", ".png,.txt"}});
-    box.on_upload("/tmp", [](UploadedFile) -> boost::asio::awaitable<void> { co_return; });
+    box.on_upload("/tmp", [](UploadedFile) -> boost::asio::awaitable<UploadVerdict> { co_return UploadVerdict{}; });
     EXPECT_EQ(box.prop("url"), "/_upload/p1/" + std::to_string(box.id()));
     EXPECT_EQ(box.prop("autoUpload"), true);
     EXPECT_EQ(box.prop("accept"), ".png,.txt");

@@ -41,7 +41,7 @@ public:
             // coroutine call twice when it sits in the co_await expression.
             toolkit::UploadedFile file{std::move(name), "", received};
             auto handled = handler(std::move(file));
-            co_await std::move(handled);
+            verdict = co_await std::move(handled);
             done = true;
         });
         ASSERT_TRUE(toolkit::testing::run_until(loop, [&] { return done; }));
@@ -63,6 +63,8 @@ public:
     }
 
     [[nodiscard]] std::size_t toasts() const { return socket->of_type("notify").size(); }
+
+    toolkit::UploadVerdict verdict;  // of the last upload
 };
 
 TEST_F(LessonEditingTest, AnUploadBecomesAnItemOwningItsFileAndLeavesNothingElseBehind) {
@@ -100,6 +102,8 @@ TEST_F(LessonEditingTest, AnUploadThatCannotBeWrittenChangesNothingAndIsLogged) 
     upload("фото.png", "байты");
     EXPECT_TRUE(root_children().empty());
     EXPECT_EQ(toasts(), 0u);
+    EXPECT_TRUE(verdict.refused());
+    EXPECT_EQ(verdict.reason, "Не удалось сохранить файл");
     EXPECT_FALSE(fs::exists(state.run.user_directory));
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);

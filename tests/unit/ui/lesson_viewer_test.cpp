@@ -269,14 +269,20 @@ TEST_F(LessonFolderAtBuildTest, ADamagedLessonFileDeletesNothingThenOrLater) {
     build();
     EXPECT_EQ(files(), after);
 
-    // A new lesson written: the old media go, the damaged file stays.
+    // An edit writes a new lesson file: the damaged one beside it may still name the
+    // old files, which stay while it is there.
     write_lesson({});
     page = std::make_shared<toolkit::Page>(loop, "main");
     build();
-    after.erase("pic.png");
-    after.erase("n1.t");
     after.insert("my_lesson.m");
     EXPECT_EQ(files(), after);
+
+    // The damaged file removed by hand: the next build tidies up.
+    for (const std::string& name : after)
+        if (name.starts_with("my_lesson.m.damaged-")) fs::remove(file(name));
+    page = std::make_shared<toolkit::Page>(loop, "main");
+    build();
+    EXPECT_EQ(files(), (std::set<std::string>{"my_lesson.m"}));
 }
 
 TEST_F(LessonFolderAtBuildTest, ALessonMadeUnderAnotherAccountShowsItsFilesHere) {

@@ -52,13 +52,14 @@ protected:
                 co_return;
             });
             auto& box = page.add("q-uploader").prop("multiple", true);
-            box.on_upload(upload_folder, [this](UploadedFile file) -> boost::asio::awaitable<void> {
+            box.on_upload(upload_folder, [this](UploadedFile file) -> boost::asio::awaitable<UploadVerdict> {
                 if (file.name == "сбой.txt") throw std::runtime_error("обработчик упал");
+                if (file.name == "отказ.txt") co_return UploadVerdict::refusal("Файл не сохранён");
                 std::ifstream in(file.path, std::ios::binary);
                 const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
                 received.push_back(file.name + "=" + content);
                 received_in.push_back(file.path.parent_path());
-                co_return;
+                co_return UploadVerdict{};
             });
             page.run_js("first()");
             if (offer_download) page.download(download_file, "мой_урок.lesson");
@@ -273,6 +274,16 @@ TEST_F(PageServerTest, UploadsAreWrittenAsTheyArriveAndFailedOnesLeaveNothing) {
     EXPECT_EQ(files_left(), 0u);
     EXPECT_EQ(live.on_loop([this] { return received.size(); }), 1u);
 
+    // A file the handler refuses: the answer is a failure with its reason, the files
+    // after it are still handled.
+    std::string refused = two_files;
+    refused.replace(refused.find("фильм.mp4"), std::string("фильм.mp4").size(), "отказ.txt");
+    const auto refusal = http_request(live.port(), "POST", address, form, refused);
+    EXPECT_EQ(refusal.status, 500);
+    EXPECT_EQ(refusal.body, "Файл не сохранён");
+    EXPECT_EQ(files_left(), 0u);
+    EXPECT_EQ(live.on_loop([this] { return received.size(); }), 2u);
+
     boost::asio::io_context io;
     auto raw_head = [&](std::uint64_t length) {
         return "POST " + address + " HTTP/1.1\r\nHost: localhost:" + std::to_string(live.port()) + "\r\nOrigin: " +
@@ -301,7 +312,7 @@ TEST_F(PageServerTest, UploadsAreWrittenAsTheyArriveAndFailedOnesLeaveNothing) {
         EXPECT_TRUE(wait_until([this] { return files_left() == 1; }));
     }
     EXPECT_TRUE(wait_until([this] { return files_left() == 0; }));
-    EXPECT_EQ(live.on_loop([this] { return received.size(); }), 1u);
+    EXPECT_EQ(live.on_loop([this] { return received.size(); }), 2u);
 }
 
 TEST_F(PageServerTest, DownloadAddressWorksOnce) {
