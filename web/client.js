@@ -26,9 +26,34 @@
   const outbox = [];
   Object.defineProperty(client, 'socket', { get: () => socket });
 
+  // The server takes WebSocket messages of at most 1 MiB. A longer message (a large
+  // editor value) goes as pieces of its text, which the server joins in order. A
+  // piece is cut between UTF-16 units, never inside a surrogate pair, and each unit
+  // takes at most 3 bytes once the piece is written as JSON, so a piece stays well
+  // below the limit.
+  const pieceUnits = 256 * 1024;
+
+  function piecesOf(text) {
+    const pieces = [];
+    for (let start = 0; start < text.length;) {
+      let end = Math.min(text.length, start + pieceUnits);
+      const last = text.charCodeAt(end - 1);
+      if (end < text.length && last >= 0xd800 && last <= 0xdbff) end -= 1;
+      pieces.push(text.slice(start, end));
+      start = end;
+    }
+    return pieces.map((piece, index) => JSON.stringify({ type: 'piece', index, count: pieces.length, text: piece }));
+  }
+
+  // All pieces of a message go to one socket, or all wait for the next one.
   function send(message) {
-    if (socket !== null && socket.readyState === WebSocket.OPEN) socket.send(JSON.stringify(message));
-    else outbox.push(message);
+    const text = JSON.stringify(message);
+    const texts = text.length <= pieceUnits ? [text] : piecesOf(text);
+    const open = socket !== null && socket.readyState === WebSocket.OPEN;
+    for (const one of texts) {
+      if (open) socket.send(one);
+      else outbox.push(one);
+    }
   }
 
   function connect() {
@@ -38,7 +63,7 @@
     socket.onopen = () => {
       retries = 0;
       client.connected = true;
-      while (outbox.length > 0) socket.send(JSON.stringify(outbox.shift()));
+      while (outbox.length > 0) socket.send(outbox.shift());
     };
     socket.onmessage = (event) => {
       let message;

@@ -429,6 +429,7 @@ void Page::attach(std::shared_ptr<http::WebSocket> socket) {
         socket_->close();
     }
     socket_ = std::move(socket);
+    pieces_.clear();
     left_ = false;
     listen_for_drain();
     while (!queue_.empty()) {
@@ -450,14 +451,23 @@ void Page::detach(const std::shared_ptr<http::WebSocket>& socket) {
     if (socket_ != socket || link_ == PageLink::closed) return;
     socket_->on_drained(nullptr);
     socket_.reset();
+    pieces_.clear();
     set_link(PageLink::disconnected);
 }
 
-void Page::receive(std::string_view text) {
+void Page::receive(std::string_view text) { receive_message(text, false); }
+
+void Page::receive_message(std::string_view text, bool joined) {
     if (link_ == PageLink::closed) return;
     auto message = protocol::parse_client_message(text);
+    if (auto* piece = std::get_if<protocol::ClientPiece>(&message); piece && joined)
+        message = protocol::Malformed{"часть сообщения внутри частей"};
     if (auto* malformed = std::get_if<protocol::Malformed>(&message)) {
         spdlog::warn("Страница {}: отброшено сообщение клиента ({})", id_, malformed->reason);
+        return;
+    }
+    if (auto* piece = std::get_if<protocol::ClientPiece>(&message)) {
+        receive_piece(std::move(*piece));
         return;
     }
     if (auto* result = std::get_if<protocol::ClientJsResult>(&message)) {
@@ -478,6 +488,23 @@ void Page::receive(std::string_view text) {
         return;
     }
     dispatch(event.element, normalize_event_name(event.name), std::move(event.args));
+}
+
+void Page::receive_piece(protocol::ClientPiece piece) {
+    switch (pieces_.add(std::move(piece))) {
+        case MessagePieces::Outcome::incomplete: return;
+        case MessagePieces::Outcome::whole: receive_message(pieces_.take(), true); return;
+        case MessagePieces::Outcome::out_of_order:
+            spdlog::warn("Страница {}: часть сообщения клиента пришла не по порядку, сообщение отброшено", id_);
+            return;
+        case MessagePieces::Outcome::too_large:
+            spdlog::warn("Страница {}: сообщение клиента больше {} байт отброшено", id_, largest_client_message);
+            // The user's change is lost: it must not be lost without a word.
+            notify("Изменение не передано программе: в нём больше " +
+                       std::to_string(largest_client_message / (1024 * 1024)) + " МиБ",
+                   "negative");
+            return;
+    }
 }
 
 void Page::wait_for_turn(std::string_view text, int element_id) {

@@ -7,6 +7,7 @@
 #include "ui/toolkit/dialog.hpp"
 #include "ui/toolkit/element.hpp"
 #include "ui/toolkit/json.hpp"
+#include "ui/toolkit/message_pieces.hpp"
 #include "ui/toolkit/style_map.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -136,6 +137,9 @@ public:
     static constexpr std::size_t events_at_once = 8;
     static constexpr std::size_t waiting_events_limit = 256;
     static constexpr std::size_t waiting_events_bytes = 4 * 1024 * 1024;
+    // A client message longer than one WebSocket message comes in pieces; joined, it
+    // may be this long. A longer one is dropped, and the user is told.
+    static constexpr std::size_t largest_client_message = 16 * 1024 * 1024;
     [[nodiscard]] std::size_t events_running() const { return events_running_; }
     [[nodiscard]] std::size_t events_waiting() const { return waiting_events_.size(); }
     [[nodiscard]] std::size_t pending_timers() const;
@@ -197,6 +201,8 @@ private:
     void schedule_end_of_turn();
     void end_of_turn();
     void page_changed(Json fields);
+    void receive_message(std::string_view text, bool joined);
+    void receive_piece(protocol::ClientPiece piece);
     void wait_for_turn(std::string_view text, int element_id);
     void dispatch(int element_id, std::string name, Json args);
     void event_finished();
@@ -245,6 +251,7 @@ private:
     // Client events waiting for a place (events_at_once), as the client sent them.
     std::deque<std::string> waiting_events_;
     std::size_t waiting_event_bytes_ = 0;
+    MessagePieces pieces_{largest_client_message};
     std::size_t events_running_ = 0;
     bool starting_events_ = false;
     std::shared_ptr<http::WebSocket> socket_;

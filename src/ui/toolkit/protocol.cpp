@@ -42,7 +42,7 @@ Json reload() { return {{"type", "reload"}}; }
 
 std::string to_text(const Json& message) { return message.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
-std::variant<ClientEvent, ClientJsResult, ClientLeave, Malformed> parse_client_message(std::string_view text) {
+ClientMessage parse_client_message(std::string_view text) {
     // The depth is checked while parsing: values nested too deep are never built.
     bool too_deep = false;
     const Json::parser_callback_t limit_depth = [&too_deep](int depth, Json::parse_event_t, Json&) {
@@ -85,6 +85,17 @@ std::variant<ClientEvent, ClientJsResult, ClientLeave, Malformed> parse_client_m
         return result;
     }
     if (*type == "leave") return ClientLeave{};
+    if (*type == "piece") {
+        const auto index = message.find("index");
+        const auto count = message.find("count");
+        const auto piece = message.find("text");
+        if (index == message.end() || !index->is_number_unsigned() || count == message.end() ||
+            !count->is_number_unsigned() || piece == message.end() || !piece->is_string())
+            return Malformed{"часть сообщения без номера, числа частей или текста"};
+        ClientPiece part{index->get<std::size_t>(), count->get<std::size_t>(), piece->get<std::string>()};
+        if (part.index >= part.count) return Malformed{"номер части за пределами числа частей"};
+        return part;
+    }
     return Malformed{"неизвестный тип сообщения"};
 }
 

@@ -5,7 +5,9 @@
 // level, multiLine?}, download {url, filename}, navigate {url}, call {id, method, args},
 // page {title?, css?, colors?, body?}, reload.
 // Client -> server: event {id, name, args}, js_result {request, value | error},
-// leave (the client's document is going away for good: its socket closes next).
+// leave (the client's document is going away for good: its socket closes next),
+// piece {index, count, text} (one of count parts, in order, of a message too long
+// for one WebSocket message; their texts joined are that message).
 #include "ui/toolkit/json.hpp"
 
 #include <optional>
@@ -41,13 +43,20 @@ struct ClientJsResult {
 
 struct ClientLeave {};
 
+struct ClientPiece {
+    std::size_t index = 0;
+    std::size_t count = 0;
+    std::string text;
+};
+
 struct Malformed {
     std::string reason;
 };
 
-// Client input is outside input: anything but the three kinds, well formed and not
+// Client input is outside input: anything but the four kinds, well formed and not
 // nested deeper than a fixed limit, is Malformed.
-std::variant<ClientEvent, ClientJsResult, ClientLeave, Malformed> parse_client_message(std::string_view text);
+using ClientMessage = std::variant<ClientEvent, ClientJsResult, ClientLeave, ClientPiece, Malformed>;
+ClientMessage parse_client_message(std::string_view text);
 
 // Client messages nested deeper than this are refused while they are parsed.
 inline constexpr std::size_t max_client_depth = 64;

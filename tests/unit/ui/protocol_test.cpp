@@ -25,6 +25,12 @@ TEST(Protocol, ReadsEventsScriptResultsAndLeaving) {
     auto error = protocol::parse_client_message(R"({"type":"js_result","request":5,"error":"x is not defined"})");
     EXPECT_EQ(std::get<protocol::ClientJsResult>(error).error, "x is not defined");
 
+    auto piece = protocol::parse_client_message(R"({"type":"piece","index":1,"count":3,"text":"{\"ty"})");
+    ASSERT_TRUE(std::holds_alternative<protocol::ClientPiece>(piece));
+    EXPECT_EQ(std::get<protocol::ClientPiece>(piece).index, 1u);
+    EXPECT_EQ(std::get<protocol::ClientPiece>(piece).count, 3u);
+    EXPECT_EQ(std::get<protocol::ClientPiece>(piece).text, R"({"ty)");
+
     EXPECT_TRUE(std::holds_alternative<protocol::ClientLeave>(protocol::parse_client_message(R"({"type":"leave"})")));
     EXPECT_TRUE(std::holds_alternative<protocol::Malformed>(protocol::parse_client_message(R"({"type":"leaves"})")));
 }
@@ -45,6 +51,11 @@ TEST(Protocol, RefusesMalformedClientInput) {
         R"({"type":"js_result","value":1})",
         R"({"type":"js_result","request":"1","value":1})",
         R"({"type":"shutdown"})",
+        R"({"type":"piece","index":0,"count":2})",
+        R"({"type":"piece","index":2,"count":2,"text":"x"})",
+        R"({"type":"piece","index":-1,"count":2,"text":"x"})",
+        R"({"type":"piece","index":0,"count":"2","text":"x"})",
+        R"({"type":"piece","index":0,"count":2,"text":5})",
     };
     for (const auto& text : bad)
         EXPECT_TRUE(std::holds_alternative<protocol::Malformed>(protocol::parse_client_message(text))) << text;
