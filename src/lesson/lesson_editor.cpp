@@ -5,6 +5,7 @@
 #include "lesson/lesson_tree.hpp"
 #include "lesson/media_types.hpp"
 #include "lesson/my_lesson.hpp"
+#include "lesson/note_text.hpp"
 #include "lesson/upload_name.hpp"
 #include "lesson/user_files.hpp"
 #include "models/whole_file.hpp"
@@ -67,6 +68,20 @@ bool still_referred_to(const models::List& top_level, const fs::path& file) {
         return found ? models::Walk::stop : models::Walk::into;
     });
     return found;
+}
+
+// A plain text too large to be shown gets no mark: it would never be shown anyway.
+void mark_uploaded_text(models::Mapping& item, const std::string& file) {
+    std::error_code error;
+    const auto size = fs::file_size(file, error);
+    if (error || size > largest_note) return;
+    const models::Expected<std::string> content = models::read_whole_file(file);
+    if (!content) {
+        spdlog::warn("Текст {} не прочитан: он будет показан как HTML", file);
+        spdlog::warn("{}", content.reason());
+        return;
+    }
+    mark_plain_text(item, *content);
 }
 
 }  // namespace
@@ -158,8 +173,9 @@ EditOutcome LessonEditor::add_received_file(std::string_view selection, std::str
         failed.failed = true;
         return failed;
     }
-    EditOutcome outcome =
-        place(selection, media_item(new_item_id(random_), *name, user_file(*stored), *kind), added(*name));
+    models::Value item = media_item(new_item_id(random_), *name, user_file(*stored), *kind);
+    if (*kind == MediaKind::text && is_plain_text_name(*name)) mark_uploaded_text(item.mapping(), user_file(*stored));
+    EditOutcome outcome = place(selection, std::move(item), added(*name));
     // A name of its own: no other item refers to the file.
     if (outcome.failed) drop_received(user_file(*stored));
     return outcome;

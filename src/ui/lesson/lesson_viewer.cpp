@@ -1,6 +1,7 @@
 #include "ui/lesson/lesson_viewer.hpp"
 
 #include "lesson/lesson_media.hpp"
+#include "lesson/note_text.hpp"
 #include "lesson/user_files.hpp"
 #include "models/tree_lookup.hpp"
 #include "models/utf8.hpp"
@@ -38,6 +39,11 @@ std::string_view card_icon(std::string_view type) {
         if (known == type) return icon;
     return "folder_open";
 }
+
+const std::string largest_note_text = std::to_string(lesson::largest_note / (1024 * 1024)) + " МиБ";
+const std::string too_large_to_show = "Заметка больше " + largest_note_text + " и не показана";
+const std::string too_large_to_save =
+    "Заметка больше " + largest_note_text + " и не сохранена: уменьшите её, например уберите картинку";
 
 void pause_players(toolkit::Page& page) { page.run_js(std::string(scripts::pause_players_js)); }
 
@@ -78,7 +84,7 @@ void LessonViewer::load(const std::string& id) {
     } else if (type == "audio") {
         show_media(views.audio, url);
     } else if (type == "text") {
-        show_note(url);
+        show_note(*item, url);
     } else if (type == "folder") {
         show_folder(id);
     }
@@ -102,7 +108,7 @@ void LessonViewer::show_media(toolkit::Element& view, const std::string& url) {
     view.visible(true);
 }
 
-void LessonViewer::show_note(const std::string& url) {
+void LessonViewer::show_note(const models::Mapping& item, const std::string& url) {
     const std::optional<fs::path> file = lesson::file_inside(run_.user_directory, url);
     if (!file) {
         spdlog::warn("Заметка вне папки урока не показана: {}", url);
@@ -123,6 +129,10 @@ void LessonViewer::show_note(const std::string& url) {
         spdlog::error("Заметка {} не прочитана: это не файл", file->string());
         show_note_refused("Заметку не удалось прочитать");
         return;
+    } else if (fs::file_size(*file, error) > lesson::largest_note && !error) {
+        spdlog::warn("Заметка {} больше {} байт и не показана", file->string(), lesson::largest_note);
+        show_note_refused(too_large_to_show);
+        return;
     } else {
         models::Expected<std::string> read = models::read_whole_file(file->string());
         if (!read) {
@@ -139,6 +149,17 @@ void LessonViewer::show_note(const std::string& url) {
         return;
     }
     note_write_failed_ = false;
+    if (lesson::reads_as_plain_text(item, text)) {
+        // Plain text, escaped: nothing in it can be markup, so it needs no cleaning.
+        std::string html = lesson::plain_text_as_html(text);
+        if (html.size() > lesson::largest_note) {
+            spdlog::warn("Текст {} в виде HTML больше {} байт и не показан", file->string(), lesson::largest_note);
+            show_note_refused(too_large_to_show);
+            return;
+        }
+        put_in_editor(std::move(html), *file);
+        return;
+    }
     page_.timer(std::chrono::milliseconds(0), [this, showing = showing_, file = *file, text = std::move(text)] {
         return put_note_in_editor(showing, file, text);
     });
@@ -156,7 +177,17 @@ boost::asio::awaitable<void> LessonViewer::put_note_in_editor(std::uint64_t show
         show_note_refused("Заметку не удалось показать");
         co_return;
     }
-    parts_.views.editor.props({{"modelValue", cleaned->get<std::string>()}, {"readonly", false}});
+    std::string clean = cleaned->get<std::string>();
+    if (clean.size() > lesson::largest_note) {
+        spdlog::warn("Заметка {} после очистки больше {} байт и не показана", file.string(), lesson::largest_note);
+        show_note_refused(too_large_to_show);
+        co_return;
+    }
+    put_in_editor(std::move(clean), std::move(file));
+}
+
+void LessonViewer::put_in_editor(std::string html, fs::path file) {
+    parts_.views.editor.props({{"modelValue", std::move(html)}, {"readonly", false}});
     parts_.views.editor.visible(true);
     note_file_ = std::move(file);
 }
@@ -169,12 +200,24 @@ void LessonViewer::show_note_refused(const std::string& notice) {
 
 void LessonViewer::save_note(const std::string& html) {
     if (!note_file_) return;
+    if (html.size() > lesson::largest_note) {
+        spdlog::error("Заметка {} не сохранена: в ней больше {} байт", note_file_->string(), lesson::largest_note);
+        note_not_saved(too_large_to_save);
+        return;
+    }
     const models::Status written = models::write_whole_file(note_file_->string(), html);
-    if (written) return;
+    if (written) {
+        note_write_failed_ = false;
+        return;
+    }
     spdlog::error("Ошибка записи {}", note_file_->string());
     spdlog::error("{}", written.reason());
-    // Once per note shown: every key typed would repeat it.
-    if (!note_write_failed_) page_.notify("Заметка не сохранена: " + written.reason(), "negative");
+    note_not_saved("Заметка не сохранена: " + written.reason());
+}
+
+void LessonViewer::note_not_saved(const std::string& notice) {
+    // Once until a save succeeds again: every key typed would repeat it.
+    if (!note_write_failed_) page_.notify(notice, "negative");
     note_write_failed_ = true;
 }
 

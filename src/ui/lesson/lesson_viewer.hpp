@@ -47,10 +47,12 @@ public:
 
 private:
     void show_media(toolkit::Element& view, const std::string& url);
-    void show_note(const std::string& url);
+    void show_note(const models::Mapping& item, const std::string& url);
     boost::asio::awaitable<void> put_note_in_editor(std::uint64_t showing, std::filesystem::path file,
                                                     std::string html);
+    void put_in_editor(std::string html, std::filesystem::path file);
     void show_note_refused(const std::string& notice);
+    void note_not_saved(const std::string& notice);
     void show_folder(const std::string& id);
     void select_in_lesson_tree(const models::Value& id);
 
@@ -63,6 +65,7 @@ private:
     std::uint64_t showing_ = 0;
     // The note the editor shows and writes to; none while it shows no note.
     std::optional<std::filesystem::path> note_file_;
+    // A save of the note shown failed and said so; cleared by the next that succeeds.
     bool note_write_failed_ = false;
 };
 

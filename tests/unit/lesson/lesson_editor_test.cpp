@@ -4,6 +4,7 @@
 
 #include "lesson/lesson_tree.hpp"
 #include "lesson/my_lesson.hpp"
+#include "lesson/note_text.hpp"
 #include "log_capture.hpp"
 #include "models/whole_file.hpp"
 #include "temp_dir.hpp"
@@ -270,6 +271,22 @@ TEST_F(LessonEditing, TwoUploadsWithOneNameKeepBothFiles) {
     EXPECT_EQ(item(second.placed).get("type"), models::Value("image"));
     editor.remove(first.placed);
     EXPECT_EQ(folder_files(), std::set<std::string>{"фото (2).png"});
+}
+
+// An uploaded ".txt" or ".md" is plain text as it was uploaded, and its mark is in the
+// lesson file; HTML uploads and notes carry none.
+TEST_F(LessonEditing, AnUploadedPlainTextIsMarkedAsTheTextItHolds) {
+    const std::string text = "Сравните: m1<m2 и m2>m3";
+    const EditOutcome txt = upload("неравенство.txt", text);
+    const EditOutcome md = upload("план.md", "# план\n");
+    const EditOutcome html = upload("страница.html", "<p>x</p>");
+    const EditOutcome note = editor.add_text_note("");
+    EXPECT_TRUE(lesson::reads_as_plain_text(item(txt.placed), text));
+    EXPECT_TRUE(lesson::reads_as_plain_text(item(md.placed), "# план\n"));
+    EXPECT_FALSE(item(html.placed).contains(lesson::plain_text_key));
+    EXPECT_FALSE(item(note.placed).contains(lesson::plain_text_key));
+    EXPECT_EQ(*models::read_whole_file(file("неравенство.txt")), text) << "the file is kept as it came";
+    EXPECT_TRUE(stored_as_in_memory());
 }
 
 TEST_F(LessonEditing, AReceivedFileThatCannotBeKeptFailsAndChangesNothing) {

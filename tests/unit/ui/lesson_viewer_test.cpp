@@ -1,5 +1,6 @@
 #include "ui/lesson/lesson_viewer.hpp"
 
+#include "lesson/note_text.hpp"
 #include "models/whole_file.hpp"
 #include "ui/lesson/lesson_archive_dialogs.hpp"
 #include "ui/shared/page_scripts.hpp"
@@ -178,6 +179,63 @@ TEST_F(LessonViewerTest, AMissingNoteIsMadeEmptyAndShownEmpty) {
     answer(cleanings().back(), "");
     type_into_editor("<p>первые слова</p>");
     EXPECT_EQ(*models::read_whole_file(file("n1.t")), "<p>первые слова</p>");
+}
+
+// An uploaded plain text is shown character for character and its file is left as
+// it is; once the editor has written it, it is the editor's HTML and read as such.
+TEST_F(LessonViewerTest, AnUploadedTextIsShownAsTextUntilTheEditorWritesIt) {
+    const std::string text = "Сравните: m1<m2 и m2>m3\nвторая строка";
+    ASSERT_TRUE(models::write_whole_file(file("неравенство.txt"), text).ok());
+    models::Value uploaded = item("t1", "text", file("неравенство.txt"));
+    lesson::mark_plain_text(uploaded.mapping(), text);
+    lesson_of({std::move(uploaded), item("n1", "text", file("n1.t"))});
+    build_and_connect();
+
+    show("t1");
+    EXPECT_TRUE(cleanings().empty()) << "escaped text holds no markup to clean";
+    EXPECT_TRUE(ui->views.editor.visible());
+    EXPECT_EQ(editor_value(), "<div>Сравните: m1&lt;m2 и m2&gt;m3</div><div>вторая строка</div>");
+    EXPECT_EQ(ui->views.editor.prop("readonly"), false);
+    show("n1");
+    show("t1");
+    EXPECT_EQ(*models::read_whole_file(file("неравенство.txt")), text) << "shown, not edited: untouched";
+
+    type_into_editor("<div>Сравните: m1&lt;m2 и m2&gt;m3!</div><div>вторая строка</div>");
+    show("n1");
+    show("t1");
+    const auto asked = cleanings();
+    ASSERT_FALSE(asked.empty()) << "edited, it is HTML now and goes through the cleaning";
+    EXPECT_NE(asked.back()["code"].get<std::string>().find("m1&lt;m2 и m2&gt;m3!"), std::string::npos);
+}
+
+// The page's link takes no message beyond a limit: a larger note is refused with a
+// toast when shown, and a change that makes it larger is not saved, with a toast.
+TEST_F(LessonViewerTest, ANoteTooLargeForThePageIsRefusedAloud) {
+    const std::string large = "<p>" + std::string(lesson::largest_note, 'x') + "</p>";
+    ASSERT_TRUE(models::write_whole_file(file("n1.t"), large).ok());
+    ASSERT_TRUE(models::write_whole_file(file("n2.t"), "<p>два</p>").ok());
+    lesson_of({item("n1", "text", file("n1.t")), item("n2", "text", file("n2.t"))});
+    build_and_connect();
+
+    show("n1");
+    EXPECT_TRUE(cleanings().empty());
+    EXPECT_EQ(editor_value(), "");
+    EXPECT_EQ(ui->views.editor.prop("readonly"), true);
+    ASSERT_EQ(toasts().size(), 1u);
+    EXPECT_EQ(toasts()[0], "Заметка больше 12 МиБ и не показана");
+
+    show("n2");
+    answer(cleanings().back(), "<p>два</p>");
+    type_into_editor(large);
+    type_into_editor(large + "ещё");
+    EXPECT_EQ(*models::read_whole_file(file("n2.t")), "<p>два</p>");
+    ASSERT_EQ(toasts().size(), 2u) << "one toast, not one per key typed";
+    EXPECT_EQ(toasts()[1].rfind("Заметка больше 12 МиБ и не сохранена", 0), 0u) << toasts()[1];
+    // Smaller again: saved; larger once more: said once more.
+    type_into_editor("<p>два и меньше</p>");
+    EXPECT_EQ(*models::read_whole_file(file("n2.t")), "<p>два и меньше</p>");
+    type_into_editor(large);
+    EXPECT_EQ(toasts().size(), 3u);
 }
 
 TEST_F(LessonViewerTest, MediaComeThroughTheMediaRouteAndOnlyFromTheLessonFolder) {
