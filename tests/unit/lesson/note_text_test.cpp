@@ -36,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         AsHtml{"tab", "a\tb", "<div>a&nbsp;&nbsp;&nbsp;&nbsp;b</div>"},
         AsHtml{"byte_order_mark_dropped", "\xEF\xBB\xBFтекст", "<div>текст</div>"},
         AsHtml{"empty", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(PlainTextMark, HoldsExactlyWhileTheFileHoldsTheUploadedText) {
     models::Mapping item{{"id", "t1"}, {"type", "text"}};
