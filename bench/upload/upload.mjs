@@ -2,8 +2,8 @@
 // posts it) against copying the same file with cp on the same disk, paired round by
 // round in alternating order; and the server's peak resident memory during each
 // upload over its resident memory just before. The route flushes the file to disk
-// before it answers, so cp followed by an fsync of the copy is printed beside plain
-// cp. Prints figures; never fails on them.
+// before it answers, so the peer is cp followed by a sync of the copy (plain cp, whose
+// copy may still be in memory, is printed aside). Prints figures; never fails on them.
 // Usage: node bench/upload/upload.mjs [STAGE_FOLDER=build/stage] [SIZE_MIB=1024] [ROUNDS=5]
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -97,14 +97,16 @@ try {
     const mibps = (s) => (sizeMiB / s).toFixed(0);
     console.log(`round ${round + 1}: upload ${row.upload.toFixed(2)} s (${mibps(row.upload)} MiB/s), ` +
       `cp ${row.cp.toFixed(2)} s (${mibps(row.cp)} MiB/s), cp+fsync ${row.cpSynced.toFixed(2)} s, ` +
-      `upload/cp throughput ${(row.cp / row.upload).toFixed(2)}×, upload/cp+fsync ${(row.cpSynced / row.upload).toFixed(2)}×, ` +
+      `upload/cp+fsync throughput ${(row.cpSynced / row.upload).toFixed(2)}× (upload/plain cp ${(row.cp / row.upload).toFixed(2)}×), ` +
       `server RSS +${row.rssGrowth.toFixed(1)} MiB`);
   }
   console.log(`\n${sizeMiB} MiB, ${rounds} paired rounds (medians):`);
   console.log(`  upload through the route: ${median(rows.map((r) => r.upload)).toFixed(2)} s`);
-  console.log(`  cp: ${median(rows.map((r) => r.cp)).toFixed(2)} s; cp + fsync: ${median(rows.map((r) => r.cpSynced)).toFixed(2)} s`);
-  console.log(`  throughput against cp, per pair: ${median(rows.map((r) => r.cp / r.upload)).toFixed(2)}× ` +
-    `(against cp + fsync: ${median(rows.map((r) => r.cpSynced / r.upload)).toFixed(2)}×)`);
+  console.log(`  cp + sync: ${median(rows.map((r) => r.cpSynced)).toFixed(2)} s; plain cp: ${median(rows.map((r) => r.cp)).toFixed(2)} s`);
+  const ratios = rows.map((r) => r.cpSynced / r.upload);
+  console.log(`  throughput against cp + sync, per pair: ${median(ratios).toFixed(2)}× ` +
+    `(spread ${Math.min(...ratios).toFixed(2)}-${Math.max(...ratios).toFixed(2)}; ` +
+    `against plain cp ${median(rows.map((r) => r.cp / r.upload)).toFixed(2)}×)`);
   console.log(`  server peak RSS growth: median ${median(rows.map((r) => r.rssGrowth)).toFixed(1)} MiB, ` +
     `largest ${Math.max(...rows.map((r) => r.rssGrowth)).toFixed(1)} MiB`);
 } finally {

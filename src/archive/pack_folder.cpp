@@ -1,5 +1,7 @@
 #include "archive/pack_folder.hpp"
 
+#include "archive/compressibility.hpp"
+
 #include <zip.h>
 
 #include <cerrno>
@@ -167,7 +169,8 @@ ArchiveResult write_empty_archive(const fs::path& archive_path) {
 
 }  // namespace
 
-ArchiveResult pack_folder(const fs::path& folder, const fs::path& archive_path, const ProgressCallback& progress) {
+ArchiveResult pack_folder(const fs::path& folder, const fs::path& archive_path, const ProgressCallback& progress,
+                          const AlreadyCompressed& already_compressed) {
     std::error_code ec;
     const fs::path root = fs::canonical(folder, ec);
     if (ec || !fs::is_directory(root, ec)) {
@@ -207,8 +210,11 @@ ArchiveResult pack_folder(const fs::path& folder, const fs::path& archive_path, 
         }
         const zip_int64_t index =
             zip_file_add(zip, file.entry_name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE);
+        const bool store = (already_compressed && already_compressed(file.entry_name)) ||
+                           !deflate_pays_off(file.source, file.size);
         if (index < 0 ||
-            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, deflate_level) != 0) {
+            zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                     store ? 0 : deflate_level) != 0) {
             if (index < 0) zip_source_free(source);
             ArchiveResult result{ArchiveError::file_system, file.entry_name + ": " + zip_reason(zip)};
             zip_discard(zip);

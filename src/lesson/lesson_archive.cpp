@@ -2,6 +2,7 @@
 
 #include "archive/extract_archive.hpp"
 #include "archive/pack_folder.hpp"
+#include "lesson/media_types.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -9,7 +10,7 @@ namespace kestrova::lesson {
 
 bool zip_directory(const std::string& folder, const std::string& archive_path,
                    const archive::ProgressCallback& progress) {
-    const auto result = archive::pack_folder(folder, archive_path, progress);
+    const auto result = archive::pack_folder(folder, archive_path, progress, is_compressed_media);
     if (!result) {
         spdlog::warn("Ошибка упаковки");
         spdlog::warn("{}", result.reason());

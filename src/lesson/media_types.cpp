@@ -28,4 +28,11 @@ std::optional<MediaKind> media_kind_of(std::string_view file_name) {
     return std::nullopt;
 }
 
+bool is_compressed_media(std::string_view file_name) {
+    const auto kind = media_kind_of(file_name);
+    if (!kind || *kind == MediaKind::text) return false;
+    const std::string_view extension = file_extension(file_name);
+    return extension != ".svg" && extension != ".wav";
+}
+
 }  // namespace kestrova::lesson

@@ -23,4 +23,8 @@ std::string_view file_extension(std::string_view name);
 // The kind the file's extension selects, compared exactly (".JPG" selects nothing).
 std::optional<MediaKind> media_kind_of(std::string_view file_name);
 
+// Pictures, video and audio whose formats are compressed already: deflate gains
+// nothing on them. SVG (text) and WAV (raw samples) are not.
+bool is_compressed_media(std::string_view file_name);
+
 }  // namespace kestrova::lesson

@@ -1,11 +1,15 @@
 #include "archive/pack_folder.hpp"
 
+#include "archive/extract_archive.hpp"
+
 #include "temp_dir.hpp"
 #include "zip_maker.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <random>
 
 namespace kestrova::archive {
 namespace {
@@ -41,6 +45,42 @@ TEST_F(PackFolder, EveryRegularFileUnderItsRelativeNameDeflated) {
     EXPECT_EQ(entries.at("notes/deep/n1.t").content, std::string(10000, 'a'));
     EXPECT_EQ(entries.at("урок.png").content, std::string("\x89PNG\0\1", 6));
     for (const auto& [name, entry] : entries) EXPECT_EQ(entry.method, ZIP_CM_DEFLATE) << name;
+}
+
+std::string read_back(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::string random_bytes(std::size_t size) {
+    std::mt19937_64 random(11);
+    std::string out(size, '\0');
+    for (auto& c : out) c = static_cast<char>(random());
+    return out;
+}
+
+TEST_F(PackFolder, CompressedFilesAreStoredAndTheRestDeflated) {
+    const std::string noise = random_bytes(200 << 10);
+    const std::string text(200 << 10, 'a');
+    put(folder / "clip.mp4", text);              // named by the caller: stored whatever it holds
+    put(folder / "noise.bin", noise);            // not named, but deflate cannot shrink it
+    put(folder / "small_noise.bin", noise.substr(0, 1000));  // too small to be worth the test
+    put(folder / "page.html", text);
+    const auto named = [](std::string_view name) { return name.ends_with(".mp4"); };
+
+    ASSERT_TRUE(pack_folder(folder, archive, {}, named));
+
+    const auto entries = archive_entries(archive);
+    const std::map<std::string, int> methods{
+        {"clip.mp4", ZIP_CM_STORE}, {"noise.bin", ZIP_CM_STORE}, {"small_noise.bin", ZIP_CM_DEFLATE}, {"page.html", ZIP_CM_DEFLATE}};
+    for (const auto& [name, method] : methods) EXPECT_EQ(entries.at(name).method, method) << name;
+    EXPECT_EQ(entries.at("clip.mp4").content, text);
+    EXPECT_EQ(entries.at("noise.bin").content, noise);
+
+    const fs::path out = temp.path() / "unpacked";
+    ASSERT_TRUE(extract_archive(archive, out));
+    EXPECT_EQ(read_back(out / "noise.bin"), noise);
+    EXPECT_EQ(read_back(out / "clip.mp4"), text);
 }
 
 TEST_F(PackFolder, EmptyFolderGivesAnArchiveWithoutEntries) {

@@ -78,6 +78,13 @@ TEST(MediaTypes, ExtensionsSelectTheirKindExactly) {
     for (const auto& [name, kind] : cases) EXPECT_EQ(lesson::media_kind_of(name), kind) << name;
 }
 
+TEST(MediaTypes, CompressedMediaAreTheCompressedFormatsOnly) {
+    for (const char* name : {"a.png", "a.jpg", "a.jpeg", "a.gif", "a.mp4", "a.m4v", "a.webm", "a.mp3", "a.aac", "a.ogg"})
+        EXPECT_TRUE(lesson::is_compressed_media(name)) << name;
+    for (const char* name : {"a.svg", "a.wav", "a.txt", "a.html", "my_lesson.m", "n1.t", "a.pdf", "mp4", "notes/a.mp4.t"})
+        EXPECT_FALSE(lesson::is_compressed_media(name)) << name;
+}
+
 TEST(MediaTypes, TheRowsStandInTheirOrder) {
     std::vector<MediaKind> kinds;
     for (const lesson::MediaType& row : lesson::media_types()) kinds.push_back(row.kind);
