@@ -511,6 +511,10 @@ void Page::wait_for_turn(std::string_view text, int element_id) {
     // Kept as text: a waiting event costs what the client sent, no more.
     if (waiting_events_.size() >= waiting_events_limit || waiting_event_bytes_ + text.size() > waiting_events_bytes) {
         spdlog::warn("Страница {}: событие элемента {} отброшено, обработчики не успевают", id_, element_id);
+        // The user's action is lost, which must not go without a word: once until
+        // the waiting events have all started again.
+        if (!told_of_dropped_events_) notify("Действие не выполнено: программа не успевает, повторите его", "negative");
+        told_of_dropped_events_ = true;
         return;
     }
     waiting_event_bytes_ += text.size();
@@ -530,6 +534,7 @@ void Page::event_finished() {
         const std::string text = std::move(waiting_events_.front());
         waiting_events_.pop_front();
         waiting_event_bytes_ -= text.size();
+        if (waiting_events_.empty()) told_of_dropped_events_ = false;
         // It was read once already, so it is a well-formed event.
         auto message = protocol::parse_client_message(text);
         if (auto* event = std::get_if<protocol::ClientEvent>(&message))

@@ -251,6 +251,7 @@ private:
     // Client events waiting for a place (events_at_once), as the client sent them.
     std::deque<std::string> waiting_events_;
     std::size_t waiting_event_bytes_ = 0;
+    bool told_of_dropped_events_ = false;
     MessagePieces pieces_{largest_client_message};
     std::size_t events_running_ = 0;
     bool starting_events_ = false;

@@ -100,6 +100,11 @@ TEST_P(PageEventBoundTest, BeyondItEventsAreDroppedWithAWarningAndClosingDropsTh
         return line.starts_with("warning") && line.find("отброшено") != std::string::npos;
     });
     EXPECT_EQ(static_cast<std::size_t>(dropped), flood.sent - flood.waiting);
+    // The user is told, once for the whole flood, not once per event dropped.
+    const auto toasts = socket->of_type("notify");
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0]["level"], "negative");
+    EXPECT_EQ(toasts[0]["text"], "Действие не выполнено: программа не успевает, повторите его");
 
     page->close();
     settle(loop);
