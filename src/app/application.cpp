@@ -8,6 +8,7 @@
 #include "app/lesson_media_route.hpp"
 #include "app/log_failure.hpp"
 #include "app/logging.hpp"
+#include "app/private_files.hpp"
 #include "app/run_control.hpp"
 #include "app/secret_setting.hpp"
 #include "app/shutdown.hpp"
@@ -64,6 +65,8 @@ int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
     std::optional<state::ProgramState> prepared = prepare_app_state(home_dir, application_path);
     if (!prepared) return 0;
     state::ProgramState& state = *prepared;
+    // What earlier runs made before they kept their files private, logs included.
+    make_private(home_dir);
     state.run.port = port;
     state.run.secret = server.secret();
     state.run.set_window_full_screen = control.window_full_screen();

@@ -4,6 +4,7 @@
 #include "app/application.hpp"
 #include "app/command_line.hpp"
 #include "app/log_failure.hpp"
+#include "app/private_files.hpp"
 #include "update/request_process.hpp"
 #include "update/service_module.hpp"
 
@@ -17,6 +18,7 @@
 namespace kestrova::app {
 
 int program_main(int argc, char** argv, update::ServiceSettings update_settings) {
+    keep_new_files_private();
     const std::vector<std::string_view> arguments(argv + 1, argv + argc);
     // Started by itself for one update check: nothing of the program's own start.
     if (!arguments.empty() && arguments.front() == update::request_option) {

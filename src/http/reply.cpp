@@ -2,6 +2,7 @@
 
 #include "http/accept_ranges_filter.hpp"
 #include "http/framing_filter.hpp"
+#include "http/no_sniffing_filter.hpp"
 #include "http/content_disposition.hpp"
 #include "http/mime_types.hpp"
 #include "http/open_file.hpp"
@@ -61,6 +62,7 @@ Reply reply_from_response(Response&& response) {
 void finish_head(Reply& reply, unsigned version, bool keep_alive) {
     AddAcceptRangesHeaderMiddleware(reply.head);
     refuse_foreign_framing(reply.head);
+    forbid_content_sniffing(reply.head);
     // The message sets Connection and Content-Length as the version wants them.
     bhttp::response<bhttp::empty_body> message(std::move(reply.head));
     message.version(version);

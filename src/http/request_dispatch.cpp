@@ -1,6 +1,7 @@
 #include "http/request_dispatch.hpp"
 
 #include "http/static_files.hpp"
+#include "models/address_for_log.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -28,7 +29,7 @@ asio::awaitable<Reply> error_reply(ServerState& state, const Request& request, c
         } catch (...) {
             failure = std::current_exception();
         }
-        spdlog::error("Ошибка страницы ошибки для запроса {}", request.target);
+        spdlog::error("Ошибка страницы ошибки для запроса {}", models::address_for_log(request.target));
         spdlog::error("{}", failure_text(failure));
     }
     co_return text_reply(bhttp::status::internal_server_error, "Внутренняя ошибка сервера");
@@ -44,7 +45,7 @@ asio::awaitable<Reply> handled(ServerState& state, const Run& run, const Request
         failure = std::current_exception();
     }
     const auto what = failure_text(failure);
-    spdlog::error("Ошибка обработки запроса {}", request.target);
+    spdlog::error("Ошибка обработки запроса {}", models::address_for_log(request.target));
     spdlog::error("{}", what);
     co_return co_await error_reply(state, request, what, carries_secret);
 }
@@ -71,7 +72,7 @@ asio::awaitable<Reply> dispatch_request(ServerState& state, const Request& reque
         }
         if (failure) {
             const auto what = failure_text(failure);
-            spdlog::error("Ошибка обработки запроса {}", request.target);
+            spdlog::error("Ошибка обработки запроса {}", models::address_for_log(request.target));
             spdlog::error("{}", what);
             co_return co_await error_reply(state, request, what, carries_secret);
         }

@@ -7,43 +7,10 @@
 #include "http/mime_types.hpp"
 #include "http/open_file.hpp"
 #include "http/small_file_cache.hpp"
-
-#include <boost/url/parse.hpp>
+#include "http/static_path.hpp"
 
 namespace kestrova::http {
 namespace {
-
-bool safe_segment(std::string_view segment) {
-    return !segment.empty() && segment != "." && segment != ".." &&
-           segment.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-// The path below the folder, from the request's own decoded segments: the
-// prefix must match segment by segment, so "/resources%2F.." cannot pass as the
-// prefix followed by more path, and no segment may climb or hide a separator.
-std::optional<std::string> relative_path(const StaticFolder& folder, std::string_view target) {
-    const auto url = boost::urls::parse_origin_form(target);
-    if (!url) return std::nullopt;
-    const auto wanted = url->segments();
-    auto it = wanted.begin();
-    std::string_view prefix = folder.url_prefix;
-    while (!prefix.empty()) {
-        prefix.remove_prefix(1);  // the '/'
-        const auto segment = prefix.substr(0, prefix.find('/'));
-        if (it == wanted.end() || *it != segment) return std::nullopt;
-        prefix.remove_prefix(segment.size());
-        ++it;
-    }
-    std::string relative;
-    for (; it != wanted.end(); ++it) {
-        const std::string segment = *it;
-        if (!safe_segment(segment)) return std::nullopt;
-        if (!relative.empty()) relative += '/';
-        relative += segment;
-    }
-    if (relative.empty()) return std::nullopt;
-    return relative;
-}
 
 // If-None-Match wins over If-Modified-Since when both are sent.
 bool not_modified(const Request& request, const FileValidators& file) {
@@ -95,7 +62,7 @@ FileToSend kept_to_send(KeptFile kept) { return {std::move(kept.content), kept.v
 
 // The file a request names inside the folder.
 std::optional<FileToSend> find_static_file(const StaticFolder& folder, std::string_view target) {
-    const auto relative = relative_path(folder, target);
+    const auto relative = path_below_prefix(folder.url_prefix, target);
     if (!relative) return std::nullopt;
     if (folder.resolver) return opened_to_send(open_named_file(folder.resolver, *relative));
     if (!folder.opened || !folder.small_files) {

@@ -1,6 +1,7 @@
 #include "http/websocket_session.hpp"
 
 #include "http/accept_ranges_filter.hpp"
+#include "http/no_sniffing_filter.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -40,7 +41,10 @@ WebSocketSession::WebSocketSession(ServerState& state, beast::tcp_stream&& strea
     socket_.set_option(timeout);
     socket_.read_message_max(state.options.websocket_message_limit);
     socket_.set_option(websocket::stream_base::decorator(
-        [](websocket::response_type& response) { AddAcceptRangesHeaderMiddleware(response); }));
+        [](websocket::response_type& response) {
+            AddAcceptRangesHeaderMiddleware(response);
+            forbid_content_sniffing(response);
+        }));
 }
 
 asio::awaitable<void> WebSocketSession::run(BeastUpgrade upgrade) {

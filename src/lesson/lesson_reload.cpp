@@ -1,6 +1,7 @@
 #include "lesson/lesson_reload.hpp"
 
 #include "lesson/moved_lesson_paths.hpp"
+#include "lesson/resource_address.hpp"
 #include "lesson/stray_files.hpp"
 
 #include <spdlog/spdlog.h>
@@ -29,6 +30,7 @@ LessonFileLoad reload_lesson_file(models::BaseData& lessons, const LessonFolders
     // A folder or other object in the file's place counts as a file that cannot be read.
     if (!is_file(path) || !lessons.load(path)) return LessonFileLoad::unreadable;
     rebase_moved_item_paths(*lessons.data, folders.user_directory);
+    report_refused_resource_items(*lessons.data);
     return LessonFileLoad::loaded;
 }
 

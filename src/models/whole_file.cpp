@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -21,6 +22,19 @@ constexpr std::size_t temporary_suffix_size = 6;  // the XXXXXX that mkstemp fil
 
 std::string system_reason(std::string_view what, const std::string& path) {
     return std::string(what) + " " + path + ": " + std::strerror(errno);
+}
+
+// The mask the process creates files with, read without changing it (umask() would
+// change it for every thread meanwhile).
+mode_t creation_mask() {
+    FileDescriptor fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    char text[4096];
+    const ssize_t n = fd.get() < 0 ? -1 : ::read(fd.get(), text, sizeof text - 1);
+    if (n > 0) {
+        text[n] = '\0';
+        if (const char* line = std::strstr(text, "\nUmask:")) return static_cast<mode_t>(std::strtoul(line + 8, nullptr, 8));
+    }
+    return 077;  // unknown: the safe side
 }
 
 bool write_all(int fd, std::string_view bytes) {
@@ -52,9 +66,10 @@ Status write_whole_file(const std::string& path, std::string_view bytes) {
         ::unlink(temp.c_str());
         return Failure{std::move(reason)};
     };
-    // Keep the permissions of the file being replaced; a new file gets the usual ones.
+    // Keep the permissions of the file being replaced; a new file gets those the
+    // process's mask leaves, as open() would give it.
     struct stat old_stat {};
-    const mode_t mode = ::stat(path.c_str(), &old_stat) == 0 ? (old_stat.st_mode & 07777) : 0644;
+    const mode_t mode = ::stat(path.c_str(), &old_stat) == 0 ? (old_stat.st_mode & 07777) : (0666 & ~creation_mask());
     if (::fchmod(fd.get(), mode) != 0) return fail("не удалось задать права");
     if (!write_all(fd.get(), bytes)) return fail("не удалось записать");
     if (::fsync(fd.get()) != 0) return fail("не удалось сбросить на диск");

@@ -5,6 +5,7 @@
 #include "window/idle_dispatcher.hpp"
 #include "window/web_view_setup.hpp"
 #include "window/window_icon.hpp"
+#include "models/address_for_log.hpp"
 
 #include <gtk/gtk.h>
 #include <spdlog/spdlog.h>
@@ -174,7 +175,7 @@ gboolean WebKitWindow::on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* ur
     // A navigation turned into a download is reported here too; it is no failure.
     if (!g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) &&
         !g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED)) {
-        spdlog::warn("Страница не загрузилась: {}", uri != nullptr ? uri : "");
+        spdlog::warn("Страница не загрузилась: {}", models::address_for_log(uri != nullptr ? uri : ""));
         spdlog::warn("{}", error->message);
     }
     return FALSE;

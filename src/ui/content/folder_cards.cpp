@@ -73,6 +73,11 @@ toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping&
     const std::string type = models::node_text(child, "type");
     const std::string label = models::node_text(child, "label");
     if (url.empty()) return add_icon_card(grid, type_icon(type), label, type == "folder");
+    return add_resource_card(grid, url, type, label, server_address);
+}
+
+toolkit::Element& add_resource_card(toolkit::Element& grid, const std::string& url, std::string_view type,
+                                    const std::string& label, std::string_view server_address) {
     auto& card = add_card(grid);
     // The picture keeps the page's proportions, also while it loads or fails.
     auto& picture =

@@ -25,4 +25,8 @@ toolkit::Element& add_icon_card(toolkit::Element& grid, std::string_view icon, c
 toolkit::Element& add_folder_card(toolkit::Element& grid, const models::Mapping& child,
                                   std::string_view server_address);
 
+// Adds the card of a resource at url, a path of the server, with its thumbnail.
+toolkit::Element& add_resource_card(toolkit::Element& grid, const std::string& url, std::string_view type,
+                                    const std::string& label, std::string_view server_address);
+
 }  // namespace kestrova::ui

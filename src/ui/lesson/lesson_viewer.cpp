@@ -2,6 +2,7 @@
 
 #include "lesson/lesson_media.hpp"
 #include "lesson/note_text.hpp"
+#include "lesson/resource_address.hpp"
 #include "lesson/user_files.hpp"
 #include "models/tree_lookup.hpp"
 #include "models/utf8.hpp"
@@ -76,7 +77,9 @@ void LessonViewer::load(const std::string& id) {
     const std::string type = models::node_text(*item, "type");
     const std::string url = models::node_text(*item, "url");
     if (type == "resource") {
-        views.show_frame(run_.server_address() + url, id);
+        // A refused address never reaches the page: the frame shows a missing resource.
+        const std::optional<std::string> path = lesson::resource_address_path(url);
+        views.show_frame(run_.server_address() + path.value_or(std::string(lesson::missing_resource_path)), id);
     } else if (type == "image") {
         show_media(views.picture, url);
     } else if (type == "video") {
@@ -232,10 +235,17 @@ void LessonViewer::show_folder(const std::string& id) {
         if (!child.is_mapping()) continue;
         const models::Mapping& node = child.mapping();
         const std::string type = models::node_text(node, "type");
-        toolkit::Element& card = type == "resource" ? add_folder_card(views.cards, node, server)
-                                                    : add_icon_card(views.cards, card_icon(type),
-                                                                    models::node_text(node, "label"), type == "folder");
-        card.on("click", [this, child_id = models::node_text(node, "id")] { load(child_id); });
+        const std::string label = models::node_text(node, "label");
+        toolkit::Element* card = nullptr;
+        if (type != "resource") {
+            card = &add_icon_card(views.cards, card_icon(type), label, type == "folder");
+        } else if (const auto path = lesson::resource_address_path(models::node_text(node, "url"))) {
+            card = &add_resource_card(views.cards, *path, "resource", label, server);
+        } else {
+            // As a resource whose thumbnail is missing: no picture from that address.
+            card = &add_icon_card(views.cards, type_icon(type), label, false);
+        }
+        card->on("click", [this, child_id = models::node_text(node, "id")] { load(child_id); });
     }
 }
 

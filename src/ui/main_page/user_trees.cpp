@@ -1,6 +1,7 @@
 #include "ui/main_page/user_trees.hpp"
 
 #include "lesson/moved_lesson_paths.hpp"
+#include "lesson/resource_address.hpp"
 #include "models/damaged_file.hpp"
 
 #include <spdlog/spdlog.h>
@@ -39,8 +40,10 @@ lesson::LessonFileLoad load_user_trees(state::ProgramState& state) {
 
 lesson::LessonFileLoad load_lesson_tree(state::ProgramState& state) {
     const lesson::LessonFileLoad loaded = load_user_tree(state.flags, state.documents.lesson, state.run.lesson_file());
-    if (loaded == lesson::LessonFileLoad::loaded)
+    if (loaded == lesson::LessonFileLoad::loaded) {
         lesson::rebase_moved_item_paths(*state.documents.lesson.data, state.run.user_directory);
+        lesson::report_refused_resource_items(*state.documents.lesson.data);
+    }
     return loaded;
 }
 

@@ -40,6 +40,14 @@ std::optional<std::string> read_text(const std::filesystem::path& file) {
     return text.str();
 }
 
+// Cookies are not bound to a port: a page of this server that took the browser to
+// another server on this machine would hand that server the run's secret. So the
+// page's frames, pictures, media, connections and forms stay with its own origin;
+// pictures may also be data: (kept in notes) and blob: (the upload box's previews).
+constexpr std::string_view page_security_policy =
+    "frame-src 'self'; img-src 'self' data: blob:; media-src 'self'; connect-src 'self'; form-action 'self'; "
+    "frame-ancestors 'self'";
+
 // Far beyond any video a class watches; the disk bounds uploads long before.
 constexpr std::uint64_t upload_limit = 1ull << 40;
 
@@ -284,6 +292,7 @@ boost::asio::awaitable<http::Response> PageHost::respond(const http::Request& re
     response.status = status;
     response.set_header("Content-Type", "text/html; charset=utf-8");
     response.set_header("Cache-Control", "no-store");
+    response.set_header("Content-Security-Policy", std::string(page_security_policy));
     try {
         const Json data = PageTransport::render(*page);
         const auto title = data.value("title", std::string());

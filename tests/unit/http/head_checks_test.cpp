@@ -159,6 +159,18 @@ TEST_F(HeadChecksTest, EveryAnswerRefusesForeignFraming) {
     }
 }
 
+TEST_F(HeadChecksTest, EveryAnswerForbidsContentSniffing) {
+    for (const auto& [target, with_secret] : std::vector<std::pair<std::string, bool>>{
+             {"/", false}, {"/page", true}, {"/page", false}, {"/nowhere", true}, {"/nowhere", false}}) {
+        const auto reply = ask("GET", target, {}, with_secret);
+        EXPECT_EQ(reply.header("X-Content-Type-Options"), "nosniff") << target << " " << reply.status;
+    }
+    EXPECT_EQ(ask("GET", "/", {{"Host", "elsewhere:80"}}, false).header("X-Content-Type-Options"), "nosniff");
+    const WebSocketClient upgraded(host.port(), "/ws");
+    EXPECT_EQ(upgraded.handshake().status, 101);
+    EXPECT_EQ(upgraded.handshake().header("X-Content-Type-Options"), "nosniff");
+}
+
 // Sends a head announcing a huge body, reads the answer the head alone gets, then
 // tries to send the body: the server has closed the connection long before its end.
 struct HugeUpload {

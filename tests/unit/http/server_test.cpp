@@ -115,6 +115,25 @@ TEST_F(ServerTest, HandlerFailureIsLoggedWithItsText) {
     EXPECT_EQ(*(at + 1), "error сломалось");
 }
 
+// The run's secret comes in the window's first address; other accounts may read logs.
+TEST_F(ServerTest, AFailedRequestIsLoggedWithoutItsQuery) {
+    host.server().on_error([](const Request&, const std::string&) -> Awaitable {
+        throw std::runtime_error("500 page failed");
+        co_return Response{};
+    });
+    LogCapture log;
+    host.start();
+    const std::string secret = test_secret;
+    for (const std::string target : {"/fail?token=" + secret, "/fail?a=1&token=" + secret, "/missing-file?token=" + secret})
+        EXPECT_EQ(get(host.port(), target).status, 500) << target;
+    ASSERT_TRUE(host.stop_and_wait());
+    const auto lines = log.lines();
+    for (const std::string& line : lines) EXPECT_EQ(line.find(secret), std::string::npos) << line;
+    for (const std::string line : {"error Ошибка обработки запроса /fail?…", "error Ошибка страницы ошибки для запроса /fail?…",
+                                   "error Ошибка обработки запроса /missing-file?…"})
+        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+}
+
 TEST_F(ServerTest, PlainFallbacksWithoutHooks) {
     host.start();
     EXPECT_EQ(get(host.port(), "/nowhere").status, 404);

@@ -5,10 +5,12 @@
 #include "ui/lesson/lesson_archive_dialogs.hpp"
 #include "ui/shared/page_scripts.hpp"
 
+#include "log_capture.hpp"
 #include "main_page_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -68,6 +70,12 @@ struct LessonViewerTest : ::testing::Test, MainPageFixture {
     void type_into_editor(const std::string& html) {
         event(ui->views.editor, "update:modelValue", Json::array({html}));
         settle();
+    }
+    // The source of the resource frame, or empty when none is in htmlB.
+    [[nodiscard]] std::string frame_source() const {
+        for (auto* child : ui->views.frame_holder.children())
+            if (child->prop("id") == "center_iframe") return child->prop("src").get<std::string>();
+        return {};
     }
     std::string editor_value() const { return toolkit::text_of(ui->views.editor.prop("modelValue")); }
     std::vector<std::string> toasts() const {
@@ -289,6 +297,89 @@ TEST_F(LessonViewerTest, AFolderShowsACardPerChildInOrderAndACardShowsItsChild) 
     EXPECT_FALSE(ui->views.cards.visible());
 }
 
+// Addresses a lesson file or archive from elsewhere may give a resource item: each
+// would end "http://localhost:8123" + url at another server, or outside "/resources/".
+const std::vector<std::string> refused_resource_urls = {
+    "@localhost:8181/x",
+    "@127.0.0.1:8181/resources/a.html",
+    ":8181/x",
+    "1/x",
+    "http://localhost:8181/x",
+    "//localhost:8181/x",
+    "/resources//localhost:8181/x",
+    "/resources\\..\\x",
+    "\\\\localhost:8181/x",
+    "/resources/%2e%2e/%2e%2e/x",
+    "/resources/%2E%2E/x",
+    "/resources/../x",
+    "/resources/.\t./x",
+    "/resources/a%2fb.html",
+    "//user@localhost:8181/resources/a.html",
+    "/resourcesx/a.html",
+    "/resources/",
+    "/other/a.html",
+    "",
+};
+
+// The page's messages so far as text, to look for an address in.
+std::string all_sent(const toolkit::testing::RecordingSocket& socket) {
+    std::string text;
+    for (const Json& message : socket.sent) text += message.dump();
+    return text;
+}
+
+TEST_F(LessonViewerTest, AResourceAddressOutsideTheResourcesIsShownAsMissingAndNeverReachesThePage) {
+    std::vector<models::Value> children;
+    for (std::size_t i = 0; i < refused_resource_urls.size(); ++i)
+        children.push_back(item("bad" + std::to_string(i), "resource", refused_resource_urls[i]));
+    lesson_of(std::move(children));
+    build_and_connect();
+    for (std::size_t i = 0; i < refused_resource_urls.size(); ++i) {
+        const std::string id = "bad" + std::to_string(i);
+        socket->sent.clear();
+        show(id);
+        EXPECT_TRUE(ui->views.frame_holder.visible()) << refused_resource_urls[i];
+        EXPECT_EQ(frame_source(), "http://localhost:8123/resources/#/" + id) << refused_resource_urls[i];
+        // As the messages write it, without its quotes; the missing page's own
+        // address holds the text of two of them.
+        const std::string written = Json(refused_resource_urls[i]).dump();
+        if (refused_resource_urls[i].empty() || refused_resource_urls[i] == "/resources/") continue;
+        EXPECT_EQ(all_sent(*socket).find(written.substr(1, written.size() - 2)), std::string::npos)
+            << refused_resource_urls[i];
+    }
+
+    // The folder's cards: no thumbnail from such an address, the icon of a missing one.
+    socket->sent.clear();
+    show("rootlesson");
+    ASSERT_EQ(ui->views.cards.children().size(), refused_resource_urls.size());
+    for (toolkit::Element* card : ui->views.cards.children())
+        for (toolkit::Element* element : testing::descendants(*card)) EXPECT_NE(element->tag(), "q-img");
+}
+
+TEST_F(LessonViewerTest, AResourceUnderTheResourcesIsShownAtTheAddressTheBrowserWouldAskFor) {
+    lesson_of({item("plain", "resource", "/resources/intro/what.html"),
+               item("russian", "resource", "/resources/физика/урок 1.html"),
+               item("asked", "resource", "/resources/intro/what.html?step=2")});
+    build_and_connect();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"plain", "/resources/intro/what.html"},
+        {"russian", "/resources/%D1%84%D0%B8%D0%B7%D0%B8%D0%BA%D0%B0/%D1%83%D1%80%D0%BE%D0%BA%201.html"},
+        {"asked", "/resources/intro/what.html?step=2"},
+    };
+    for (const auto& [id, path] : cases) {
+        show(id);
+        EXPECT_EQ(frame_source(), "http://localhost:8123" + path + "#/" + id);
+    }
+    show("rootlesson");
+    const auto cards = ui->views.cards.children();
+    ASSERT_EQ(cards.size(), 3u);
+    std::vector<std::string> pictures;
+    for (toolkit::Element* card : cards)
+        for (toolkit::Element* element : testing::descendants(*card))
+            if (element->tag() == "q-img") pictures.push_back(toolkit::text_of(element->prop("src")));
+    EXPECT_EQ(pictures[1], "http://localhost:8123/resources/%D1%84%D0%B8%D0%B7%D0%B8%D0%BA%D0%B0/%D1%83%D1%80%D0%BE%D0%BA%201.jpg");
+}
+
 // The clean-up of the lesson folder at the page build.
 struct LessonFolderAtBuildTest : LessonViewerTest {
     void write_lesson(std::vector<models::Value> children) {
@@ -312,6 +403,26 @@ TEST_F(LessonFolderAtBuildTest, FilesNoItemNamesGoAndItemsWithoutTheirFileGo) {
     const auto& children = state.documents.lesson.data->front().mapping().get("children").list();
     ASSERT_EQ(children.size(), 1u);
     EXPECT_EQ(children[0].mapping().get("id").as_text(), "kept");
+}
+
+TEST_F(LessonFolderAtBuildTest, RefusedResourceAddressesAreNamedInTheLogAndKeptInTheFile) {
+    write_lesson({item("bad", "resource", "@localhost:8181/x"), item("odd", "resource", "/resources/%2e%2e/x"),
+                  item("good", "resource", "/resources/intro/what.html")});
+    const auto written = models::read_whole_file(state.run.lesson_file());
+    ASSERT_TRUE(written.ok());
+    test::LogCapture log;
+    build();
+    const auto lines = log.lines();
+    const auto warning = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Ресурсов урока с адресом вне папки ресурсов: 2") != std::string::npos;
+    });
+    EXPECT_NE(warning, lines.end()) << ::testing::PrintToString(lines);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("8181"), std::string::npos) << line;
+    // The teacher's file is not rewritten for this, nor its items changed in memory.
+    EXPECT_EQ(*models::read_whole_file(state.run.lesson_file()), *written);
+    const auto& children = state.documents.lesson.data->front().mapping().get("children").list();
+    ASSERT_EQ(children.size(), 3u);
+    EXPECT_EQ(children[0].mapping().get("url").as_text(), "@localhost:8181/x");
 }
 
 TEST_F(LessonFolderAtBuildTest, ADamagedLessonFileDeletesNothingThenOrLater) {

@@ -108,6 +108,11 @@ TEST_F(PageServerTest, PageRouteSendsHtmlWithTheTreeAndTheClientAssetsOffline) {
     ASSERT_EQ(answer.status, 200);
     EXPECT_EQ(answer.headers.at("content-type"), "text/html; charset=utf-8");
     EXPECT_EQ(answer.headers.at("cache-control"), "no-store");
+    // Frames, pictures, media, connections and forms only of this origin: the page
+    // can take the browser to no other server of the machine, with the run's cookie.
+    EXPECT_EQ(answer.headers.at("content-security-policy"),
+              "frame-src 'self'; img-src 'self' data: blob:; media-src 'self'; connect-src 'self'; "
+              "form-action 'self'; frame-ancestors 'self'");
     const Json data = page_data_of(answer.body);
     EXPECT_EQ(data["page"].get<std::string>().size(), 32u);
     ASSERT_NE(record_of(data["elements"], "q-btn"), nullptr);
