@@ -42,14 +42,15 @@ export const foreignAddresses = (port) => [
   { id: 'dots', label: 'Закодированные точки', url: '/resources/%2e%2e/%2e%2e/x' },
 ];
 
-// «Мой урок» of resource items ({id, label, url}), written by the makers' tool.
-export function writeLesson(stage, demo, home, items) {
+// «Мой урок» of resource items ({id, label, url}), written by the makers' tool;
+// current: the id of the lesson's current item.
+export function writeLesson(stage, demo, home, items, current = null) {
   const folder = path.join(home, 'kestrova', demo.short_name, 'my_lesson');
   fs.mkdirSync(folder, { recursive: true });
   const root = lessonItem('rootlesson', 'Мой урок', 'folder', null,
     items.map(({ id, label, url }) => lessonItem(id, label, 'resource', url)));
   const json = path.join(home, 'lesson.json');
-  fs.writeFileSync(json, JSON.stringify({ cur_id: null, name_cur: null, name_par: null, data: [root], url: null }));
+  fs.writeFileSync(json, JSON.stringify({ cur_id: current, name_cur: null, name_par: null, data: [root], url: null }));
   execFileSync(path.join(stage, 'kestrova-catalogue'), ['make', json, path.join(folder, 'my_lesson.m')]);
   return folder;
 }

@@ -4,14 +4,14 @@
 // the flags and the window belong to the process, not to one page.
 // Usage: node native_window.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { spawn } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { eventually, screenshotter, test } from './harness.mjs';
 import { runInBrowser } from './installed_program.mjs';
+import { available, showsPage, startDisplay, windowByTitle, x } from './x_display.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
 screenshotter(screenshotFolder);  // makes the folder
@@ -19,49 +19,9 @@ const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
 const children = [];
 const folders = [];
 
-function available(program) {
-  try {
-    execFileSync('sh', ['-c', `command -v ${program}`], { stdio: 'ignore' });
-    return true;
-  } catch {
-    return false;
-  }
-}
-
-// Xvfb picks a free display itself and names it on the descriptor given.
-async function startDisplay() {
-  const xvfb = spawn('Xvfb', ['-displayfd', '1', '-screen', '0', '1600x1000x24', '-nolisten', 'tcp'],
-    { stdio: ['ignore', 'pipe', 'ignore'] });
-  children.push(xvfb);
-  const number = await new Promise((resolve, reject) => {
-    readline.createInterface({ input: xvfb.stdout }).once('line', resolve);
-    xvfb.once('exit', (code) => reject(new Error(`Xvfb ended with ${code}`)));
-  });
-  const display = `:${number.trim()}`;
-  const windowManager = spawn('openbox', [], { env: { ...process.env, DISPLAY: display }, stdio: 'ignore' });
-  children.push(windowManager);
-  return display;
-}
-
-const x = (display, program, args) => execFileSync(program, ['-display', display, ...args], { encoding: 'utf8' });
-
 // The program's top-level window, found by its title.
-function programWindow(display) {
-  const tree = x(display, 'xwininfo', ['-root', '-tree']);
-  const line = tree.split('\n').find((l) => l.includes(`"${demo.name}"`));
-  return line ? line.trim().split(/\s+/)[0] : null;
-}
+const programWindow = (display) => windowByTitle(display, demo.name);
 const windowState = (display, id) => x(display, 'xprop', ['-id', id, '_NET_WM_STATE']);
-
-// Waits until the screen shows a page (many colours, not a blank window) and keeps it.
-async function showsPage(display, file) {
-  await eventually(() => {
-    execFileSync('import', ['-display', display, '-window', 'root', file]);
-    const colours = Number(execFileSync('convert', [file, '-format', '%k', 'info:'], { encoding: 'utf8' }));
-    // An empty window with its title bar has some 400 colours; the page, thousands.
-    assert.ok(colours > 2000, `the screen shows the page: ${colours} colours`);
-  }, 60000);
-}
 
 async function stopAll() {
   for (const child of children.reverse()) {
@@ -78,7 +38,7 @@ test('the full-screen button and its keys put the native window into full screen
     console.log('skipped: no Xvfb, openbox or xprop');
     return;
   }
-  const display = await startDisplay();
+  const display = await startDisplay(children);
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-e2e-home-'));
   folders.push(home);
   // The test starts the program, so it may give the run's secret, as a script would.
