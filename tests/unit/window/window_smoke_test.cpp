@@ -5,9 +5,16 @@
 #include "window/window_driver.hpp"
 #include "window/window_probe.hpp"
 #include "window/x_session.hpp"
+#include "log_capture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -201,6 +208,45 @@ INSTANTIATE_TEST_SUITE_P(Window, WindowSizeTest,
                          [](const auto& param_info) {
                              return std::string(param_info.param.maximized ? "Maximized" : "Normal");
                          });
+
+int closed_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// The window's first address carries the run's secret; a load that fails is logged
+// without it.
+TEST_F(WindowTest, AFailedLoadIsLoggedWithoutTheAddressQuery) {
+    kestrova::test::LogCapture log;
+    WindowOptions o = options();
+    // A port that was free a moment ago: the connection is refused.
+    const std::string address = "http://127.0.0.1:" + std::to_string(closed_port()) + "/";
+    o.url = address + "?token=0123456789abcdef0123456789abcdef";
+    auto window = NativeWindow::create(std::move(o));
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> lines;
+    const std::exception_ptr failure = drive(*window, [&](WindowRemote& remote) {
+        const auto failed = [&] {
+            lines = log.lines();
+            return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+                return line.find("Страница не загрузилась") != std::string::npos;
+            });
+        };
+        EXPECT_TRUE(remote.wait_until(failed));
+    });
+    ASSERT_FALSE(failure);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "warning Страница не загрузилась: " + address + "?…"),
+              lines.end())
+        << ::testing::PrintToString(lines);
+    for (const std::string& line : lines) EXPECT_EQ(line.find("0123456789abcdef"), std::string::npos) << line;
+}
 
 // --- posting and closing --------------------------------------------------------------
 
