@@ -1,6 +1,7 @@
 #include "update/service_client.hpp"
 
 #include "update/curl_request.hpp"
+#include "update/service_answers.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -12,11 +13,7 @@ namespace {
 std::size_t stop_at_first_byte(char*, std::size_t, std::size_t, void*) { return 0; }
 
 nlohmann::json parse_answer(const HttpAnswer& answer, const char* what) {
-    nlohmann::json document = nlohmann::json::parse(answer.body, nullptr, false);
-    if (document.is_discarded()) {
-        throw std::runtime_error(std::string(what) + ": ответ не JSON (статус " + std::to_string(answer.status) + ")");
-    }
-    return document;
+    return answer_json(answer.body, answer.status, what);
 }
 
 nlohmann::json authorised_get(const ServiceSettings& settings, const std::string& path, const std::string& uid,
@@ -58,27 +55,15 @@ std::string getTokens(const ServiceSettings& settings, const std::string& accoun
     request.timeout = settings.request_timeout;
     request.ca_file = settings.ca_file;
     request.cancel = cancel;
-    const nlohmann::json answer = parse_answer(perform_request(request), "токен");
-    const auto token = answer.is_object() ? answer.find("access_token") : answer.end();
-    if (!answer.is_object() || token == answer.end() || !token->is_string()) {
-        throw std::runtime_error("в ответе на запрос токена нет access_token");
-    }
-    const auto& text = token->get_ref<const std::string&>();
-    // It goes into a header line: a line break in it would start another header.
-    if (text.find_first_of("\r\n") != std::string::npos) throw std::runtime_error("токен с переводом строки");
-    return text;
+    return token_of(parse_answer(perform_request(request), "токен"));
 }
 
 nlohmann::json getVersion(const ServiceSettings& settings, const std::string& uid, const std::atomic<bool>* cancel) {
-    const nlohmann::json answer = authorised_get(settings, "/api/products/get_version_by_uin/", uid, cancel, "версия");
-    if (!answer.is_array() || answer.empty()) throw std::runtime_error("в ответе о версии нет версии");
-    return answer.front();
+    return version_of(authorised_get(settings, "/api/products/get_version_by_uin/", uid, cancel, "версия"));
 }
 
 nlohmann::json getFiles(const ServiceSettings& settings, const std::string& uid, const std::atomic<bool>* cancel) {
-    nlohmann::json answer = authorised_get(settings, "/api/files/get_product_urls_by_uin/", uid, cancel, "ссылки");
-    if (!answer.is_array() || answer.empty()) throw std::runtime_error("в ответе о ссылках нет ни одной записи");
-    return answer;
+    return links_of(authorised_get(settings, "/api/files/get_product_urls_by_uin/", uid, cancel, "ссылки"));
 }
 
 }  // namespace kestrova::update

@@ -1,10 +1,12 @@
 #include "update/update_run.hpp"
 
 #include "update/download_resume.hpp"
+#include "update/service_answers.hpp"
 #include "update/service_client.hpp"
 #include "update/update_unzip.hpp"
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace kestrova::update {
 
@@ -34,13 +36,12 @@ models::Expected<pid_t> start_update(const ServiceSettings& settings, const std:
     }
     const auto system = running_system();
     if (!system) return models::Failure{"для этой системы обновлений нет"};
-    const nlohmann::json& record = links.front();
-    const auto member = record.is_object() ? record.find(system->link_member) : record.end();
-    if (!record.is_object() || member == record.end() || member->is_null()) {
-        return models::Failure{"в записи ссылок нет " + std::string(system->link_member)};
+    std::string address;
+    try {
+        address = link_of(links, system->link_member);
+    } catch (const std::runtime_error& e) {
+        return models::Failure{e.what()};
     }
-    const std::string* address = member->get_ptr<const std::string*>();
-    if (address == nullptr) return models::Failure{"ссылка " + std::string(system->link_member) + " не текст"};
 
     std::error_code ec;
     fs::remove_all(folder, ec);
@@ -49,7 +50,7 @@ models::Expected<pid_t> start_update(const ServiceSettings& settings, const std:
     if (ec) return models::Failure{"папку обновления не создать: " + ec.message()};
 
     const std::string archive = folder + "/update.zip";
-    if (!download_file_resume(settings, *address, archive, progress, cancel, out)) {
+    if (!download_file_resume(settings, address, archive, progress, cancel, out)) {
         return models::Failure{"архив обновления не загружен"};
     }
     return unZipUpdate(archive, system->tag, settings.installer_public_key, out, installer_arguments);
