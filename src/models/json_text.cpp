@@ -169,7 +169,7 @@ public:
         case Value::Kind::null: out_ += "null"; return {};
         case Value::Kind::boolean: out_ += v.as_bool() ? "true" : "false"; return {};
         case Value::Kind::integer: out_ += std::to_string(v.as_int()); return {};
-        case Value::Kind::floating: out_ += boost::json::serialize(boost::json::value(v.as_double())); return {};
+        case Value::Kind::floating: return number(v.as_double());
         case Value::Kind::text: text(v.as_text()); return {};
         case Value::Kind::list: {
             const List& l = v.list();
@@ -206,6 +206,15 @@ public:
     std::string take() { return std::move(out_); }
 
 private:
+    // JSON has no infinity: a number beyond a double's range stands for it and reads
+    // back as it. A NaN has no such stand-in.
+    Status number(double d) {
+        if (std::isnan(d)) return Failure{"не число (NaN) не представимо в JSON"};
+        if (std::isinf(d)) out_ += d > 0 ? "1e999" : "-1e999";
+        else out_ += boost::json::serialize(boost::json::value(d));
+        return {};
+    }
+
     void text(std::string_view s) { out_ += boost::json::serialize(boost::json::string_view(s.data(), s.size())); }
 
     void newline(std::size_t depth) {

@@ -74,6 +74,18 @@ TEST(JsonText, WritesCompactOrIndentedAndRefusesOtherKinds) {
     EXPECT_EQ(*parse_json(*to_json(tricky)), tricky);
 }
 
+TEST(JsonText, InfinitiesPrintToTextsThatReadBackAndNaNIsRefused) {
+    for (const double d : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        const Value v(List{d});
+        auto text = to_json(v);
+        ASSERT_TRUE(text.ok());
+        auto again = parse_json(*text);
+        ASSERT_TRUE(again.ok()) << *text;
+        EXPECT_EQ(*again, v);
+    }
+    EXPECT_FALSE(to_json(Value(std::numeric_limits<double>::quiet_NaN())).ok());
+}
+
 // Every number is taken from its own text: integers exactly, all else as the double
 // nearest to the text (the compiler's reading of the same literal is the reference).
 TEST(JsonText, NumbersAreReadExactlyFromTheirText) {
