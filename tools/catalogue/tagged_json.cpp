@@ -41,9 +41,8 @@ Expected<Value> to_tagged_at(const Value& v, std::size_t depth) {
             return tag("$set", Value(std::move(items)));
         }
         case Value::Kind::empty_tuple:
-            return tag("$tuple", List{});
         case Value::Kind::class_ref:
-            return tag("$class", std::string(class_name_text(v.as_class())));
+            return Failure{"значение вида «" + std::string(kind_name(v.kind())) + "» бывает только частью записи"};
         case Value::Kind::record: {
             const Record& r = v.record();
             auto fields = mapping_to_tagged(r.fields, depth + 1);
@@ -153,14 +152,10 @@ Expected<Value> from_tagged_at(const Value& json, std::size_t depth) {
         if (!plain) return Failure{plain.reason()};
         return Value(std::move(*plain));
     }
-    if (name == "$tuple") {
-        if (!content.is_list() || !content.list().empty()) return Failure{"у «$tuple» должен быть пустой список"};
-        return Value(EmptyTuple{});
-    }
-    if (name == "$class") {
-        if (content == Value(class_name_text(ClassName::ProductData))) return Value(ClassName::ProductData);
-        if (content == Value(class_name_text(ClassName::Colors))) return Value(ClassName::Colors);
-        return Failure{"неизвестный класс в «$class»: допустимы ProductData и Colors"};
+    // The reader of catalogues takes them only inside a record: standing alone they
+    // would make a file that the program refuses as damaged.
+    if (name == "$tuple" || name == "$class") {
+        return Failure{"пометка «" + name + "» не бывает значением: пустой кортеж и класс записи задаёт «$record»"};
     }
     return Failure{"неизвестная пометка «" + name + "»"};
 }

@@ -5,7 +5,7 @@
 //   {"$record": "ProductData", "fields": {...}, "state": {...}}
 //   {"$set": ["a", "b"]}   {"$float": "nan" | "inf" | "-inf"}
 //   {"$mapping": [["$key", value], ...]}  (a mapping whose first key begins with '$')
-//   {"$tuple": []}   {"$class": "Colors"}
+// The empty tuple and class references stand only inside a record, as in a catalogue.
 #include "models/expected.hpp"
 #include "models/value.hpp"
 

@@ -221,6 +221,9 @@ TEST(CatalogueTool, WrongUseGetsAClearMessageAndLeavesOutAlone) {
         {"set of numbers", R"({"$set": [1]})", "$set"},
         {"tree document without data", R"({"cur_id": null})", "data"},
         {"extra key on a tag", R"({"$set": [], "x": 1})", "лишний ключ «x»"},
+        // The program's reader takes these only inside a record.
+        {"empty tuple alone", R"([{"$tuple": []}])", "«$tuple»"},
+        {"class reference alone", R"([{"a": {"$class": "Colors"}}])", "«$class»"},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(write_whole_file(dir.file("in.json"), c.json).ok());
