@@ -560,8 +560,14 @@ void Page::dispatch(int element_id, std::string name, Json args) {
         };
         for (auto& handler : handlers) {
             EventArgs event{name, args};
-            spawn([handler = std::move(handler), event = std::move(event)]() { return handler(event); },
-                  "в обработчике события «" + name + "» элемента " + std::to_string(element_id), done);
+            // Each starts on a later turn: by then an earlier handler of the same event may
+            // have removed the element or closed the page, and then it does not start.
+            spawn(
+                [this, element_id, handler = std::move(handler), event = std::move(event)]() -> boost::asio::awaitable<void> {
+                    if (link_ == PageLink::closed || find(element_id) == nullptr) co_return;
+                    co_await handler(event);
+                },
+                "в обработчике события «" + name + "» элемента " + std::to_string(element_id), done);
         }
     }
     // A stored value may be the source of a binding.

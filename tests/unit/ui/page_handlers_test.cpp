@@ -68,6 +68,30 @@ TEST_F(PageHandlersTest, AFailingPlainHandlerLeavesThePageWorkingAndItsChangesAr
     EXPECT_EQ(texts.back(), "2");
 }
 
+// The handlers of one event start one after another: the later ones find out whether
+// an earlier one took their element away or closed the page.
+TEST_F(PageHandlersTest, NoHandlerStartsAfterAnEarlierOneRemovedItsElementOrClosedThePage) {
+    auto& removing = page->add("q-btn");
+    auto& closing = page->add("q-btn");
+    std::vector<std::string> started;
+    removing.on("click", [&] {
+        started.push_back("remove");
+        page->root().remove(removing);
+    });
+    removing.on("click", [&] { started.push_back("after remove"); });
+    closing.on("click", [&] {
+        started.push_back("close");
+        page->close();
+    });
+    closing.on("click", [&] { started.push_back("after close"); });
+    connect();
+    event(removing, "click");
+    settle(loop);
+    event(closing, "click");
+    settle(loop);
+    EXPECT_EQ(started, (std::vector<std::string>{"remove", "close"}));
+}
+
 TEST_F(PageHandlersTest, TimersTakeADurationAndEitherHandlerForm) {
     connect();
     std::vector<std::string> ran;
