@@ -107,11 +107,13 @@ std::size_t MultipartReader::consume(std::string_view view) {
                 state_ = State::head;  // the line break stays: an empty head ends at once
                 continue;
             case State::head: {
+                // The limit holds however the head came in: in one piece or byte by byte.
                 const auto end = rest.find("\r\n\r\n");
                 if (end == std::string_view::npos) {
-                    if (rest.size() > head_limit) return fail("заголовки части слишком длинны");
+                    if (rest.size() > head_limit + 3) return fail("заголовки части слишком длинны");
                     return at;
                 }
+                if (end > head_limit) return fail("заголовки части слишком длинны");
                 bool form_data = false;
                 const FormPartHead head = parse_part_head(rest.substr(2, end > 2 ? end - 2 : 0), form_data);
                 if (!form_data) return fail("часть без Content-Disposition: form-data");

@@ -90,6 +90,9 @@ TEST(MultipartReader, RefusesMalformedBodiesAndEndlessHeads) {
         "--bnd\r\nContent-Type: text/plain\r\n\r\nA\r\n--bnd--",
         "--bnd\r\nContent-Disposition: attachment\r\n\r\nA\r\n--bnd--",
         "--bnd\r\nContent-Disposition: form-data; name=a\r\nX-Long: " + std::string(MultipartReader::head_limit, 'h'),
+        // Too long also when its end came in the same piece.
+        "--bnd\r\nContent-Disposition: form-data; name=a\r\nX-Long: " + std::string(MultipartReader::head_limit, 'h') +
+            "\r\n\r\nA\r\n--bnd--",
     };
     for (const std::string& body : bad) {
         for (std::size_t piece : {1u, 9u, 100000u}) {
