@@ -153,12 +153,21 @@
   }
 
   function notify(message) {
-    Quasar.Notify.create({
+    const options = {
       message: message.text,
       type: message.level,
       multiLine: message.multiLine === true || message.text.includes('\n'),
       classes: 'page-notify',
-    });
+    };
+    if (typeof message.timeout === 'number') options.timeout = message.timeout;
+    const action = message.action;
+    if (action) {
+      options.actions = [{
+        label: action.label, color: 'white', noCaps: true,
+        handler: () => sendEvent(action.id, action.event, [action.argument]),
+      }];
+    }
+    Quasar.Notify.create(options);
   }
 
   function download(message) {

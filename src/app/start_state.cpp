@@ -2,6 +2,7 @@
 
 #include "app/folders.hpp"
 #include "app/stale_update_folder.hpp"
+#include "lesson/kept_aside.hpp"
 #include "lesson/my_lesson.hpp"
 #include "models/whole_file.hpp"
 #include "ui/main_page/user_trees.hpp"
@@ -55,6 +56,8 @@ std::optional<state::ProgramState> prepare_app_state(const std::string& home_dir
     run.user_directory = run.program_directory + "/my_lesson";
     run.logs_directory = run.program_directory + "/logs";
     make_folder(run.user_directory);
+    // Files of deletions a run that ended abruptly could not make final.
+    lesson::delete_all_kept(lesson::kept_aside_folder(run.user_directory));
 
     state.documents.lesson.data->push_back(lesson::my_lesson());
     remove_stale_update_folder(home_dir);

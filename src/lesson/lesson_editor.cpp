@@ -12,6 +12,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 namespace kestrova::lesson {
@@ -35,25 +38,37 @@ void drop_received(const fs::path& received) {
     fs::remove(received, ignored);
 }
 
-// Takes every item with the id out of the forest; a removed item's children go with
-// it and are not searched.
-std::vector<models::Value> take_out_all(models::List& top_level, std::string_view id) {
-    std::vector<models::Value> taken;
-    std::vector<models::List*> lists{&top_level};
+// Takes every item with the id out of the forest, each with where it stood; a removed
+// item's children go with it and are not searched.
+std::vector<RemovedItem> take_out_all(models::List& top_level, std::string_view id) {
+    std::vector<RemovedItem> taken;
+    std::vector<std::pair<models::List*, std::string>> lists{{&top_level, std::string()}};
     while (!lists.empty()) {
-        models::List& list = *lists.back();
+        auto [list, holder] = std::move(lists.back());
         lists.pop_back();
-        for (std::size_t i = 0; i < list.size();) {
-            if (list[i].is_mapping() && id_of(list[i]) == id) {
-                taken.push_back(take_child(list, i));
+        for (std::size_t i = 0; i < list->size();) {
+            models::Value& node = (*list)[i];
+            if (node.is_mapping() && id_of(node) == id) {
+                taken.push_back({take_child(*list, i), holder, i});
                 continue;
             }
-            if (list[i].is_mapping())
-                if (models::List* children = children_of(list[i].mapping())) lists.push_back(children);
+            if (node.is_mapping())
+                if (models::List* children = children_of(node.mapping()))
+                    lists.emplace_back(children, std::string(id_of(node)));
             ++i;
         }
     }
     return taken;
+}
+
+// The file of a removed item is deleted at once when it cannot be kept aside.
+void delete_now(const fs::path& file) {
+    std::error_code failed;
+    fs::remove(file, failed);
+    if (failed) {
+        spdlog::error("Ошибка удаления {}", file.string());
+        spdlog::error("{}", failed.message());
+    }
 }
 
 // Whether an item still in the tree refers to the file. Only urls that end in the
@@ -85,6 +100,10 @@ void mark_uploaded_text(models::Mapping& item, const std::string& file) {
 }
 
 }  // namespace
+
+void delete_kept_files(const Deletion& deletion) {
+    for (const KeptFile& file : deletion.files) delete_kept(file);
+}
 
 LessonEditor::LessonEditor(models::BaseData& lesson, std::string user_directory, std::mt19937& random)
     : lesson_(lesson), user_directory_(std::move(user_directory)), random_(random) {}
@@ -206,6 +225,14 @@ EditOutcome LessonEditor::rename(std::string_view id, std::string_view label) {
 }
 
 EditOutcome LessonEditor::remove(std::string_view selection) {
+    EditOutcome outcome = remove_undoably(selection);
+    if (outcome.deletion) delete_kept_files(*outcome.deletion);
+    outcome.deletion.reset();
+    outcome.notice.reset();
+    return outcome;
+}
+
+EditOutcome LessonEditor::remove_undoably(std::string_view selection) {
     EditOutcome outcome;
     if (selection.empty()) return outcome;
     if (selection == lesson_root_id) {
@@ -213,13 +240,14 @@ EditOutcome LessonEditor::remove(std::string_view selection) {
         return outcome;
     }
     models::List before = tree_copy();
-    const std::vector<models::Value> removed = take_out_all(*lesson_.data, selection);
+    Deletion deletion;
+    deletion.items = take_out_all(*lesson_.data, selection);
     outcome.changed = true;
     // The files go only once the lesson file no longer names them.
     outcome = saved(std::move(before), std::move(outcome));
     if (outcome.failed) return outcome;
-    for (const models::Value& item : removed) {
-        const models::Value url = item.mapping().get("url");
+    for (const RemovedItem& removed : deletion.items) {
+        const models::Value url = removed.item.mapping().get("url");
         if (!url.is_text() || url.as_text().empty()) continue;
         const std::optional<fs::path> file = file_inside(user_directory_, url.as_text());
         if (!file) {
@@ -229,13 +257,51 @@ EditOutcome LessonEditor::remove(std::string_view selection) {
             continue;
         }
         if (still_referred_to(*lesson_.data, *file)) continue;
-        std::error_code failed;
-        fs::remove(*file, failed);
-        if (failed) {
-            spdlog::error("Ошибка удаления {}", file->string());
-            spdlog::error("{}", failed.message());
+        std::error_code ignored;
+        if (!fs::is_regular_file(fs::symlink_status(*file, ignored))) {
+            if (fs::exists(fs::symlink_status(*file, ignored))) delete_now(*file);
+            continue;
         }
+        if (std::optional<KeptFile> kept = keep_aside(kept_aside_folder(user_directory_), *file))
+            deletion.files.push_back(std::move(*kept));
+        else
+            delete_now(*file);
     }
+    if (!deletion.items.empty()) {
+        const models::Value label = deletion.items.front().item.mapping().get("label");
+        outcome.notice = Notice{"Вы удалили «" + std::string(label.is_text() ? label.as_text() : "") + "» из «Мой урок»"};
+        outcome.deletion = std::move(deletion);
+    }
+    return outcome;
+}
+
+EditOutcome LessonEditor::restore(const Deletion& deletion) {
+    models::List before = tree_copy();
+    // Backwards: each item goes back into its list as that list stood when it was taken.
+    for (auto removed = deletion.items.rbegin(); removed != deletion.items.rend(); ++removed) {
+        models::List* list = lesson_.data.get();
+        if (!removed->holder.empty()) {
+            models::Mapping* holder = find_item(*lesson_.data, removed->holder);
+            // Its folder went meanwhile: the item comes back at the end of the lesson root.
+            if (holder == nullptr) {
+                append_child(lesson_root(*lesson_.data), removed->item);
+                continue;
+            }
+            list = children_of(*holder);
+            if (list == nullptr) {
+                append_child(*holder, removed->item);
+                continue;
+            }
+        }
+        list->insert(list->begin() + static_cast<std::ptrdiff_t>(std::min(removed->position, list->size())),
+                     removed->item);
+    }
+    EditOutcome outcome;
+    outcome.changed = true;
+    outcome = saved(std::move(before), std::move(outcome));
+    // The files come back only with a lesson file that names them again.
+    if (!outcome.failed)
+        for (const KeptFile& file : deletion.files) put_back(file);
     return outcome;
 }
 

@@ -4,13 +4,16 @@
 // editor knows nothing of the page: each edit says what the page should show.
 #include "lesson/item_ids.hpp"
 #include "lesson/item_moves.hpp"
+#include "lesson/kept_aside.hpp"
 #include "models/tree_document.hpp"
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kestrova::lesson {
 
@@ -20,6 +23,24 @@ struct Notice {
     bool multi_line = false;
 };
 
+// An item a deletion took out, and where it stood: the id of the item whose children
+// held it (empty at the top level) and its position there.
+struct RemovedItem {
+    models::Value item;
+    std::string holder;
+    std::size_t position = 0;
+};
+
+// What a deletion took, in the order taken: the items and their own files, kept
+// aside until the deletion is taken back or made final.
+struct Deletion {
+    std::vector<RemovedItem> items;
+    std::vector<KeptFile> files;
+};
+
+// Makes the deletion final: its kept files are deleted for good.
+void delete_kept_files(const Deletion& deletion);
+
 struct EditOutcome {
     bool changed = false;                   // the tree changed: refresh its view
     std::optional<Notice> notice;           // a toast to show
@@ -28,6 +49,7 @@ struct EditOutcome {
     std::string expand;                     // open this node so the moved item stays in sight
     bool ask_new_lesson = false;            // the lesson root was to go: ask before a new lesson
     bool failed = false;                    // a received file could not be kept
+    std::optional<Deletion> deletion;       // what a deletion took, to be taken back or made final
 };
 
 // The toast of an edit whose files could not be written; the tree is then as before.
@@ -53,6 +75,11 @@ public:
     EditOutcome rename(std::string_view id, std::string_view label);
     // Removes the item and, when no other item refers to it, its own file.
     EditOutcome remove(std::string_view selection);
+    // The same, the file kept aside: the outcome's deletion can be taken back
+    // (restore) until it is made final (delete_kept_files).
+    EditOutcome remove_undoably(std::string_view selection);
+    // Puts the deletion's items back where they stood, with their files.
+    EditOutcome restore(const Deletion& deletion);
     // An empty lesson: one fresh lesson root.
     EditOutcome start_new_lesson();
     EditOutcome move(std::string_view selection, MoveDirection direction);

@@ -31,7 +31,9 @@ models::Value field_of(const models::Mapping* node, std::string_view key) {
 Bookmarks::Bookmarks(toolkit::Page& page, const state::RunSettings& run, state::Documents& documents,
                      const TreeTabs& tree_tabs, const RightToolColumn& tools, const TabToolColumns& tool_columns)
     : page_(page), run_(run), documents_(documents), tree_tabs_(tree_tabs),
-      bookmark_tree_(tree_tabs.bookmark_tree) {
+      bookmark_tree_(tree_tabs.bookmark_tree),
+      clears_(page, tool_columns.bookmarks.clear_button, [this](Cleared& cleared) { bring_back(cleared); },
+              [](Cleared&) {}) {
     for (toolkit::Element* button :
          {&tools.bookmark_button, &tool_columns.product.bookmark_button, &tool_columns.bookmarks.add_button})
         button->on("click", [this](toolkit::EventArgs) { add(); });
@@ -138,7 +140,22 @@ void Bookmarks::clear() {
         list_not_saved(marks);
         return;
     }
-    page_.notify("Список закладок успешно очищен", "positive");
+    clears_.offer("Список закладок успешно очищен", Cleared{std::move(removed), marks});
+}
+
+// The list comes back in its order, before any bookmark added since; the marks come
+// back on the nodes that had them.
+void Bookmarks::bring_back(Cleared& cleared) {
+    models::List& bookmarks = *documents_.bookmarks.data;
+    models::List added_since = std::move(bookmarks);
+    bookmarks = std::move(cleared.bookmarks);
+    for (models::Value& bookmark : added_since) {
+        const models::Value id = bookmark.is_mapping() ? bookmark.mapping().get("id") : models::Value();
+        if (find_bookmark(bookmarks, id) == bookmarks.end()) bookmarks.push_back(std::move(bookmark));
+    }
+    models::undo_mark_changes(cleared.marks);
+    save_marks();
+    save_list();
 }
 
 void align_marks_with_bookmarks(state::Documents& documents) {

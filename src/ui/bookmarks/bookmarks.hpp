@@ -9,6 +9,7 @@
 #include "ui/main_page/right_tool_column.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/navigation/tree_tabs.hpp"
+#include "ui/shared/undo_offers.hpp"
 #include "ui/toolkit/page.hpp"
 
 #include <string>
@@ -27,10 +28,18 @@ public:
     bool add();
     // Removes the bookmark selected in the bookmark view; true when one was removed.
     bool remove_selected();
-    // Removes every bookmark and every mark, without asking.
+    // Removes every bookmark and every mark, without asking; the toast's "Отменить"
+    // brings them back as they were.
     void clear();
 
 private:
+    // What a clear took: the list in its order, and the marks with the nodes they were on.
+    struct Cleared {
+        models::List bookmarks;
+        models::MarkChanges marks;
+    };
+    void bring_back(Cleared& cleared);
+
     void save_marks();
     bool save_list();
     bool operation_failed(const std::string& reason);
@@ -41,6 +50,7 @@ private:
     state::Documents& documents_;
     const TreeTabs& tree_tabs_;  // shows the marks
     toolkit::Element& bookmark_tree_;
+    UndoOffers<Cleared> clears_;
 };
 
 // At a page build: the product tree's marks are made to agree with the bookmark list,

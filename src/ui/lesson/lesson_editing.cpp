@@ -7,6 +7,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <optional>
+#include <utility>
+
 namespace kestrova::ui {
 namespace {
 
@@ -28,7 +31,14 @@ LessonEditing::LessonEditing(toolkit::Page& page, Element& content, const state:
     : page_(page), run_(run), documents_(documents), flags_(flags), lesson_tree_(parts.tree_tabs.lesson_tree),
       uploader_(parts.tree_tabs.media_uploader), upload_button_(parts.tool_columns.lesson.upload_button),
       rename_(parts.dialogs.rename), lesson_items_(parts.lesson_items), new_lesson_(build_new_lesson_dialog(content)),
-      editor_(documents.lesson, run.user_directory) {
+      editor_(documents.lesson, run.user_directory),
+      deletions_(
+          page, parts.tool_columns.lesson.delete_button,
+          [this](lesson::Deletion& deletion) {
+              show(editor_.restore(deletion));
+              show_changed_lesson();
+          },
+          [](lesson::Deletion& deletion) { lesson::delete_kept_files(deletion); }) {
     const LessonToolColumn& buttons = parts.tool_columns.lesson;
     parts.tool_columns.product.add_to_lesson_button.on("click", [this] { add_resource(); });
     buttons.new_folder_button.on("click", [this] { add_folder(); });
@@ -98,15 +108,28 @@ boost::asio::awaitable<void> LessonEditing::rename_selected() {
 void LessonEditing::move_selected(lesson::MoveDirection direction) { show(editor_.move(selected_id(), direction)); }
 
 boost::asio::awaitable<void> LessonEditing::remove_selected() {
-    const lesson::EditOutcome outcome = editor_.remove(selected_id());
-    if (outcome.ask_new_lesson) co_await ask_for_new_lesson();
-    else show(outcome);
+    lesson::EditOutcome outcome = editor_.remove_undoably(selected_id());
+    if (outcome.ask_new_lesson) {
+        co_await ask_for_new_lesson();
+        co_return;
+    }
+    const std::optional<lesson::Notice> notice = std::exchange(outcome.notice, std::nullopt);
+    show(outcome);
+    show_changed_lesson();
+    if (outcome.deletion) deletions_.offer(notice ? notice->text : std::string(), std::move(*outcome.deletion));
 }
 
 boost::asio::awaitable<void> LessonEditing::ask_for_new_lesson() {
     new_lesson_.open();
     const Json answer = co_await new_lesson_.result();
-    if (answer == Json(true)) show(editor_.start_new_lesson());
+    if (answer != Json(true)) co_return;
+    show(editor_.start_new_lesson());
+    show_changed_lesson();
+}
+
+void LessonEditing::show_changed_lesson() {
+    // Elsewhere the central area shows a product node, which no lesson edit touches.
+    if (flags_.current_tab == "l") lesson_items_.show_changed_lesson();
 }
 
 }  // namespace kestrova::ui

@@ -12,6 +12,7 @@
 #include "ui/navigation/lesson_items.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/navigation/tree_tabs.hpp"
+#include "ui/shared/undo_offers.hpp"
 #include "ui/toolkit/dialog.hpp"
 #include "ui/toolkit/page.hpp"
 #include "ui/toolkit/uploaded_file.hpp"
@@ -48,7 +49,8 @@ public:
     // Asks for the selected item's new label; the id is the one selected when asked.
     boost::asio::awaitable<void> rename_selected();
     void move_selected(lesson::MoveDirection direction);
-    // The lesson root selected asks for a new lesson instead.
+    // The lesson root selected asks for a new lesson instead. The toast's "Отменить"
+    // brings the item back, its file kept aside until the toast has gone.
     boost::asio::awaitable<void> remove_selected();
     // Asks first; a new lesson only after "Я согласен".
     boost::asio::awaitable<void> ask_for_new_lesson();
@@ -56,6 +58,8 @@ public:
 private:
     [[nodiscard]] std::string selected_id() const;
     void show(const lesson::EditOutcome& outcome);
+    // The lesson lost or got back items: what the central area shows of it follows.
+    void show_changed_lesson();
 
     toolkit::Page& page_;
     const state::RunSettings& run_;
@@ -68,6 +72,7 @@ private:
     LessonItems& lesson_items_;
     toolkit::Dialog& new_lesson_;
     lesson::LessonEditor editor_;
+    UndoOffers<lesson::Deletion> deletions_;
 };
 
 }  // namespace kestrova::ui

@@ -67,6 +67,7 @@ void LessonViewer::load(const std::string& id) {
 
     // From here on a change in the editor belongs to no note, until a note is shown.
     ++showing_;
+    cleared_ = false;
     note_file_.reset();
     const ContentViews& views = parts_.views;
     views.hide_media_and_cards();
@@ -103,6 +104,34 @@ boost::asio::awaitable<void> LessonViewer::select(models::Value id) {
     parts_.capture.drop_pending_restore();
     load(models::text_of(id));
     parts_.capture.restore(StateTree::lesson);
+}
+
+void LessonViewer::show_changed_lesson() {
+    const models::BaseData& lesson = documents_.lesson;
+    const std::string id = models::text_of(lesson.cur_id);
+    const models::Mapping* item = id.empty() ? nullptr : models::find_node(*lesson.data, id);
+    if (item == nullptr) {
+        if (!cleared_) clear_shown();
+        return;
+    }
+    if (cleared_ || models::node_text(*item, "type") == "folder") load(id);
+}
+
+void LessonViewer::clear_shown() {
+    ++showing_;
+    note_file_.reset();
+    cleared_ = true;
+    const ContentViews& views = parts_.views;
+    views.hide_media_and_cards();
+    views.cards.clear();
+    views.frame_holder.visible(false);
+    views.empty_frame();
+    pause_players(page_);
+    for (toolkit::Element* media : {&views.picture, &views.video, &views.audio}) media->remove_prop("src");
+    views.editor.props({{"modelValue", ""}, {"readonly", true}});
+    // The item is gone from the tree: no position, no titles.
+    parts_.counter.show(documents_.lesson.cur_id);
+    parts_.header.show_titles_of(documents_.lesson.cur_id, documents_.lesson);
 }
 
 void LessonViewer::show_media(toolkit::Element& view, const std::string& url) {

@@ -41,6 +41,7 @@ public:
 
     void load(const std::string& id) override;
     boost::asio::awaitable<void> select(models::Value id) override;
+    void show_changed_lesson() override;
 
     // The editor's change: written whole into the note shown, if one is.
     void save_note(const std::string& html);
@@ -55,6 +56,8 @@ private:
     void note_not_saved(const std::string& notice);
     void show_folder(const std::string& id);
     void select_in_lesson_tree(const models::Value& id);
+    // Empties the central area: the item shown has gone from the lesson.
+    void clear_shown();
 
     toolkit::Page& page_;
     const state::RunSettings& run_;
@@ -67,6 +70,8 @@ private:
     std::optional<std::filesystem::path> note_file_;
     // A save of the note shown failed and said so; cleared by the next that succeeds.
     bool note_write_failed_ = false;
+    // The item shown was cleared away by a deletion, which may yet be taken back.
+    bool cleared_ = false;
 };
 
 }  // namespace kestrova::ui

@@ -20,6 +20,11 @@ public:
     // The lesson tree's selection handler: captures into the lesson map, loads the
     // item and arranges its restore; a null id re-selects the current item.
     virtual boost::asio::awaitable<void> select(models::Value id) = 0;
+
+    // The lesson tree lost or got back items: an item shown that is no longer in it is
+    // cleared from the central area (its counter and titles too), one brought back is
+    // shown again, and a folder shown gets its cards anew.
+    virtual void show_changed_lesson() = 0;
 };
 
 }  // namespace kestrova::ui

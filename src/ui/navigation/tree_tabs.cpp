@@ -111,14 +111,25 @@ std::string TreeTabs::shown_tab() const {
 void TreeTabs::toggle_filter() {
     const bool shown = filter_input.visible();
     if (shown) {
-        toolkit::tree_filter(product_tree, "");
+        filter_products("");
         filter_input.prop("modelValue", "");
     }
     show_filter_on(filter_button_, !shown);
     filter_input.visible(!shown);
 }
 
-void TreeTabs::filter_products(std::string text) { toolkit::tree_filter(product_tree, std::move(text)); }
+void TreeTabs::filter_products(std::string text) {
+    const models::ListPtr& products = documents_.product_tree.data;
+    if (!text.empty()) {
+        if (!expanded_before_filter_) expanded_before_filter_ = product_tree.prop("expanded");
+        product_tree.prop("expanded", opened_for_filter(products, text));
+    } else if (expanded_before_filter_) {
+        product_tree.prop("expanded",
+                          expanded_after_filter(*expanded_before_filter_, products, product_tree.prop("selected")));
+        expanded_before_filter_.reset();
+    }
+    toolkit::tree_filter(product_tree, std::move(text));
+}
 
 void TreeTabs::refresh_products() const { product_view_.refresh(); }
 

@@ -7,6 +7,7 @@
 #include "ui/toolkit/element.hpp"
 #include "ui/toolkit/tree_view.hpp"
 
+#include <optional>
 #include <string>
 
 namespace kestrova::ui {
@@ -34,7 +35,8 @@ public:
     // The filter button: shows or hides the filter input; hiding it clears its text
     // and the tree's filter.
     void toggle_filter();
-    // The input's text as the product tree's filter.
+    // The input's text as the product tree's filter: while it is not empty every node
+    // it matches is shown, its parents expanded; emptied, the tree is expanded as before.
     void filter_products(std::string text);
     // The fold button: collapses all or opens every node of the product tree.
     void fold_or_unfold_products();
@@ -44,6 +46,7 @@ public:
 private:
     const state::Documents& documents_;
     toolkit::Element& filter_button_;
+    std::optional<toolkit::Json> expanded_before_filter_;  // while a filter text is set
     // The product tree goes to the page a level at a time: a large product stays a small page.
     toolkit::LazyTree product_view_;
 };

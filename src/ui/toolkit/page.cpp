@@ -125,6 +125,11 @@ void Page::notify(std::string text, std::string type, bool multi_line) {
     post_message(protocol::notify(std::move(text), std::move(type), multi_line));
 }
 
+void Page::notify(std::string text, std::string type, const ToastAction& action, std::chrono::milliseconds shown_for) {
+    post_message(protocol::notify_with_action(std::move(text), std::move(type), shown_for.count(), action.label,
+                                              action.element.id(), action.event, action.argument));
+}
+
 void Page::download(std::filesystem::path file, std::string filename) {
     if (link_ == PageLink::closed) return;
     auto token = models::random_token();

@@ -100,6 +100,15 @@ public:
     // A toast; type "positive" or "negative" (or another Quasar type). One with line
     // breaks, or asked for as multi-line, is laid out as several lines.
     void notify(std::string text, std::string type = "positive", bool multi_line = false);
+    // A toast that offers one action while it is shown: a press raises the event on
+    // the element (its one argument the given value) and closes the toast.
+    struct ToastAction {
+        std::string label;
+        const Element& element;
+        std::string event;
+        Json argument;
+    };
+    void notify(std::string text, std::string type, const ToastAction& action, std::chrono::milliseconds shown_for);
     // Offers a file to the user through a one-time address.
     void download(std::filesystem::path file, std::string filename);
     void navigate(std::string url);

@@ -22,6 +22,15 @@ Json notify(std::string text, std::string level, bool multi_line) {
     return message;
 }
 
+Json notify_with_action(std::string text, std::string level, long long timeout_ms, std::string label, int element,
+                        std::string event, Json argument) {
+    Json message = notify(std::move(text), std::move(level));
+    message["timeout"] = timeout_ms;
+    message["action"] = {
+        {"label", std::move(label)}, {"id", element}, {"event", std::move(event)}, {"argument", std::move(argument)}};
+    return message;
+}
+
 Json download(std::string url, std::string filename) {
     return {{"type", "download"}, {"url", std::move(url)}, {"filename", std::move(filename)}};
 }

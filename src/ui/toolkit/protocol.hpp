@@ -2,7 +2,7 @@
 // The messages between a page and its client, over the page's WebSocket.
 //
 // Server -> client: update {elements, removed}, js {code, request?}, notify {text,
-// level, multiLine?}, download {url, filename}, navigate {url}, call {id, method, args},
+// level, multiLine?, timeout?, action? {label, id, event, argument}}, download {url, filename}, navigate {url}, call {id, method, args},
 // page {title?, css?, colors?, body?}, reload.
 // Client -> server: event {id, name, args}, js_result {request, value | error},
 // leave (the client's document is going away for good: its socket closes next),
@@ -20,6 +20,10 @@ namespace kestrova::ui::toolkit::protocol {
 Json update(Json elements, Json removed);
 Json js(std::string code, std::optional<long long> request);
 Json notify(std::string text, std::string level, bool multi_line = false);
+// A toast shown for timeout_ms with one action: pressed, it raises the event on the
+// element with the argument.
+Json notify_with_action(std::string text, std::string level, long long timeout_ms, std::string label, int element,
+                        std::string event, Json argument);
 Json download(std::string url, std::string filename);
 Json navigate(std::string url);
 Json call(int element, std::string method, Json args);

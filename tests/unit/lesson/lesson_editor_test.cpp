@@ -2,6 +2,8 @@
 // written after each edit, the item files, the toasts and the refusals.
 #include "lesson/lesson_editor.hpp"
 
+#include "lesson/kept_aside.hpp"
+
 #include "lesson/lesson_tree.hpp"
 #include "lesson/my_lesson.hpp"
 #include "lesson/note_text.hpp"
@@ -376,6 +378,65 @@ TEST_F(LessonEditing, DeletingRemovesEveryItemWithTheId) {
     set_lesson("root[a, F[a, x], b], a");
     editor.remove("a");
     EXPECT_EQ(test::notation(*lesson.data), "root[F[x], b]");
+}
+
+// The lesson's files and the lesson file, as they stand.
+std::set<std::string> files_of(const fs::path& folder) {
+    std::set<std::string> names;
+    if (!fs::exists(folder)) return names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(LessonEditing, ADeletionTakenBackPutsEveryItemAndItsFileBackWhereTheyStood) {
+    set_lesson("root[a, F[a, x], b], a");
+    const EditOutcome picture = upload("фото.png", "снимок", "F");
+    const std::string before = test::notation(*lesson.data);
+    const models::Value stored_item = models::Value(item(picture.placed));
+    const fs::path kept = lesson::kept_aside_folder(dir);
+
+    EditOutcome removed = editor.remove_undoably(picture.placed);
+    EXPECT_EQ(text_of(removed.notice), "Вы удалили «фото.png» из «Мой урок»");
+    ASSERT_TRUE(removed.deletion);
+    EXPECT_EQ(folder_files(), std::set<std::string>{}) << "the file left the lesson folder";
+    EXPECT_EQ(files_of(kept), std::set<std::string>{"1-фото.png"});
+    EXPECT_TRUE(stored_as_in_memory());
+    const EditOutcome back = editor.restore(*removed.deletion);
+    EXPECT_TRUE(back.changed);
+    EXPECT_EQ(test::notation(*lesson.data), before);
+    EXPECT_EQ(models::Value(item(picture.placed)), stored_item) << "the same id, label, url, parent";
+    EXPECT_EQ(*models::read_whole_file(file("фото.png")), "снимок");
+    EXPECT_TRUE(stored_as_in_memory());
+
+    // Every item with the id, each in its own list at its own place.
+    removed = editor.remove_undoably("a");
+    EXPECT_EQ(test::notation(*lesson.data), "root[F[x, " + picture.placed + ":image], b]");
+    editor.restore(*removed.deletion);
+    EXPECT_EQ(test::notation(*lesson.data), before);
+}
+
+TEST_F(LessonEditing, ADeletionMadeFinalDeletesTheKeptFileForGood) {
+    const EditOutcome one = upload("a.png", "a");
+    const EditOutcome two = upload("a.png", "b");
+    const fs::path kept = lesson::kept_aside_folder(dir);
+    const EditOutcome first = editor.remove_undoably(one.placed);
+    const EditOutcome second = editor.remove_undoably(two.placed);
+    EXPECT_EQ(files_of(kept), (std::set<std::string>{"1-a.png", "1-a (2).png"}));
+    lesson::delete_kept_files(*first.deletion);
+    EXPECT_EQ(files_of(kept), std::set<std::string>{"1-a (2).png"});
+    EXPECT_EQ(folder_files(), std::set<std::string>{});
+    // What an abrupt end left kept is gone at the next start.
+    lesson::delete_all_kept(kept);
+    EXPECT_FALSE(fs::exists(kept));
+    EXPECT_TRUE(second.deletion);
+}
+
+TEST_F(LessonEditing, AnItemWhoseFolderWentMeanwhileComesBackAtTheEndOfTheRoot) {
+    set_lesson("root[a, F[x], b]");
+    const EditOutcome inner = editor.remove_undoably("x");
+    editor.remove("F");
+    editor.restore(*inner.deletion);
+    EXPECT_EQ(test::notation(*lesson.data), "root[a, b, x]");
 }
 
 TEST_F(LessonEditing, DeletingTheRootOrNothingAsksOrDoesNothing) {

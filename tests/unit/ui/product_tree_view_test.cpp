@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace kestrova::ui {
 namespace {
 
@@ -112,20 +116,56 @@ TEST_F(ProductTreeViewTest, TheSelectedAndTheExpandedNodesAreReachedHoweverDeep)
     EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21+(r211 r212) r201) t3+(r301) r4");
 }
 
-TEST_F(ProductTreeViewTest, TheFilterGetsThePathsToEveryMatchWhereverTheyAre) {
+// Each filter text on a page as built: the paths to what it may match are sent.
+struct FilterCase {
+    std::string text;
+    std::string shown;
+};
+
+struct FilteredProductTreeTest : ProductTreeViewTest, ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilteredProductTreeTest, TheFilterGetsThePathsToEveryMatchWhereverTheyAre) {
     build_and_connect();
-    in_handler([this] { ui->tree_tabs.filter_products("ДИФФУЗ"); });
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3+(r301) r4");
-    in_handler([this] { ui->tree_tabs.filter_products("сила"); });
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21~ r201) t3+(r301) r4");
-    in_handler([this] { ui->tree_tabs.filter_products("ЛИНЕЙ"); });
-    EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21~ r201) t3+(r301) r4");
-    // A letter the server does not fold as the browser does: every node goes, and
-    // the browser's own filter decides.
-    in_handler([this] { ui->tree_tabs.filter_products("é"); });
-    EXPECT_EQ(shown(), "t1+(r101 f11+(r111)) t2+(f21+(r211 r212) r201) t3+(r301) r4");
+    in_handler([this] { ui->tree_tabs.filter_products(GetParam().text); });
+    EXPECT_EQ(shown(), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FilteredProductTreeTest,
+    ::testing::Values(FilterCase{"ДИФФУЗ", "t1+(r101 f11~) t2+(f21+(r211 r212) r201) t3+(r301) r4"},
+                      FilterCase{"сила", "t1+(r101 f11~) t2+(f21~ r201) t3+(r301) r4"},
+                      FilterCase{"ЛИНЕЙ", "t1+(r101 f11+(r111)) t2+(f21~ r201) t3+(r301) r4"},
+                      // A letter the server does not fold as the browser does: every node
+                      // goes, and the browser's own filter decides.
+                      FilterCase{"é", "t1+(r101 f11+(r111)) t2+(f21+(r211 r212) r201) t3+(r301) r4"},
+                      FilterCase{"", "t1+(r101 f11~) t2+(f21~ r201) t3+(r301) r4"}),
+    [](const ::testing::TestParamInfo<FilterCase>& info) { return "text" + std::to_string(info.index); });
+
+TEST_F(ProductTreeViewTest, WhileFilteringEveryMatchIsShownOpenedAndTheExpansionComesBackAfter) {
+    build_and_connect();
+    const Json expanded = ui->tree_tabs.product_tree.prop("expanded");
+    ASSERT_EQ(expanded, Json::array({"t1"}));
+    const std::vector<std::pair<std::string, Json>> cases{
+        {"ДИФФУЗ", Json::array({"t2", "f21"})},
+        {"линей", Json::array({"t1", "f11"})},
+        {"с", Json::array({"t2", "f21", "t3"})},  // "Броуновское движение", "Сила тяжести"…
+        {"нет такого", Json::array()},
+    };
+    for (const auto& [text, opened] : cases) {
+        in_handler([this, text = text] { ui->tree_tabs.filter_products(text); });
+        EXPECT_EQ(ui->tree_tabs.product_tree.prop("expanded"), opened) << text;
+        EXPECT_EQ(ui->tree_tabs.product_tree.prop("filter"), Json(text));
+    }
     in_handler([this] { ui->tree_tabs.filter_products(""); });
-    EXPECT_EQ(shown(), "t1+(r101 f11~) t2+(f21~ r201) t3+(r301) r4");
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("expanded"), expanded);
+
+    // Turned off by its button: the same. A node chosen while filtering stays in sight.
+    in_handler([this] { ui->tree_tabs.toggle_filter(); });
+    in_handler([this] { ui->tree_tabs.filter_products("броун"); });
+    in_handler([this] { toolkit::tree_select(ui->tree_tabs.product_tree, "r212"); });
+    in_handler([this] { ui->tree_tabs.toggle_filter(); });
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("filter"), Json(""));
+    EXPECT_EQ(ui->tree_tabs.product_tree.prop("expanded"), Json::array({"t1", "t2", "f21"}));
 }
 
 TEST_F(ProductTreeViewTest, UnfoldingSendsEveryNodeAndMarksReachTheView) {

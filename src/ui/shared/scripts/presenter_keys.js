@@ -3,9 +3,9 @@
 // the previous one, Home and End go to the first and last sibling, F5 and F11 press the
 // full-screen button, Escape leaves full screen, "B" and "." black the screen out until
 // the next key or click. A key goes to the server as the button's own event. Keys are
-// left alone when something else wants them: a text field, a tree, a slider, a dialog,
-// a focused player's seeking keys, a page that handled the key itself, or Ctrl, Alt or
-// Meta held. Runs once per page.
+// left alone when something else wants them: a text field, a tree's arrows, a slider, a
+// dialog, a focused player's seeking keys, a page that handled the key itself, or Ctrl,
+// Alt or Meta held. Runs once per page.
 (() => {
   if (window.kestrovaPresenterKeys) return;
 
@@ -19,6 +19,18 @@
   // screen and the black screen still work over it.
   const players = 'video, audio';
   const seekKeys = ['ArrowLeft', 'ArrowRight', 'Home', 'End'];
+  // A click on a node of the page's own trees leaves the focus there, yet the remote
+  // must still move on: the page keys pass over a tree, Home and End once the focused
+  // node is the one chosen (before that they walk the tree, as its arrows do).
+  const treeNodes = '[role="tree"], [role="treeitem"]';
+  function movesOverTree(event) {
+    const target = event.target;
+    if (event.ctrlKey || event.altKey || event.metaKey || !target || target.nodeType !== 1) return false;
+    if (target.ownerDocument !== document || !target.closest(treeNodes)) return false;
+    if (event.key === 'PageDown' || event.key === 'PageUp') return true;
+    const node = target.closest('[role="treeitem"]');
+    return (event.key === 'Home' || event.key === 'End') && Boolean(node) && node.getAttribute('aria-selected') === 'true';
+  }
 
   const press = (id) => {
     const button = document.getElementById(id);
@@ -69,6 +81,7 @@
 
   function wantedElsewhere(event) {
     if (event.defaultPrevented || event.ctrlKey || event.altKey || event.metaKey) return true;
+    if (movesOverTree(event)) return false;
     const target = event.target;
     if (!target || target.nodeType !== 1) return false;
     return Boolean(target.closest(ownKeys) || (seekKeys.includes(event.key) && target.closest(players)));
@@ -86,13 +99,15 @@
     const action = actionOf(event);
     if (!action) return;
     event.preventDefault();
+    // The tree would walk to its own first or last node as well.
+    if (movesOverTree(event)) event.stopPropagation();
     action();
   }
 
-  // The black screen catches every key first; the rest waits until the page and its
-  // elements have had the key.
+  // The black screen catches every key first, and the page keys over a tree come
+  // before the tree's own; the rest waits until the page and its elements have had the key.
   function listenIn(target) {
-    target.addEventListener('keydown', (event) => { if (black) onKey(event); }, true);
+    target.addEventListener('keydown', (event) => { if (black || movesOverTree(event)) onKey(event); }, true);
     target.addEventListener('keydown', (event) => { if (!black) onKey(event); });
   }
   listenIn(window);
