@@ -59,7 +59,14 @@ export const lessonPanel = (page) => page.locator('#left_tree .q-tab-panel');
 export const lessonTreeLabel = (page, label) =>
   lessonPanel(page).locator('.q-tree__node-header-content').getByText(label, { exact: true });
 
+// The tab bar marks the tab at once; the panel below follows once the server has
+// heard of it. The lesson panel is the one with the media upload box (hidden or not),
+// and it is open once it is the only panel there.
 export async function openLessonTab(page) {
   await page.locator('.q-tab').nth(2).click();
-  await eventually(async () => assert.equal(await page.locator('.q-tab--active .q-icon').innerText(), 'menu_book'));
+  await eventually(async () => {
+    assert.equal(await page.locator('.q-tab--active .q-icon').innerText(), 'menu_book');
+    const panels = await lessonPanel(page).evaluateAll((all) => all.map((panel) => Boolean(panel.querySelector('.q-uploader'))));
+    assert.deepEqual(panels, [true], 'the lesson panel alone');
+  });
 }

@@ -22,6 +22,8 @@ const folders = [];
 // The program's top-level window, found by its title.
 const programWindow = (display) => windowByTitle(display, demo.name);
 const windowState = (display, id) => x(display, 'xprop', ['-id', id, '_NET_WM_STATE']);
+// The page's layout in full screen: no header.
+const pageInFullScreen = (page) => page.evaluate(() => document.querySelector('.q-header').getClientRects().length === 0);
 
 async function stopAll() {
   for (const child of children.reverse()) {
@@ -33,10 +35,12 @@ async function stopAll() {
   for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
 }
 
-test('the full-screen button and its keys put the native window into full screen and back', async (ctx) => {
-  if (!available('Xvfb') || !available('openbox') || !available('xprop')) {
-    console.log('skipped: no Xvfb, openbox or xprop');
-    return;
+// The program with its window on a display of its own, once the window shows its
+// page; null without the programs this needs.
+async function windowedProgram() {
+  if (!available('Xvfb') || !available('openbox') || !available('xprop') || !available('xdotool')) {
+    console.log('skipped: no Xvfb, openbox, xprop or xdotool');
+    return null;
   }
   const display = await startDisplay(children);
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-e2e-home-'));
@@ -60,12 +64,19 @@ test('the full-screen button and its keys put the native window into full screen
     assert.ok(found, 'the window is open');
     return found;
   }, 20000);
-  // As a user would, the button is pressed once the window shows its page.
+  // As a user would, the window is used once it shows its page.
   await showsPage(display, path.join(screenshotFolder, 'native-window.png'));
+  return { display, id, address: `${url}?token=${token}` };
+}
+
+test('the full-screen button and its keys put the native window into full screen and back', async (ctx) => {
+  const windowed = await windowedProgram();
+  if (!windowed) return;
+  const { display, id, address } = windowed;
   assert.doesNotMatch(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/);
 
   const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  await page.goto(`${url}?token=${token}`);
+  await page.goto(address);
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
   const fullScreenButton = page.locator('.q-drawer--right .q-btn').filter({ hasText: /^fullscreen$/ });
 
@@ -77,14 +88,57 @@ test('the full-screen button and its keys put the native window into full screen
   await eventually(() => assert.doesNotMatch(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/));
 
   // The presenter keys send the button's own event: the window follows them too.
+  // Escape leaves only a page that shows full screen, and the window may get there
+  // before the page's own layout does: each key waits for both.
   await page.locator('.q-drawer--right div.text-center').click();
   for (const [enter, leave] of [['F11', 'Escape'], ['F5', 'F5']]) {
     await page.keyboard.press(enter);
     await eventually(() => assert.match(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/, enter));
+    await eventually(async () => assert.equal(await pageInFullScreen(page), true, enter));
     await page.keyboard.press(leave);
     await eventually(() => assert.doesNotMatch(windowState(display, id), /_NET_WM_STATE_FULLSCREEN/, leave));
+    await eventually(async () => assert.equal(await pageInFullScreen(page), false, leave));
   }
   await page.close();
+});
+
+// Where the window's client area stands on the screen, and its size.
+function clientArea(display, id) {
+  const info = x(display, 'xwininfo', ['-id', id]);
+  const number = (name) => Number(info.match(new RegExp(`${name}:\\s+(-?\\d+)`))[1]);
+  return { left: number('Absolute upper-left X'), top: number('Absolute upper-left Y'), width: number('Width'), height: number('Height') };
+}
+
+const xdotool = (display, ...args) => execFileSync('xdotool', args, { env: { ...process.env, DISPLAY: display } });
+
+test('after a click in the native window\'s tree the remote\'s keys move on', async (ctx) => {
+  const windowed = await windowedProgram();
+  if (!windowed) return;
+  const { display, id, address } = windowed;
+  // The node's place, from the same page laid out in a view of the window's size.
+  const area = clientArea(display, id);
+  const view = await ctx.browser.newPage({ viewport: { width: area.width, height: area.height } });
+  await view.goto(address);
+  await view.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  const first = demo.tree[0].children[0];
+  const box = await view.locator('#left_tree .q-tree__node-header-content').getByText(first.label, { exact: true }).boundingBox();
+  // What the program shows now, as a page built afresh tells it: the header's title.
+  const shownNow = async () => {
+    await view.reload();
+    await view.waitForFunction(() => window.pageClient && window.pageClient.connected);
+    return view.locator('.q-header .column > div').nth(1).innerText();
+  };
+
+  xdotool(display, 'mousemove', '--sync', String(Math.round(area.left + box.x + box.width / 2)),
+    String(Math.round(area.top + box.y + box.height / 2)), 'click', '1');
+  await eventually(async () => assert.equal(await shownNow(), first.label, 'the click chose the node'), 20000);
+  const siblings = demo.tree[0].children;
+  for (const [key, lands] of [['Next', siblings[1]], ['End', siblings.at(-1)], ['Home', siblings[0]]]) {
+    xdotool(display, 'key', key);
+    await eventually(async () => assert.equal(await shownNow(), lands.label, key), 20000);
+  }
+  execFileSync('import', ['-display', display, '-window', 'root', path.join(screenshotFolder, 'native-window-remote-after-tree-click.png')]);
+  await view.close();
 });
 
 await runInBrowser(stopAll);

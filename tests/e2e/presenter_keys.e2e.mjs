@@ -128,6 +128,64 @@ test('on the main page: next, previous, first, last, full screen and the black s
   await page.close();
 });
 
+// The label of the tree node that has the focus (its header or the focus helper in
+// it), or what else has it.
+const focusedNode = (page) => page.evaluate(() => {
+  const element = document.activeElement;
+  const node = element && element.closest('[role="treeitem"]');
+  if (!node) return element ? `${element.tagName}.${element.className}` : '';
+  return node.querySelector('.q-tree__node-header-content').innerText.trim().split('\n').pop();
+});
+
+test('after a click in a tree or on a card the page keys move on, and the tree keeps its arrows', async (ctx) => {
+  const home = temporary('kestrova-e2e-home-');
+  makeLesson(home, { notes: { 'n1.t': '', 'n2.t': '' }, withMedia: false });
+  const program = await start(stage, { home });
+  const page = await openPage(ctx, program.url);
+  await clickNode(page, 'r101');
+  await waitShown(page, 'r101');
+  assert.equal(await focusedNode(page), label('r101'), 'the click left the focus on the node');
+  const moves = [['PageDown', 'r102', '2 | 3'], ['End', 'r103', '3 | 3'], ['PageUp', 'r102', '2 | 3'], ['Home', 'r101', '1 | 3']];
+  for (const [key, lands, count] of moves) {
+    await page.keyboard.press(key);
+    await waitShown(page, lands);
+    await eventually(async () => assert.equal(await counter(page).innerText(), count, key));
+  }
+  assert.equal(await focusedNode(page), label('r101'), 'the keys moved the resource, not the focus');
+
+  // The arrows stay the tree's: they move no resource.
+  const sent = page.sentEvents.length;
+  for (const key of ['ArrowDown', 'ArrowUp', 'ArrowRight', 'ArrowLeft']) await page.keyboard.press(key);
+  await page.keyboard.press('PageDown');
+  await waitShown(page, 'r102');
+  assert.deepEqual(page.sentEvents.slice(sent).filter((name) => name !== 'update:expanded'), ['click'], 'only Page Down moved');
+
+  // From a card of the topic's grid.
+  await productTree(page).locator('.q-tree__node-header-content').getByText(demo.tree[0].label, { exact: true }).click();
+  await eventually(async () => assert.equal(await page.locator('content > .q-card').count(), 3));
+  await page.locator('content > .q-card').nth(1).click();
+  await waitShown(page, 'r102');
+  await page.keyboard.press('PageDown');
+  await waitShown(page, 'r103');
+  await page.keyboard.press('Home');
+  await waitShown(page, 'r101');
+
+  // In the lesson tree: the next item of the lesson.
+  await openLessonTab(page);
+  await lessonTreeLabel(page, 'Первая заметка').click();
+  // The resource, the note and the folder: the lesson without media.
+  await eventually(async () => assert.equal(await counter(page).innerText(), '2 | 3'));
+  assert.equal(await focusedNode(page), 'Первая заметка');
+  await page.keyboard.press('PageUp');
+  await waitShown(page, 'les01res');
+  await eventually(async () => assert.equal(await counter(page).innerText(), '1 | 3'));
+  await page.keyboard.press('End');
+  await eventually(async () => assert.equal(await counter(page).innerText(), '3 | 3'));
+  await eventually(async () => assert.equal(await page.locator('content > .q-card').count(), 1), 'the folder\'s card');
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 test('full screen in and out on a slow page, each key as soon as the layout has changed', async (ctx) => {
   const program = await start(stage);
   const page = await openPage(ctx, program.url);

@@ -20,16 +20,14 @@
   const players = 'video, audio';
   const seekKeys = ['ArrowLeft', 'ArrowRight', 'Home', 'End'];
   // A click on a node of the page's own trees leaves the focus there, yet the remote
-  // must still move on: the page keys pass over a tree, Home and End once the focused
-  // node is the one chosen (before that they walk the tree, as its arrows do).
+  // must still move on: over a tree the page keys, Home and End move as everywhere
+  // (the tree would walk to its own first and last node); its arrows stay its own.
   const treeNodes = '[role="tree"], [role="treeitem"]';
+  const pageKeys = ['PageDown', 'PageUp', 'Home', 'End'];
   function movesOverTree(event) {
     const target = event.target;
-    if (event.ctrlKey || event.altKey || event.metaKey || !target || target.nodeType !== 1) return false;
-    if (target.ownerDocument !== document || !target.closest(treeNodes)) return false;
-    if (event.key === 'PageDown' || event.key === 'PageUp') return true;
-    const node = target.closest('[role="treeitem"]');
-    return (event.key === 'Home' || event.key === 'End') && Boolean(node) && node.getAttribute('aria-selected') === 'true';
+    if (event.ctrlKey || event.altKey || event.metaKey || !pageKeys.includes(event.key)) return false;
+    return Boolean(target) && target.nodeType === 1 && target.ownerDocument === document && Boolean(target.closest(treeNodes));
   }
 
   const press = (id) => {
@@ -99,7 +97,7 @@
     const action = actionOf(event);
     if (!action) return;
     event.preventDefault();
-    // The tree would walk to its own first or last node as well.
+    // Taken before the tree has it: it would walk to its first or last node as well.
     if (movesOverTree(event)) event.stopPropagation();
     action();
   }
