@@ -175,4 +175,50 @@ test('bookmarks added from both tabs, marked in the tree, kept over a reload and
   await page.close();
 });
 
+test('clearing the bookmarks can be taken back from its toast: list, marks and files as they were', async (ctx) => {
+  const folder = richVariant();
+  const home = temporary('kestrova-e2e-home-');
+  const program = await start(folder, { home });
+  const page = await openPage(ctx, program.url);
+  const [first, second] = [node('r102'), node('r101')];
+  for (const resource of [first, second]) {
+    await show(page, resource.label);
+    await toolButton(page, 'turned_in').click();
+    await eventually(async () => assert.deepEqual(await iconsBefore(panelOf(page, 't'), resource.label), ['bookmark']));
+  }
+  const listFile = path.join(userFolder(home), 'my_bookmarks.m');
+  const catalogueFile = path.join(folder, '_internal', 'app.data');
+  await eventually(() => assert.equal(dump(folder, listFile).data.length, 2));
+  const [listBefore, catalogueBefore] = [fs.readFileSync(listFile), fs.readFileSync(catalogueFile)];
+  await toBookmarkTab(page);
+  await page.evaluate(() => document.querySelectorAll('.q-notification').forEach((toast) => toast.remove()));
+
+  await toolButton(page, 'clear').click();
+  const toast = await expectToast(page, 'Список закладок успешно очищен', 'positive');
+  await eventually(async () => assert.ok(await panelOf(page, 'b').getByText('...', { exact: true }).isVisible()));
+  assert.deepEqual(dump(folder, listFile).data, []);
+  const undo = toast.getByRole('button', { name: 'Отменить' });
+  await settled(toast);
+  await shot(page, 'bookmarks-clear-undo-toast');
+  await undo.click();
+  await eventually(async () => assert.deepEqual(await labelsIn(panelOf(page, 'b')), [first.label, second.label]));
+  await eventually(() => assert.ok(fs.readFileSync(listFile).equals(listBefore), 'the list file as it was'));
+  assert.ok(fs.readFileSync(catalogueFile).equals(catalogueBefore), 'the catalogue as it was');
+  await eventually(async () => assert.equal(await toast.count(), 0), 5000);
+  await tab(page, 0).click();
+  for (const resource of [first, second])
+    await eventually(async () => assert.deepEqual(await iconsBefore(panelOf(page, 't'), resource.label), ['bookmark']));
+
+  // Left alone, the toast goes after its ten seconds, and the clear stands.
+  await toBookmarkTab(page);
+  const started = Date.now();
+  await toolButton(page, 'clear').click();
+  const second_toast = await expectToast(page, 'Список закладок успешно очищен', 'positive');
+  await eventually(async () => assert.equal(await second_toast.count(), 0), 20000);
+  assert.ok(Date.now() - started >= 9500, `shown ${Date.now() - started} ms`);
+  assert.deepEqual(dump(folder, listFile).data, []);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 runInBrowser(cleanUp);

@@ -11,6 +11,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { eventually, screenshotter, test } from './harness.mjs';
 import { openPage, programRunner, runInBrowser } from './installed_program.mjs';
+import { lessonHomes, openLessonTab } from './lesson_fixture.mjs';
 import { allNodes } from './stage_variant.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
@@ -23,7 +24,8 @@ async function shot(page, name) {
   return screenshot(page, name);
 }
 const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const { start, cleanUp } = programRunner(stage, catalogueJson);
+const { temporary, start, cleanUp } = programRunner(stage, catalogueJson);
+const { makeLesson, programFolder } = lessonHomes(stage, demo);
 const node = (id) => [...allNodes(demo.tree)].find((n) => n.id === id);
 const userFolder = (home) => path.join(home, 'kestrova', demo.short_name, 'my_lesson');
 
@@ -456,6 +458,95 @@ test('a new lesson asks first: "Отмена" keeps the lesson, "Я соглас
   await reloaded(page);
   await expectLesson(page, program.home, 'Мой урок[Текстовая заметка]');
   assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+// Which central view shows: a player, the picture, the editor, the frame, cards.
+const centralViews = (page) => page.evaluate(() => {
+  const seen = (element) => !!element && element.offsetParent !== null && getComputedStyle(element).display !== 'none';
+  return {
+    frame: seen(document.getElementById('center_iframe')),
+    picture: seen(document.getElementById('image_view')),
+    video: seen(document.getElementById('video_view')),
+    audio: seen(document.getElementById('audio_view')),
+    editor: seen(document.querySelector('.q-editor')),
+    cards: document.querySelectorAll('content > .q-card').length,
+  };
+});
+const nothingShown = { frame: false, picture: false, video: false, audio: false, editor: false, cards: 0 };
+const headerTitle = (page) => page.locator('.q-header .column > div').nth(1).innerText();
+const counterText = (page) => page.locator('.q-drawer--right div.text-center').innerText();
+
+test('a deletion\'s toast offers «Отменить» for ten seconds: the item comes back with its file, or the file goes for good; what was shown of it is cleared', async (ctx) => {
+  const home = temporary('kestrova-e2e-home-');
+  const folder = makeLesson(home, { notes: { 'n1.t': '<p>Заметка</p>', 'n2.t': '' } });
+  // Kept aside by a run that ended abruptly: the start removes it.
+  const kept = path.join(programFolder(home), 'deleted');
+  fs.mkdirSync(kept, { recursive: true });
+  fs.writeFileSync(path.join(kept, '1-old.png'), 'x');
+  const program = await start(stage, { home });
+  assert.equal(fs.existsSync(kept), false, 'the leftovers went at the start');
+  const page = await openPage(ctx, program.url);
+  await openLessonTab(page);
+  const before = lessonFile(home);
+  const clip = fs.readFileSync(path.join(folder, 'clip.webm'));
+
+  await selectInLesson(page, 'Таблица настройки');
+  await eventually(async () => assert.equal((await centralViews(page)).video, true));
+  await dismissToasts(page);
+  await toolButton(page, 'delete').click();
+  const toast = await expectToast(page, 'Вы удалили «Таблица настройки» из «Мой урок»', 'positive');
+  await expectLesson(page, home, 'Мой урок[Что изучает физика, Первая заметка, Оранжевая картинка, Звук ля, ' +
+    'Папка с длинным названием, которое занимает не одну строку карточки[Вложенная заметка]]');
+  // The deleted player is gone from the screen, its title and place with it.
+  await eventually(async () => {
+    assert.deepEqual(await centralViews(page), nothingShown);
+    assert.equal(await headerTitle(page), demo.name, 'the main title, as at the start');
+    assert.equal(await page.locator('.q-header .column > div').first().isVisible(), false);
+    assert.equal(await counterText(page), '');
+  });
+  assert.equal(fs.existsSync(path.join(folder, 'clip.webm')), false, 'the file left the lesson folder');
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
+  await shot(page, 'lesson-delete-undo-toast');
+
+  await toast.getByRole('button', { name: 'Отменить' }).click();
+  await eventually(() => assert.deepEqual(lessonFile(home), before), 5000);
+  await expectLesson(page, home, shapeOf(before));
+  assert.ok(fs.readFileSync(path.join(folder, 'clip.webm')).equals(clip), 'the file back, whole');
+  await eventually(async () => assert.equal((await centralViews(page)).video, true), 5000);
+  await eventually(async () => assert.equal(await headerTitle(page), 'Таблица настройки'));
+  await eventually(async () => assert.equal(await toast.count(), 0), 5000);
+
+  // Left alone: the toast goes after its ten seconds and the file with it.
+  await selectInLesson(page, 'Звук ля');
+  await toolButton(page, 'delete').click();
+  const started = Date.now();
+  const second = await expectToast(page, 'Вы удалили «Звук ля» из «Мой урок»', 'positive');
+  await eventually(() => assert.deepEqual(fs.readdirSync(kept), ['1-sound.wav']));
+  await eventually(async () => assert.equal(await second.count(), 0), 20000);
+  assert.ok(Date.now() - started >= 9500, `shown ${Date.now() - started} ms`);
+  await eventually(() => assert.deepEqual(fs.readdirSync(kept), []), 5000);
+  assert.equal(fs.existsSync(path.join(folder, 'sound.wav')), false);
+
+  // A new lesson: the old root's cards go with it.
+  await selectInLesson(page, 'Мой урок');
+  await eventually(async () => assert.equal((await centralViews(page)).cards, 5));
+  await toolButton(page, 'note_add').click();
+  const question = page.locator('.q-dialog').filter({ hasText: 'Обратите внимание' });
+  await question.getByRole('button', { name: 'Я согласен' }).click();
+  await eventually(async () => assert.equal(await question.count(), 0));
+  await eventually(async () => assert.deepEqual(await centralViews(page), nothingShown));
+
+  // At exit a deletion still open is made final.
+  await selectInLesson(page, 'Мой урок');
+  await toolButton(page, 'notes').click();
+  await expectLesson(page, home, 'Мой урок[Текстовая заметка]');
+  await selectInLesson(page, 'Текстовая заметка');
+  await toolButton(page, 'delete').click();
+  await eventually(() => assert.equal(fs.readdirSync(kept).length, 1));
+  await program.stop();
+  assert.equal(fs.existsSync(kept), false, 'the exit deleted what was kept');
+  assert.deepEqual(page.problems.filter((problem) => !/WebSocket|ERR_CONNECTION/.test(problem)), []);
   await page.close();
 });
 

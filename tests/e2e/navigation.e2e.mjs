@@ -381,4 +381,44 @@ test('with save_state off nothing is asked, restored or logged, and moves work a
   await page.close();
 });
 
+test('the filter shows every match with its parents opened, and the tree as it was once emptied', async (ctx) => {
+  const program = await start(stage);
+  const page = await openPage(ctx, program.url);
+  const tree = productTree(page);
+  const shown = async (id) => treeLabel(tree, node(id).label).isVisible();
+  // The tree's slide has ended: nothing half open.
+  const still = () => eventually(async () => assert.equal(await tree.locator('[style*="transition"]').count(), 0));
+  await eventually(async () => assert.ok(await shown('r101')));
+  await page.locator('.q-btn').filter({ hasText: 'filter_alt' }).click();
+  const filter = page.locator('input[placeholder="Фильтр"]');
+  await filter.fill('сила');
+  const matches = ['f32', 'r322', 'r323'];
+  await eventually(async () => {
+    for (const id of matches) assert.ok(await shown(id), id);
+    assert.equal(await shown('r101'), false);
+  });
+  await still();
+  await shot(page, 'navigation-filter-matches');
+
+  // A match chosen, then the filter emptied: the first topic open as before, the
+  // chosen node in sight.
+  await moveTo(page, clickNode(page, 'r322'), 'r322');
+  await filter.fill('');
+  await eventually(async () => {
+    assert.ok(await shown('r101'), 'the topic open before the filter');
+    assert.ok(await shown('r322'), 'the chosen node');
+    assert.equal(await shown('r201'), false, 'a topic closed before stays closed');
+  });
+  // Typed again and turned off by its button: the same.
+  await filter.fill('трени');
+  await eventually(async () => assert.ok(await shown('r323')));
+  await page.locator('.q-btn').filter({ hasText: 'filter_alt' }).click();
+  await eventually(async () => {
+    assert.equal(await filter.isVisible(), false);
+    assert.ok(await shown('r101'));
+  });
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 await runInBrowser(cleanUp);

@@ -129,9 +129,9 @@ void LessonViewer::clear_shown() {
     pause_players(page_);
     for (toolkit::Element* media : {&views.picture, &views.video, &views.audio}) media->remove_prop("src");
     views.editor.props({{"modelValue", ""}, {"readonly", true}});
-    // The item is gone from the tree: no position, no titles.
+    // The item is gone from the tree: no position, no titles of its own.
     parts_.counter.show(documents_.lesson.cur_id);
-    parts_.header.show_titles_of(documents_.lesson.cur_id, documents_.lesson);
+    parts_.header.show_main_title();
 }
 
 void LessonViewer::show_media(toolkit::Element& view, const std::string& url) {

@@ -23,9 +23,16 @@ HeaderElements build_header(toolkit::Element& layout, const std::string& main_ti
 }  // namespace
 
 Header::Header(toolkit::Element& layout, const std::string& main_title, Dialogs& dialogs)
-    : HeaderElements(build_header(layout, main_title)) {
+    : HeaderElements(build_header(layout, main_title)), main_title_(main_title) {
     about_button.on("click", [&dialogs](toolkit::EventArgs) { return dialogs.show_about(); });
     parent_title.visible(false);
+}
+
+void Header::show_main_title() {
+    titles_ = {};
+    parent_title.text("");
+    parent_title.visible(false);
+    current_title.text(main_title_);
 }
 
 void Header::show_titles(const models::Value& parent_label, const models::Value& label) {

@@ -36,10 +36,13 @@ public:
     // The titles of the node with that id in tree: its parent is the one its
     // "parent" field names.
     void show_titles_of(const models::Value& id, const models::BaseData& tree);
+    // The titles of a page that shows nothing: the main title alone, as at the start.
+    void show_main_title();
 
     [[nodiscard]] const HeaderTitles& titles() const { return titles_; }
 
 private:
+    std::string main_title_;
     HeaderTitles titles_;
 };
 
