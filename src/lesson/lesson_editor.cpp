@@ -226,7 +226,9 @@ EditOutcome LessonEditor::rename(std::string_view id, std::string_view label) {
 
 EditOutcome LessonEditor::remove(std::string_view selection) {
     EditOutcome outcome = remove_undoably(selection);
-    if (outcome.deletion) delete_kept_files(*outcome.deletion);
+    if (!outcome.deletion) return outcome;
+    // Final at once: no toast offers to take it back.
+    delete_kept_files(*outcome.deletion);
     outcome.deletion.reset();
     outcome.notice.reset();
     return outcome;

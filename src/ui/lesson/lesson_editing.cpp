@@ -113,7 +113,9 @@ boost::asio::awaitable<void> LessonEditing::remove_selected() {
         co_await ask_for_new_lesson();
         co_return;
     }
-    const std::optional<lesson::Notice> notice = std::exchange(outcome.notice, std::nullopt);
+    // A deletion's toast is the one that offers to take it back.
+    std::optional<lesson::Notice> notice;
+    if (outcome.deletion) notice = std::exchange(outcome.notice, std::nullopt);
     show(outcome);
     show_changed_lesson();
     if (outcome.deletion) deletions_.offer(notice ? notice->text : std::string(), std::move(*outcome.deletion));
