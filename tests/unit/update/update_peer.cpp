@@ -62,7 +62,8 @@ std::pair<std::string, std::string> TestCertificates::server(const std::string& 
 
 UpdatePeer::UpdatePeer(const TestCertificates& certificates, const std::string& name) : certificates_(certificates) {
     configure({{"account", "teacher"},
-               {"password", "secret"},
+               // A password no checkout path holds: tests look for it on command lines.
+               {"password", "pw-5c0e9d1a"},
                {"versions", nlohmann::json::object()},
                {"links", nlohmann::json::object()}});
     const auto [cert, key] = certificates_.server(name);
