@@ -5,7 +5,17 @@
 namespace kestrova::update {
 
 nlohmann::json answer_json(std::string_view body, long status, const char* what) {
-    nlohmann::json document = nlohmann::json::parse(body, nullptr, false);
+    // Copying and writing a JSON value recurses once per level: deeper answers are
+    // refused while they are parsed, before anything is built of them.
+    bool too_deep = false;
+    const nlohmann::json::parser_callback_t limit_depth = [&too_deep](int depth, nlohmann::json::parse_event_t,
+                                                                      nlohmann::json&) {
+        if (static_cast<std::size_t>(depth) <= max_answer_depth) return true;
+        too_deep = true;
+        return false;
+    };
+    nlohmann::json document = nlohmann::json::parse(body, limit_depth, false);
+    if (too_deep) throw std::runtime_error(std::string(what) + ": ответ вложен слишком глубоко");
     if (document.is_discarded()) {
         throw std::runtime_error(std::string(what) + ": ответ не JSON (статус " + std::to_string(status) + ")");
     }

@@ -4,10 +4,14 @@
 // std::runtime_error when the answer is no JSON or lacks what is read from it.
 #include <nlohmann/json.hpp>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace kestrova::update {
+
+// The service's answers are small documents; none is nested deeper than this.
+inline constexpr std::size_t max_answer_depth = 64;
 
 // The answer's body as JSON; `what` names the request in the failure, with the status.
 nlohmann::json answer_json(std::string_view body, long status, const char* what);
