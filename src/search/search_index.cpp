@@ -1,0 +1,149 @@
+#include "search/search_index.hpp"
+
+#include "search/page_text.hpp"
+#include "search/text_folding.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace kestrova::search {
+namespace {
+
+constexpr std::size_t stored_text_bytes = 64 * 1024;  // what snippets are cut from
+
+std::optional<std::string> read_page(const std::filesystem::path& file, std::size_t max_bytes) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) {
+        spdlog::warn("Страница не прочитана для поиска: {}", file.string());
+        return std::nullopt;
+    }
+    if (size > max_bytes) {
+        spdlog::warn("Страница слишком велика для поиска, пропущена: {}", file.string());
+        return std::nullopt;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string html(size, '\0');
+    if (!in.read(html.data(), static_cast<std::streamsize>(size))) {
+        spdlog::warn("Страница не прочитана для поиска: {}", file.string());
+        return std::nullopt;
+    }
+    return html;
+}
+
+Xapian::Document page_document(const PageSource& page, const PageText& text, Xapian::TermGenerator& terms) {
+    Xapian::Document document;
+    terms.set_document(document);
+    const std::string label = normalised_text(page.label);
+    // Label and title weigh most, headings next, the body once.
+    terms.index_text(label, 6);
+    terms.increase_termpos();
+    terms.index_text(text.title, 4);
+    terms.increase_termpos();
+    terms.index_text(text.headings, 3);
+    terms.increase_termpos();
+    terms.index_text(text.body);
+    std::string shown = text.headings;
+    if (!shown.empty() && !text.body.empty()) shown += ' ';
+    shown += text.body;
+    if (shown.size() > stored_text_bytes) shown.resize(stored_text_bytes);
+    document.set_data(shown);
+    document.add_value(0, page.id);
+    document.add_boolean_term("Q" + page.id);
+    return document;
+}
+
+std::filesystem::path sibling(const std::filesystem::path& folder, std::string_view suffix) {
+    return folder.parent_path() / (folder.filename().string() + std::string(suffix));
+}
+
+}  // namespace
+
+IndexSummary write_index(const std::filesystem::path& folder, const std::vector<PageSource>& pages,
+                         std::string_view catalogue_version, const IndexProgress& progress) {
+    IndexSummary summary;
+    const auto building = sibling(folder, ".tmp-build");
+    const auto previous = sibling(folder, ".tmp-old");
+    std::error_code ignored;
+    std::filesystem::remove_all(building, ignored);
+    std::filesystem::remove_all(previous, ignored);
+    try {
+        std::filesystem::create_directories(folder.parent_path());
+        Xapian::WritableDatabase database(building.string(), Xapian::DB_CREATE_OR_OVERWRITE);
+        Xapian::TermGenerator terms;
+        terms.set_stemmer(Xapian::Stem("russian"));
+        terms.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+        terms.set_database(database);
+        terms.set_flags(Xapian::TermGenerator::FLAG_SPELLING);
+        const TextLimits limits;
+        std::size_t done = 0;
+        for (const PageSource& page : pages) {
+            if (auto html = read_page(page.file, limits.max_bytes)) {
+                const PageText text = visible_text(*html, limits);
+                if (text.outcome == TextOutcome::taken) {
+                    database.replace_document("Q" + page.id, page_document(page, text, terms));
+                    ++summary.pages;
+                } else {
+                    spdlog::warn("Страница слишком глубоко вложена для поиска, пропущена: {}", page.file.string());
+                    ++summary.skipped;
+                }
+            } else {
+                ++summary.skipped;
+            }
+            if (progress) progress(++done, pages.size());
+        }
+        database.set_metadata(std::string(catalogue_version_key), std::string(catalogue_version));
+        database.commit();
+        database.close();
+    } catch (const Xapian::Error& error) {
+        spdlog::error("Ошибка при построении поискового индекса");
+        spdlog::error("{}", error.get_description());
+        std::filesystem::remove_all(building, ignored);
+        return summary;
+    } catch (const std::exception& error) {
+        spdlog::error("Ошибка при построении поискового индекса");
+        spdlog::error("{}", error.what());
+        std::filesystem::remove_all(building, ignored);
+        return summary;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(folder)) std::filesystem::rename(folder, previous, error);
+    if (!error) std::filesystem::rename(building, folder, error);
+    if (error) {
+        spdlog::error("Поисковый индекс не записан: {}", error.message());
+        std::filesystem::remove_all(building, ignored);
+        return summary;
+    }
+    std::filesystem::remove_all(previous, ignored);
+    summary.written = true;
+    return summary;
+}
+
+OpenedIndex open_index(const std::filesystem::path& folder, std::string_view catalogue_version) {
+    OpenedIndex opened;
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return opened;
+    try {
+        // The check reads every table, so a cut or altered file is found before use.
+        std::ostringstream report;
+        if (Xapian::Database::check(folder.string(), Xapian::DBCHECK_SHORT_TREE, &report) != 0) {
+            opened.state = IndexState::damaged;
+            return opened;
+        }
+        Xapian::Database database(folder.string(), Xapian::DB_BACKEND_GLASS);
+        if (database.get_metadata(std::string(catalogue_version_key)) != catalogue_version) {
+            opened.state = IndexState::stale;
+            return opened;
+        }
+        opened.state = IndexState::ready;
+        opened.database = std::move(database);
+    } catch (const Xapian::Error&) {
+        opened.state = IndexState::damaged;
+    }
+    return opened;
+}
+
+}  // namespace kestrova::search

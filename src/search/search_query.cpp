@@ -1,0 +1,73 @@
+#include "search/search_query.hpp"
+
+#include "search/snippet_parts.hpp"
+#include "search/text_folding.hpp"
+
+#include <spdlog/spdlog.h>
+
+namespace kestrova::search {
+namespace {
+
+constexpr char highlight_start[] = "\x01";
+constexpr char highlight_end[] = "\x02";
+
+Xapian::Query parsed(Xapian::QueryParser& parser, const std::string& text) {
+    constexpr unsigned flags = Xapian::QueryParser::FLAG_PHRASE | Xapian::QueryParser::FLAG_LOVEHATE |
+                               Xapian::QueryParser::FLAG_PARTIAL |
+                               Xapian::QueryParser::FLAG_SPELLING_CORRECTION;
+    try {
+        return parser.parse_query(text, flags);
+    } catch (const Xapian::QueryParserError&) {
+        // What the syntax cannot read is searched as plain words.
+        return parser.parse_query(text, Xapian::QueryParser::FLAG_PARTIAL);
+    }
+}
+
+}  // namespace
+
+SearchAnswer search(const Xapian::Database& database, std::string_view typed, const SearchLimits& limits) {
+    SearchAnswer answer;
+    const std::string text = cleaned_query(typed, limits.max_query_bytes);
+    if (text.empty()) return answer;
+    try {
+        const Xapian::Stem stemmer("russian");
+        Xapian::QueryParser parser;
+        parser.set_stemmer(stemmer);
+        parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
+        parser.set_database(database);
+        parser.set_default_op(Xapian::Query::OP_AND);
+        // A one-letter prefix would otherwise expand to every word of the index.
+        parser.set_max_expansion(64, Xapian::Query::WILDCARD_LIMIT_MOST_FREQUENT,
+                                 Xapian::QueryParser::FLAG_PARTIAL);
+        const Xapian::Query query = parsed(parser, text);
+        Xapian::Enquire enquire(database);
+        enquire.set_query(query);
+        const Xapian::MSet matches = enquire.get_mset(0, static_cast<Xapian::doccount>(limits.max_hits + 1));
+        for (auto match = matches.begin(); match != matches.end(); ++match) {
+            if (answer.hits.size() == limits.max_hits) {
+                answer.more = true;
+                break;
+            }
+            const Xapian::Document document = match.get_document();
+            const std::string snippet =
+                matches.snippet(document.get_data(), limits.snippet_bytes, stemmer,
+                                Xapian::MSet::SNIPPET_BACKGROUND_MODEL | Xapian::MSet::SNIPPET_EXHAUSTIVE,
+                                highlight_start, highlight_end, "…");
+            answer.hits.push_back({document.get_value(0), snippet_parts(snippet, highlight_start[0], highlight_end[0])});
+        }
+        if (answer.hits.empty()) {
+            // The word being typed is read as a prefix, which the speller leaves alone.
+            parser.parse_query(text, Xapian::QueryParser::FLAG_SPELLING_CORRECTION);
+            answer.suggestion = parser.get_corrected_query_string();
+        }
+    } catch (const Xapian::Error& error) {
+        spdlog::warn("Поиск не выполнен: {}", error.get_description());
+        return SearchAnswer{};
+    } catch (const std::exception& error) {
+        spdlog::warn("Поиск не выполнен: {}", error.what());
+        return SearchAnswer{};
+    }
+    return answer;
+}
+
+}  // namespace kestrova::search

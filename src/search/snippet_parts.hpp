@@ -1,0 +1,13 @@
+#pragma once
+// A snippet as Xapian gives it (HTML-escaped text with the matched words between two
+// marker characters) cut into plain-text parts, so the page can show it without HTML.
+#include "search/search_query.hpp"
+
+#include <string_view>
+#include <vector>
+
+namespace kestrova::search {
+
+std::vector<SnippetPart> snippet_parts(std::string_view escaped, char start, char end);
+
+}  // namespace kestrova::search
