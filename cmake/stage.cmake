@@ -30,5 +30,13 @@ if(TARGET kestrova-catalogue)
   add_dependencies(stage stage_catalogue)
 endif()
 
+# The search index of the demo product's pages, made by the makers' tool from the
+# stage itself once the pages and the catalogue are in place.
+if(TARGET kestrova-catalogue)
+  add_custom_command(TARGET stage POST_BUILD
+    COMMAND kestrova-catalogue index ${KESTROVA_STAGE}
+    VERBATIM)
+endif()
+
 # The page client and the front-end packages it needs.
 include(cmake/stage_web.cmake)

@@ -5,6 +5,8 @@
 #include "models/object_stream.hpp"
 #include "models/tree_document.hpp"
 #include "models/whole_file.hpp"
+#include "search/catalogue_pages.hpp"
+#include "search/search_index.hpp"
 #include "tagged_json.hpp"
 
 namespace kestrova::tools {
@@ -17,7 +19,8 @@ constexpr const char* usage =
     "Использование:\n"
     "  kestrova-catalogue dump FILE         содержимое файла как JSON\n"
     "  kestrova-catalogue make IN.json OUT  каталог (или файл дерева) из такого JSON\n"
-    "  kestrova-catalogue check FILE        проверить каталог или файл дерева\n";
+    "  kestrova-catalogue check FILE        проверить каталог или файл дерева\n"
+    "  kestrova-catalogue index FOLDER      поисковый индекс страниц продукта в FOLDER/_internal/search\n";
 
 // A tree file holds one text: the JSON text of a document with a node list "data".
 std::optional<Value> tree_document_in(const Value& content) {
@@ -127,12 +130,36 @@ int check(const std::string& path, std::ostream& out, std::ostream& err) {
     return 1;
 }
 
+// The product folder holds _internal/app.data and resources/, as installed.
+int index(const std::string& folder, std::ostream& out, std::ostream& err) {
+    AppData catalogue(folder);
+    if (!catalogue.load_data()) {
+        err << "Ошибка: каталог " << folder << "/_internal/app.data не прочитан\n";
+        return 1;
+    }
+    const auto product = catalogue.product();
+    if (!product) {
+        err << "Ошибка: в каталоге нет продукта\n";
+        return 1;
+    }
+    const auto pages = search::catalogue_pages(*product, folder);
+    const auto target = std::filesystem::path(folder) / "_internal" / "search";
+    const auto summary = search::write_index(target, pages.pages, pages.version);
+    if (!summary.written) {
+        err << "Ошибка: поисковый индекс не записан\n";
+        return 1;
+    }
+    out << "Записан " << target.string() << ": страниц " << summary.pages << ", пропущено " << summary.skipped << "\n";
+    return 0;
+}
+
 }  // namespace
 
 int run_catalogue_tool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     if (args.size() == 2 && args[0] == "dump") return dump(args[1], out, err);
     if (args.size() == 3 && args[0] == "make") return make(args[1], args[2], out, err);
     if (args.size() == 2 && args[0] == "check") return check(args[1], out, err);
+    if (args.size() == 2 && args[0] == "index") return index(args[1], out, err);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
         out << usage;
         return 0;

@@ -6,6 +6,7 @@
 #include "models/tree_document.hpp"
 #include "models/whole_file.hpp"
 #include "temp_dir.hpp"
+#include "tool_run.hpp"
 
 #include <gtest/gtest.h>
 
@@ -19,20 +20,10 @@
 
 using namespace kestrova::models;
 using kestrova::test::TempDir;
+using kestrova::test::tool;
+using kestrova::test::ToolRun;
 
 namespace {
-
-struct ToolRun {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-ToolRun tool(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    const int status = kestrova::tools::run_catalogue_tool(args, out, err);
-    return {status, out.str(), err.str()};
-}
 
 Value every_kind() {
     Record colors{ClassName::Colors, Mapping{{"primary", "#000"}}, Mapping{{"__extra__", nullptr}}, true};
