@@ -16,12 +16,14 @@
 #include "app/window_settings.hpp"
 #include "ui/error_pages/error_pages.hpp"
 #include "http/server.hpp"
+#include "search/background_index.hpp"
 #include "ui/main_page/main_page.hpp"
 #include "ui/toolkit/page_server.hpp"
 #include "update/service_module.hpp"
 #include "update/update_client.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <spdlog/spdlog.h>
 
 #include <filesystem>
@@ -80,6 +82,12 @@ int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
 
     log_to_file(state.run.logs_directory);
     read_user_files(state);
+
+    // The pages' search index: the product's own, or one built beside the page meanwhile.
+    search::BackgroundIndex search_index([&loop](std::function<void()> done) { boost::asio::post(loop, std::move(done)); });
+    search_index.start(std::filesystem::path(application_path) / "_internal" / "search",
+                       std::filesystem::path(state.run.program_directory) / "search",
+                       search::catalogue_pages(state.documents.product, std::filesystem::current_path()));
 
     return control.serve(mode, application_path, main_window_options(state));
 }

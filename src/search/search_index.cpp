@@ -93,7 +93,11 @@ IndexSummary write_index(const std::filesystem::path& folder, const std::vector<
             } else {
                 ++summary.skipped;
             }
-            if (progress) progress(++done, pages.size());
+            if (progress && !progress(++done, pages.size())) {
+                database.close();
+                std::filesystem::remove_all(building, ignored);
+                return summary;
+            }
         }
         database.set_metadata(std::string(catalogue_version_key), std::string(catalogue_version));
         database.commit();

@@ -20,8 +20,9 @@ struct PageSource {
     std::filesystem::path file;   // the page's HTML
 };
 
-// Pages done so far and all of them, reported after each page.
-using IndexProgress = std::function<void(std::size_t done, std::size_t total)>;
+// Pages done so far and all of them, reported after each page; false stops the build,
+// which then leaves the old index as it was.
+using IndexProgress = std::function<bool(std::size_t done, std::size_t total)>;
 
 struct IndexSummary {
     bool written = false;

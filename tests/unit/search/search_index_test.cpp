@@ -43,6 +43,21 @@ TEST(SearchIndex, ADamagedIndexIsNotUsedAndARebuildReplacesIt) {
     EXPECT_EQ(opened.database->get_doccount(), 1u);
 }
 
+TEST(SearchIndex, AStoppedBuildLeavesTheOldIndexAsItWas) {
+    const test::IndexedProduct product;
+    const auto page = product.index().parent_path() / "speed.html";
+    std::size_t reported = 0;
+    const auto stopped = write_index(product.index(), {{"speed", "Скорость", page}, {"again", "Снова", page}}, "2",
+                                     [&](std::size_t, std::size_t) { return ++reported < 1; });
+    EXPECT_FALSE(stopped.written);
+    EXPECT_EQ(reported, 1u);
+    const auto opened = open_index(product.index(), "1.0 test");
+    ASSERT_EQ(opened.state, IndexState::ready);
+    EXPECT_EQ(opened.database->get_doccount(), 4u);
+    for (const auto& entry : std::filesystem::directory_iterator(product.index().parent_path()))
+        EXPECT_EQ(entry.path().string().find(".tmp-"), std::string::npos) << entry.path();
+}
+
 TEST(SearchIndex, PagesTooLargeDeepOrMissingAreSkippedWithALogLine) {
     test::TempDir folder;
     std::string deep;

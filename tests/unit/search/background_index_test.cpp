@@ -1,0 +1,103 @@
+#include "search/background_index.hpp"
+
+#include "search/search_query.hpp"
+#include "search_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+namespace kestrova::search {
+namespace {
+
+// Stands in for the event loop: closures posted from the worker run here, on the
+// test's own thread.
+class PostedQueue {
+public:
+    BackgroundIndex::Post post() {
+        return [this](std::function<void()> closure) {
+            const std::lock_guard lock(mutex_);
+            closures_.push_back(std::move(closure));
+            ready_.notify_one();
+        };
+    }
+    // Runs posted closures until done says so or a minute passes.
+    bool run_until(const std::function<bool()>& done) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!done()) {
+            std::unique_lock lock(mutex_);
+            if (!ready_.wait_until(lock, until, [&] { return !closures_.empty(); })) return false;
+            auto closure = std::move(closures_.front());
+            closures_.pop_front();
+            lock.unlock();
+            closure();
+        }
+        return true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::function<void()>> closures_;
+};
+
+struct Product {
+    test::TempDir folder;
+    CataloguePages pages;
+    Product() {
+        for (const auto& page : test::physics_pages()) {
+            const auto file = folder.path() / (page.id + ".html");
+            std::ofstream(file) << page.html;
+            pages.pages.push_back({page.id, page.label, file});
+        }
+        pages.version = "7 abc";
+    }
+    [[nodiscard]] std::filesystem::path product_index() const { return folder.path() / "product-search"; }
+    [[nodiscard]] std::filesystem::path user_index() const { return folder.path() / "user" / "search"; }
+};
+
+TEST(BackgroundIndex, WithoutTheProductsIndexOneIsBuiltInTheUsersFolderWithProgress) {
+    const Product product;
+    PostedQueue loop;
+    std::vector<std::string> hints;
+    BackgroundIndex index(loop.post());
+    index.on_change([&] { hints.push_back(index.hint()); });
+    index.start(product.product_index(), product.user_index(), product.pages);
+    ASSERT_TRUE(loop.run_until([&] { return index.database() != nullptr; }));
+    EXPECT_EQ(search(*index.database(), "фюзис").hits.size(), 1u);
+    EXPECT_TRUE(index.hint().empty());
+    ASSERT_GE(hints.size(), 2u);
+    EXPECT_EQ(hints.front(), "Поиск готовится…");
+    EXPECT_EQ(hints[hints.size() - 2], "Поиск готовится: 100%");
+    EXPECT_EQ(open_index(product.user_index(), "7 abc").state, IndexState::ready);
+}
+
+TEST(BackgroundIndex, TheProductsOwnIndexIsUsedWhenItIsOfThisCatalogue) {
+    const Product product;
+    ASSERT_TRUE(write_index(product.product_index(), {product.pages.pages[0]}, "7 abc").written);
+    PostedQueue loop;
+    BackgroundIndex index(loop.post());
+    index.start(product.product_index(), product.user_index(), product.pages);
+    ASSERT_TRUE(loop.run_until([&] { return index.database() != nullptr; }));
+    EXPECT_EQ(index.database()->get_doccount(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(product.user_index()));
+}
+
+TEST(BackgroundIndex, AStaleOrDamagedIndexIsRebuilt) {
+    const Product product;
+    ASSERT_TRUE(write_index(product.product_index(), {product.pages.pages[0]}, "6 old").written);
+    ASSERT_TRUE(write_index(product.user_index(), {product.pages.pages[0]}, "7 abc").written);
+    for (const auto& entry : std::filesystem::directory_iterator(product.user_index()))
+        if (entry.path().extension() == ".glass") std::filesystem::resize_file(entry.path(), 100);
+    PostedQueue loop;
+    BackgroundIndex index(loop.post());
+    index.start(product.product_index(), product.user_index(), product.pages);
+    ASSERT_TRUE(loop.run_until([&] { return index.database() != nullptr; }));
+    EXPECT_EQ(index.database()->get_doccount(), 4u);
+}
+
+}  // namespace
+}  // namespace kestrova::search
