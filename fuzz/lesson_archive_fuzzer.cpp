@@ -1,13 +1,17 @@
 // Builds a lesson archive from the input (entry names, encodings, kinds and contents
 // as it says) and loads it as the lesson's load dialog does: the received file is
 // unpacked into a lesson folder that already holds a lesson, then the lesson and
-// bookmark files are read and the folder cleaned up as at a page build. Nothing
+// bookmark files are read (a damaged one set aside) and the folder cleaned up as at
+// a page build. Nothing
 // outside the lesson folder may change, no link may appear, and a refused archive
 // leaves the lesson folder as it was.
 #include "archive/entry_name.hpp"
 #include "fuzz_folder.hpp"
 #include "lesson/archive_jobs.hpp"
 #include "lesson/lesson_reload.hpp"
+#include "lesson/moved_lesson_paths.hpp"
+#include "lesson/resource_address.hpp"
+#include "models/damaged_file.hpp"
 #include "models/object_stream.hpp"
 #include "models/utf8.hpp"
 #include "models/whole_file.hpp"
@@ -141,6 +145,21 @@ void put(const fs::path& path, const std::string& content) {
     if (!models::write_whole_file(path.string(), content)) std::abort();
 }
 
+// As the page build reads a user's tree file: one that does not load is set aside.
+lesson::LessonFileLoad load_tree(models::BaseData& document, const std::string& path) {
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(path, ec))) return lesson::LessonFileLoad::absent;
+    if (document.load(path)) return lesson::LessonFileLoad::loaded;
+    (void)models::set_aside_damaged_file(path);
+    return lesson::LessonFileLoad::unreadable;
+}
+
+bool has_set_aside_lesson(const std::string& user_directory) {
+    for (const auto& entry : fs::directory_iterator(user_directory))
+        if (entry.path().filename().string().starts_with("my_lesson.m.damaged-")) return true;
+    return false;
+}
+
 const char* const earlier_lesson =
     R"({"cur_id":null,"name_cur":null,"name_par":null,"data":[{"id":"rootlesson","label":"Мой урок","url":null,)"
     R"("type":"folder","parent":null,"icon":"album","children":[]}],"url":null})";
@@ -185,10 +204,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const auto found = files.find(path);
             if (found == files.end() || found->second != content) std::abort();
         }
-        // What a page build does next: both files read, then the clean-up.
+        // What a page build does next: both files read, a damaged one set aside, then the
+        // clean-up.
         models::BaseData lessons, bookmarks;
-        lesson::reload_user_files(lessons, bookmarks, folders, folders.user_directory + "/my_bookmarks.m");
-        if (!fs::exists(folders.lesson_file())) std::abort();  // the lesson file is never cleaned up
+        const lesson::LessonFileLoad loaded = load_tree(lessons, folders.lesson_file());
+        if (loaded == lesson::LessonFileLoad::loaded) {
+            lesson::rebase_moved_item_paths(*lessons.data, folders.user_directory);
+            (void)lesson::report_refused_resource_items(*lessons.data);
+        }
+        (void)load_tree(bookmarks, folders.user_directory + "/my_bookmarks.m");
+        lesson::clean_up_after_reload(loaded, *lessons.data, folders);
+        // The lesson file, or the damaged one set aside, is never cleaned up.
+        if (!fs::exists(folders.lesson_file()) && !has_set_aside_lesson(folders.user_directory)) std::abort();
     }
     // Outside the lesson folder, everything is as it was, and the scratch folder is gone.
     auto outside_after = contents_below(root / "kestrova");
