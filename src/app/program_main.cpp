@@ -32,6 +32,10 @@ int program_main(int argc, char** argv, update::ServiceSettings update_settings)
         std::fprintf(stderr, "kestrova: неизвестный параметр\n%s", usage.c_str());
         return 2;
     }
+    if (*mode == LaunchMode::help) {
+        std::fwrite(usage_text.data(), 1, usage_text.size(), stdout);
+        return 0;
+    }
     try {
         return run_application(*mode, std::move(update_settings));
     } catch (...) {

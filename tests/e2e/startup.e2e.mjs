@@ -1,7 +1,7 @@
 // Start-up and shutdown of the installed program (build/stage), each start with a
 // fresh HOME: the address line, the main page in a browser, the log file, the
 // shutdown on a signal, the lesson file across a stop without a page and when damaged,
-// a damaged catalogue, no display, an unknown option.
+// a damaged catalogue, no display, an unknown option, --help.
 // Usage: node startup.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -239,11 +239,21 @@ test('a window without a display: serves alone and says on standard error where 
 });
 
 test('an unknown option: a usage message in Russian, status 2, nothing made', async () => {
-  const started = start({ args: ['--help'] });
+  const started = start({ args: ['--no-such-option'] });
   const { code } = await started.exited();
   assert.equal(code, 2);
   assert.match(started.stderr(), /Использование: kestrova \[--no-window\]/);
   assert.equal(started.stdout(), '');
+  assert.deepEqual(entries(started.home), []);
+});
+
+test('--help: the usage on standard output, status 0, nothing made', async () => {
+  const started = start({ args: ['--help'] });
+  const { code } = await started.exited();
+  assert.equal(code, 0);
+  assert.match(started.stdout(), /^Использование: kestrova \[--no-window\]\n/);
+  assert.match(started.stdout(), /--help/);
+  assert.equal(started.stderr(), '');
   assert.deepEqual(entries(started.home), []);
 });
 

@@ -5,14 +5,16 @@
 using kestrova::app::LaunchMode;
 using kestrova::app::parse_command_line;
 
-TEST(CommandLine, OnlyNoWindowIsKnown) {
+TEST(CommandLine, OnlyNoWindowAndHelpAreKnown) {
     const std::vector<std::pair<std::vector<std::string_view>, std::optional<LaunchMode>>> cases = {
         {{}, LaunchMode::window},
         {{"--no-window"}, LaunchMode::no_window},
         {{"--no-window", "--no-window"}, std::nullopt},
         {{"--no-window", "extra"}, std::nullopt},
         {{"--no-window=1"}, std::nullopt},
-        {{"--help"}, std::nullopt},
+        {{"--help"}, LaunchMode::help},
+        {{"--help", "--no-window"}, std::nullopt},
+        {{"--no-window", "--help"}, std::nullopt},
         {{"-n"}, std::nullopt},
         {{""}, std::nullopt},
     };
