@@ -31,8 +31,22 @@ bool range_still_valid(const Request& request, const FileValidators& file) {
     return date && *date == file.modified;
 }
 
+// A file to answer with: its content kept in memory, or opened.
+struct FileToSend {
+    std::variant<FileRange, SharedBytes> body;  // the whole file
+    std::uint64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::string named;  // a named file's own name, which gives its type; else empty
+};
+
+std::optional<FileToSend> opened_to_send(std::optional<OpenedFile> opened) {
+    if (!opened) return std::nullopt;
+    const auto& version = opened->version;
+    return FileToSend{std::move(opened->body), version.size, version.mtime_ns, {}};
+}
+
 // The file the application names for the path, opened beneath the folder it gives.
-std::optional<OpenedFile> open_named_file(const FileResolver& resolver, const std::string& relative) {
+std::optional<FileToSend> open_named_file(const FileResolver& resolver, const std::string& relative) {
     const auto named = resolver(relative);
     if (!named || named->relative.empty()) return std::nullopt;
     for (std::string_view rest = named->relative; !rest.empty();) {
@@ -42,29 +56,30 @@ std::optional<OpenedFile> open_named_file(const FileResolver& resolver, const st
     }
     const auto opened = FolderHandle::open(named->folder);
     if (!opened) return std::nullopt;
-    return opened->open_file(named->relative);
+    auto file = opened_to_send(opened->open_file(named->relative));
+    if (file) file->named = named->relative;
+    return file;
 }
 
-// A file to answer with: its content kept in memory, or opened.
-struct FileToSend {
-    std::variant<FileRange, SharedBytes> body;  // the whole file
-    std::uint64_t size = 0;
-    std::int64_t mtime_ns = 0;
-};
-
-std::optional<FileToSend> opened_to_send(std::optional<OpenedFile> opened) {
-    if (!opened) return std::nullopt;
-    const auto& version = opened->version;
-    return FileToSend{std::move(opened->body), version.size, version.mtime_ns};
+FileToSend kept_to_send(KeptFile kept) {
+    return {std::move(kept.content), kept.version.size, kept.version.mtime_ns, {}};
 }
 
-FileToSend kept_to_send(KeptFile kept) { return {std::move(kept.content), kept.version.size, kept.version.mtime_ns}; }
+// The path below the folder's prefix. A named route may also stand for one file at
+// its prefix itself ("/favicon.ico"): its resolver is then asked for "".
+std::optional<std::string> relative_path(const StaticFolder& folder, std::string_view target) {
+    if (auto relative = path_below_prefix(folder.url_prefix, target)) return relative;
+    if (!folder.resolver) return std::nullopt;
+    const auto url = boost::urls::parse_origin_form(target);
+    if (url && url->encoded_path() == folder.url_prefix) return std::string();
+    return std::nullopt;
+}
 
 // The file a request names inside the folder.
 std::optional<FileToSend> find_static_file(const StaticFolder& folder, std::string_view target) {
-    const auto relative = path_below_prefix(folder.url_prefix, target);
+    const auto relative = relative_path(folder, target);
     if (!relative) return std::nullopt;
-    if (folder.resolver) return opened_to_send(open_named_file(folder.resolver, *relative));
+    if (folder.resolver) return open_named_file(folder.resolver, *relative);
     if (!folder.opened || !folder.small_files) {
         const auto opened = folder.opened ? folder.opened : FolderHandle::open(folder.folder);
         if (!opened) return std::nullopt;
@@ -105,7 +120,7 @@ std::optional<Reply> static_file_reply(const StaticFolder& folder, const Request
         reply.head.result(bhttp::status::not_modified);
         return reply;
     }
-    reply.head.set(bhttp::field::content_type, mime_type_for(request.path));
+    reply.head.set(bhttp::field::content_type, mime_type_for(file->named.empty() ? request.path : file->named));
 
     RangeChoice choice;
     const auto range = request.header("Range");
