@@ -84,7 +84,8 @@ public:
         // Until the answer says otherwise, what the file holds counts.
         base_ = resume ? offset : 0;
         std::string failure_text;
-        CurlHandle handle = new_curl_handle(url_, settings_.ca_file, "http,https", failure_text);
+        // https only, the link and every redirect: nothing of an update travels in the clear.
+        CurlHandle handle = new_curl_handle(url_, settings_.ca_file, "https", failure_text);
         CURL* h = handle.get();
         handle_ = h;
         if (resume) curl_easy_setopt(h, CURLOPT_RANGE, (std::to_string(offset) + "-").c_str());

@@ -66,7 +66,8 @@ export async function startUpdateService(sourceDir) {
     address,
     caFile: certificates.ca,
     configure,
-    // Where a file of root is served; mode: "", "break", "ignore-range", "error", "slow".
+    // Where a file of root is served; mode: "", "break", "ignore-range", "error", "slow",
+    // "stall-half", "redirect" (see update_peer.py).
     fileAddress: (name, mode = '') => `${address}/files/${mode ? mode + '/' : ''}${name}`,
     // Every request so far, oldest first.
     requests: () => (fs.existsSync(recordFile) ? fs.readFileSync(recordFile, 'utf8') : '')

@@ -10,10 +10,12 @@ Prints its port as the first line. CONFIG (JSON, read at every request):
   links               uid -> the links answer (any JSON)
   ({"$raw": TEXT} in place of an answer sends TEXT as it is)
   hold_resumed        while true, a "break" file's later requests wait before answering
+  redirect_to         where a "redirect" file's request is sent on (302)
 Files under ROOT are served at /files/NAME, honouring "Range"; /files/MODE/NAME serves
 them with a fault: "break" (half the body on the first request, then the connection
 drops), "ignore-range" (always the whole file, 200), "error" (500 with a body),
-"slow" (the headers, then silence). Every request is appended to RECORD as a JSON line.
+"slow" (the headers, then silence), "stall-half" (half the body, then silence),
+"redirect" (302 to redirect_to). Every request is appended to RECORD as a JSON line.
 """
 import http.server
 import json
@@ -127,6 +129,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
         size = os.path.getsize(file)
         if mode == "error":
             return self.answer(500, {"detail": "server failure"})
+        if mode == "redirect":
+            self.send_response(302)
+            self.send_header("Location", config()["redirect_to"])
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
         if mode == "break":
             with lock:
                 first = name not in broken_once
@@ -157,7 +165,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             time.sleep(3600)
             return
         stop = size
-        if mode == "break" and first:
+        if (mode == "break" and first) or mode == "stall-half":
             stop = start + (size - start) // 2
         with open(file, "rb") as f:
             f.seek(start)
@@ -168,6 +176,10 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     break
                 self.wfile.write(chunk)
                 left -= len(chunk)
+        if mode == "stall-half":
+            self.wfile.flush()
+            time.sleep(3600)
+            return
         if stop < size:
             self.wfile.flush()
             self.close_connection = True
