@@ -27,7 +27,8 @@ struct UpdateClient::Threads {
         std::thread thread;
         std::shared_ptr<std::atomic<bool>> done;
     };
-    std::atomic<bool> cancel{false};
+    std::atomic<bool> cancel{false};      // the program is ending
+    std::atomic<bool> cancel_run{false};  // the same, or the user stopped the run
     std::mutex mutex;
     std::vector<Running> running;
 
@@ -50,6 +51,7 @@ struct UpdateClient::Threads {
     // joining goes on until none is left, and never under the lock.
     ~Threads() {
         cancel.store(true);
+        cancel_run.store(true);
         for (;;) {
             std::vector<Running> joining;
             {
@@ -122,6 +124,7 @@ asio::awaitable<models::Status> UpdateClient::start_update(std::string uid, std:
         co_return models::Failure{"обновление уже загружается"};
     }
     update_running_ = true;
+    threads_->cancel_run.store(false);
     struct Ended {
         bool& running;
         ~Ended() { running = false; }
@@ -133,7 +136,8 @@ asio::awaitable<models::Status> UpdateClient::start_update(std::string uid, std:
         try {
             const ServiceFunctions* functions = service();
             if (functions == nullptr) throw std::runtime_error("модуль обновлений не загружен");
-            auto started = functions->start_update(settings, uid, home_dir, progress, &threads->cancel, std::cout, arguments);
+            auto started =
+                functions->start_update(settings, uid, home_dir, progress, &threads->cancel_run, std::cout, arguments);
             if (started) {
                 threads->launch([child = *started, cancel = &threads->cancel] { reap_installer(child, cancel); });
             } else {
@@ -142,13 +146,19 @@ asio::awaitable<models::Status> UpdateClient::start_update(std::string uid, std:
         } catch (const std::exception& e) {
             result = models::Failure{e.what()};
         }
-        if (!result) {
+        if (!result && threads->cancel_run.load() && !threads->cancel.load()) {
+            spdlog::info("Загрузка обновления отменена");
+        } else if (!result) {
             spdlog::error("Ошибка обновления");
             spdlog::error("{}", result.reason());
         }
         return result;
     };
     co_return co_await off_loop<models::Status>(std::move(job));
+}
+
+void UpdateClient::cancel_update() {
+    if (update_running_) threads_->cancel_run.store(true);
 }
 
 }  // namespace kestrova::update

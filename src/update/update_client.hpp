@@ -42,6 +42,9 @@ public:
     // asked for meanwhile fails at once.
     boost::asio::awaitable<models::Status> start_update(std::string uid, std::string home_dir, ProgressReport progress,
                                                         std::vector<std::string> installer_arguments = {});
+    // Stops the run under way: its download ends, the update folder goes, and the run
+    // fails without being logged as an error. Nothing when no run is under way.
+    void cancel_update();
     // A run is under way (on the loop's side: from the call until its result).
     [[nodiscard]] bool update_running() const { return update_running_; }
 

@@ -50,9 +50,13 @@ models::Expected<pid_t> start_update(const ServiceSettings& settings, const std:
     if (ec) return models::Failure{"папку обновления не создать: " + ec.message()};
 
     const std::string archive = folder + "/update.zip";
-    if (!download_file_resume(settings, address, archive, progress, cancel, out)) {
-        return models::Failure{"архив обновления не загружен"};
+    const bool downloaded = download_file_resume(settings, address, archive, progress, cancel, out);
+    if (cancel != nullptr && cancel->load()) {
+        // Stopped on purpose: what this run made goes, the partial archive with it.
+        fs::remove_all(folder, ec);
+        return models::Failure{"загрузка обновления отменена"};
     }
+    if (!downloaded) return models::Failure{"архив обновления не загружен"};
     return unZipUpdate(archive, system->tag, settings.installer_public_key, out, installer_arguments);
 }
 

@@ -25,7 +25,8 @@ std::optional<UpdateSystem> running_system();
 
 // Asks for the links, makes home_dir + "/update" anew, downloads "update.zip" into it,
 // unpacks it and starts the verified installer with the arguments. Progress is
-// reported from this thread. The installer's process id.
+// reported from this thread. The installer's process id. Once cancel is set the run
+// stops; stopped during or after the download, it removes the update folder.
 models::Expected<pid_t> start_update(const ServiceSettings& settings, const std::string& uid,
                                      const std::string& home_dir, const ProgressReport& progress,
                                      const std::atomic<bool>* cancel, std::ostream& out,

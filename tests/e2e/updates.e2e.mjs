@@ -3,7 +3,8 @@
 // without the service, the offer for a newer one with "Отмена" and a reload, an update
 // accepted (progress, the signed installer run with the installation folder, the
 // program ending with the lesson saved), a damaged installer refused, the service gone
-// before the run.
+// before the run, a download that stalls (given up attempt by attempt), and one
+// stopped with "Отмена".
 // Usage: node updates.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER UPDATE_TEST_PROGRAM SOURCE_DIR
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
@@ -43,11 +44,11 @@ function offering(service, version, link, extra = {}) {
 
 let homeNumber = 0;
 // The program from its folder with a fresh HOME, reaching the service (and probe) given.
-async function startProgram({ service, probe, publicKey = '' }) {
+async function startProgram({ service, probe, publicKey = '', env = {} }) {
   const home = path.join(scratch, `home-${++homeNumber}`);
   fs.mkdirSync(home);
   const program = await startWithService(path.join(installation, 'kestrova'), ['--no-window'], service,
-    { cwd: installation, home, probe, publicKey, account, password });
+    { cwd: installation, home, probe, publicKey, account, password, env });
   const userFolder = path.join(home, 'kestrova', product.short_name);
   return {
     ...program,
@@ -186,6 +187,30 @@ test('accepting: progress in the wait dialog, the page still answers, the instal
   }
 });
 
+// A persistent dialog answers an attempt to close it by shaking its card: what it
+// does is seen, not guessed from a pause.
+async function refusedToClose(page, attempt) {
+  await page.evaluate(() => {
+    window.dialogShaken = false;
+    const observer = new MutationObserver(() => {
+      if (document.querySelector('.q-dialog__inner.q-animate--scale')) window.dialogShaken = true;
+    });
+    observer.observe(document.body, { subtree: true, attributes: true, attributeFilter: ['class'] });
+  });
+  await attempt();
+  await page.waitForFunction(() => window.dialogShaken);
+}
+
+// The wait dialog's bar says what its text says.
+async function barShowsTheText(wait) {
+  await eventually(async () => {
+    const track = await wait.locator('.q-linear-progress').boundingBox();
+    const bar = await wait.locator('.q-linear-progress__model').boundingBox();
+    const percent = Number((await wait.locator('[data-test="update-progress"]').innerText()).match(/\((\d+) %\)/)[1]);
+    assert.ok(Math.abs((100 * bar.width) / track.width - percent) < 2, `a bar of ${bar.width} of ${track.width} for ${percent} %`);
+  });
+}
+
 async function acceptAndWatch(ctx, program, marker, resume) {
   const page = await openMainPage(ctx.browser, program);
   await offerDialog(page).waitFor();
@@ -198,20 +223,14 @@ async function acceptAndWatch(ctx, program, marker, resume) {
   await eventually(async () => assert.match(await wait.locator('[data-test="update-progress"]').innerText(),
     /^\d+,\d из 3,0 МБ \((4\d|5\d) %\)$/), 15000);
   await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
-  // The bar says what the text says.
-  await eventually(async () => {
-    const track = await wait.locator('.q-linear-progress').boundingBox();
-    const bar = await wait.locator('.q-linear-progress__model').boundingBox();
-    const percent = Number((await wait.locator('[data-test="update-progress"]').innerText()).match(/\((\d+) %\)/)[1]);
-    assert.ok(Math.abs((100 * bar.width) / track.width - percent) < 2, `a bar of ${bar.width} of ${track.width} for ${percent} %`);
-  });
+  await barShowsTheText(wait);
   await shot(page, 'update-progress');
-  // Closing the wait dialog does not stop the run, and the page answers meanwhile.
-  await page.keyboard.press('Escape');
-  await wait.waitFor({ state: 'detached' });
-  await page.locator('.q-tab').nth(1).click();
-  await eventually(async () => assert.equal(await page.locator('.q-tab--active').count(), 1));
-  assert.equal(await page.locator('.q-tab').nth(1).getAttribute('aria-selected'), 'true');
+  // Escape leaves the wait dialog up (it stands for the download), and the program
+  // answers meanwhile: a second page is built while the transfer is held.
+  await refusedToClose(page, () => page.keyboard.press('Escape'));
+  assert.ok(await wait.isVisible());
+  const other = await openMainPage(ctx.browser, program);
+  await other.close();
   resume();
 
   await toast(page, 'Обновление успешно закаченно').waitFor({ timeout: 20000 });
@@ -252,6 +271,73 @@ test('a damaged installer is never run: "Ошибка обновления", and
     assert.ok(!fs.existsSync(marker), 'the damaged installer ran');
     assert.ok(program.running(), 'the program ended');
     // It goes on: a reload builds the page, with the offer again.
+    await page.reload();
+    await offerDialog(page).waitFor();
+    await page.close();
+  } finally {
+    await program.stop();
+  }
+});
+
+test('a download that gets no byte: each attempt gives up after the stall time, then "Ошибка обновления"', async (ctx) => {
+  signedArchive(ctx, 'silent.zip', { marker: path.join(scratch, 'silent-marker'), padding: 1000 });
+  offering(ctx.service, '1.2.0', ctx.service.fileAddress('silent.zip', 'slow'));
+  const before = requestsTo(ctx.service, '/files/').length;
+  const program = await startProgram({ service: ctx.service, publicKey: ctx.keys.publicKey,
+    env: { KESTROVA_TEST_UPDATE_STALL_TIMEOUT: '1000' } });
+  try {
+    const page = await openMainPage(ctx.browser, program);
+    await offerDialog(page).waitFor();
+    await offerDialog(page).getByRole('button', { name: 'Да хочу скачать обновление' }).click();
+    await waitDialog(page).waitFor();
+    // Five attempts of a second each, with the pauses between them.
+    await toast(page, 'Ошибка обновления').waitFor({ timeout: 60000 });
+    await waitDialog(page).waitFor({ state: 'detached' });
+    assert.equal(requestsTo(ctx.service, '/files/').length - before, 5, 'the attempts are bounded');
+    assert.match(program.log(), /ERROR Ошибка обновления\n.* ERROR архив обновления не загружен/);
+    assert.ok(program.running());
+    await page.close();
+  } finally {
+    await program.stop();
+  }
+});
+
+test('"Отмена" in the wait dialog stops a download halfway, removes what it fetched, and the program goes on', async (ctx) => {
+  const marker = path.join(scratch, 'cancelled-marker');
+  signedArchive(ctx, 'halfway.zip', { marker });
+  // Half the archive, then the service holds the transfer open without a byte more.
+  offering(ctx.service, '1.2.0', ctx.service.fileAddress('halfway.zip', 'stall-half'));
+  const before = requestsTo(ctx.service, '/files/').length;
+  const program = await startProgram({ service: ctx.service, publicKey: ctx.keys.publicKey });
+  const updateFolder = path.join(program.home, 'kestrova', 'update');
+  const archive = path.join(updateFolder, 'update.zip');
+  try {
+    const page = await openMainPage(ctx.browser, program);
+    await offerDialog(page).waitFor();
+    await offerDialog(page).getByRole('button', { name: 'Да хочу скачать обновление' }).click();
+    const wait = waitDialog(page);
+    await wait.waitFor();
+    await eventually(async () => assert.match(await wait.locator('[data-test="update-progress"]').innerText(),
+      /^\d+,\d из 3,0 МБ \((4\d|5\d) %\)$/), 15000);
+    await eventually(() => assert.ok(fs.statSync(archive).size > 1 << 20, 'half the archive is on disk'));
+    await eventually(async () => assert.equal(await page.locator('.q-dialog [class*="q-transition--"]').count(), 0));
+    await barShowsTheText(wait);
+    await shot(page, 'update-wait-cancel');
+    // A click beside the dialog leaves it up, as Escape does.
+    await refusedToClose(page, () => page.mouse.click(10, 10));
+    assert.ok(await wait.isVisible());
+
+    await wait.getByRole('button', { name: 'Отмена' }).click();
+    await wait.waitFor({ state: 'detached' });
+    await eventually(() => assert.match(program.log(), /INFO Загрузка обновления отменена\n/));
+    assert.ok(!fs.existsSync(archive), 'the partial archive is left');
+    assert.ok(!fs.existsSync(updateFolder), 'the update folder is left');
+    assert.doesNotMatch(program.log(), /Ошибка обновления/);
+    assert.equal(await toast(page, 'Ошибка обновления').count(), 0);
+    assert.equal(requestsTo(ctx.service, '/files/').length - before, 1, 'no attempt after the stop');
+    assert.ok(!fs.existsSync(marker));
+    assert.ok(program.running());
+    // As before the offer: a reload offers the update again.
     await page.reload();
     await offerDialog(page).waitFor();
     await page.close();

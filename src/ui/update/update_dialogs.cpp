@@ -36,7 +36,7 @@ OfferDialog build_offer_dialog(toolkit::Element& parent, const std::string& curr
 }
 
 WaitDialog build_wait_dialog(toolkit::Element& parent) {
-    auto& dialog = parent.page().dialog(parent, {.persistent = false});
+    auto& dialog = parent.page().dialog(parent, {.persistent = true});
     auto& card = dialog.add("q-card").style(card_style).props({{"data-test", "dialog-wait"}});
     auto& row = card.add("q-card-section").classes("row no-wrap items-center").style("gap: 16px");
     row.add("q-spinner").props({{"size", "3em"}, {"color", "primary"}});
@@ -47,7 +47,11 @@ WaitDialog build_wait_dialog(toolkit::Element& parent) {
     auto& bar =
         progress.add("q-linear-progress")
             .props({{"value", 0}, {"size", "12px"}, {"color", "primary"}, {"rounded", true}, {"animationSpeed", 300}});
-    return {dialog, text, bar};
+    auto& cancel = card.add("q-card-actions")
+                       .props({{"align", "right"}})
+                       .add("q-btn")
+                       .props({{"label", "Отмена"}, {"color", "primary"}, {"flat", true}, {"noCaps", true}});
+    return {dialog, text, bar, cancel};
 }
 
 void WaitDialog::reset() {

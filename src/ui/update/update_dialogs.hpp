@@ -1,6 +1,8 @@
 #pragma once
 // The two dialogs of an update: the offer `dialog_update` and the wait `dialog_wait`,
-// 720 px cards over a blurred backdrop, neither persistent.
+// 720 px cards over a blurred backdrop. The offer is not persistent; the wait dialog
+// is, since it stands for the download: it stays until the run ends or its "Отмена"
+// stops it.
 #include "ui/toolkit/dialog.hpp"
 #include "ui/toolkit/element.hpp"
 #include "update/download_progress.hpp"
@@ -24,6 +26,7 @@ struct WaitDialog {
     toolkit::Dialog& dialog;
     toolkit::Element& progress_text;
     toolkit::Element& progress_bar;
+    toolkit::Element& cancel;  // "Отмена"; the caller gives it its handler
     // The size once the server has told it: an attempt that resumes tells it again
     // only once its answer is in.
     std::optional<std::uint64_t> total = std::nullopt;

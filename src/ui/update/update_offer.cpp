@@ -26,6 +26,7 @@ boost::asio::awaitable<void> UpdateOffer::check() {
     const bool online = co_await client_->check_internet_connection();
     if (!online) co_return;
     dialog_wait.emplace(build_wait_dialog(content_));
+    dialog_wait->cancel.on("click", [this] { cancel_update(); });
     dialog_update.emplace(build_offer_dialog(content_, documents_.product.version()));
     dialog_update->accept.on("click", [this] { load_update(); });
 
@@ -49,10 +50,20 @@ void UpdateOffer::load_update() {
     dialog_update->dialog.close();
     dialog_wait->reset();
     dialog_wait->dialog.open();
+    cancelled_ = false;
     page_.timer(500ms, [this] { return do_update(); });
 }
 
+// Also in the half second before the run starts: the run then never begins.
+void UpdateOffer::cancel_update() {
+    if (!dialog_wait->dialog.is_open()) return;
+    cancelled_ = true;
+    client_->cancel_update();
+    dialog_wait->dialog.close();
+}
+
 boost::asio::awaitable<void> UpdateOffer::do_update() {
+    if (cancelled_) co_return;
     // The reports come from the run's thread; the poster drops them once the page is gone.
     WaitDialog* wait = &*dialog_wait;
     update::ProgressReport report = [poster = page_.poster(), wait](const update::DownloadProgress& progress) {
@@ -63,8 +74,10 @@ boost::asio::awaitable<void> UpdateOffer::do_update() {
     const auto result =
         co_await client_->start_update(uid, run_.home_dir, std::move(report), std::move(installer_arguments));
     dialog_wait->dialog.close();
+    // A stop the user asked for is no failure to report. One that came too late, with
+    // the installer started, ends the program all the same.
     if (!result.ok()) {
-        page_.notify("Ошибка обновления", "negative");
+        if (!cancelled_) page_.notify("Ошибка обновления", "negative");
         co_return;
     }
     page_.notify("Обновление успешно закаченно", "positive");

@@ -36,12 +36,14 @@ private:
     boost::asio::awaitable<void> check();
     void load_update();
     boost::asio::awaitable<void> do_update();
+    void cancel_update();
 
     toolkit::Page& page_;
     const state::RunSettings& run_;
     const state::Documents& documents_;
     toolkit::Element& content_;
     update::UpdateClient* client_;
+    bool cancelled_ = false;  // this page's run was stopped by the user
 };
 
 }  // namespace kestrova::ui
