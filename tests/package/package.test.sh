@@ -10,8 +10,8 @@ set -euo pipefail
 build=$1
 source_dir=$2
 work=$(mktemp -d)
-# The installers unpack into TMPDIR; a damaged one leaves its folder, which goes
-# with the rest here instead of lying in the shared /tmp.
+# The installers unpack into TMPDIR: kept here, where what they leave can be seen,
+# instead of in the shared /tmp.
 export TMPDIR=$work/tmp
 mkdir -p "$TMPDIR"
 # The programs started, one id a line: start_program runs in a command substitution,
@@ -160,8 +160,10 @@ damaged=$work/damaged.run
 cp "$installer" "$damaged"
 size=$(stat -c %s "$damaged")
 printf 'X' | dd of="$damaged" bs=1 seek=$((size - 4096)) conv=notrunc status=none
+folders_before=$(ls -A "$TMPDIR")
 if HOME=$home "$damaged" >"$work/damaged.log" 2>&1; then fail "a damaged installer ran"; fi
+[ "$(ls -A "$TMPDIR")" = "$folders_before" ] || fail "a damaged installer left a folder in TMPDIR: $(ls -A "$TMPDIR")"
 cmp -s "$installed/kestrova" "$work/kestrova.before" || fail "a damaged installer changed the installation"
 openssl pkeyutl -verify -rawin -pubin -inkey "$work/maker.pub" -in "$damaged" -sigfile "$installer.sig" >/dev/null 2>&1 \
   && fail "the signature verifies a damaged installer"
-ok "a damaged installer refuses to run and fails its signature; the installation stays"
+ok "a damaged installer refuses to run, leaves no folder and fails its signature; the installation stays"
