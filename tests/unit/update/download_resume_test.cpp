@@ -1,13 +1,9 @@
 // The resumable download against the tests' own HTTPS service, with its faults.
 #include "update/download_resume.hpp"
+#include "silent_address.hpp"
 #include "update_peer.hpp"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -40,38 +36,6 @@ std::vector<std::string> ranges_sent(const UpdatePeer& peer) {
 }
 
 class DownloadResume : public kestrova::test::PeerTest {};
-
-// A plain TCP port on loopback that tells whether anyone connected to it.
-class PlainListener {
-public:
-    PlainListener() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd_, 8) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            throw std::runtime_error("no listener");
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~PlainListener() { ::close(fd_); }
-    PlainListener(const PlainListener&) = delete;
-    PlainListener& operator=(const PlainListener&) = delete;
-    [[nodiscard]] std::string address() const { return "http://127.0.0.1:" + std::to_string(port_) + "/files/update.zip"; }
-    // The kernel completes a connection before it is accepted: one waiting means one came.
-    [[nodiscard]] bool connected() const {
-        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) return false;
-        ::close(client);
-        return true;
-    }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
 
 enum class Before { nothing, good_start, garbage_start };
 
@@ -176,18 +140,20 @@ TEST_F(DownloadResume, OnlyHttpsIsFetchedAndFollowed) {
         SCOPED_TRACE(c.what);
         UpdatePeer peer(certificates());
         std::ofstream(peer.file("update.zip"), std::ios::binary) << bytes;
-        PlainListener plain;
+        // A plain http address on loopback that would take the request.
+        kestrova::test::SilentAddress plain;
+        const std::string plain_link = "http://127.0.0.1:" + std::to_string(plain.port()) + "/files/update.zip";
         auto config = peer.config();
-        config["redirect_to"] = c.to_plain_http ? plain.address() : peer.file_address("update.zip");
+        config["redirect_to"] = c.to_plain_http ? plain_link : peer.file_address("update.zip");
         peer.configure(config);
         auto settings = peer.settings();
         settings.download_attempts = 2;
         TempDir target;
         const fs::path file = target.path() / "update.zip";
-        const std::string link = !c.through_redirect ? plain.address() : peer.file_address("update.zip", "redirect");
+        const std::string link = !c.through_redirect ? plain_link : peer.file_address("update.zip", "redirect");
         std::ostringstream out;
         EXPECT_EQ(download_file_resume(settings, link, file, {}, nullptr, out), c.ok) << out.str();
-        EXPECT_FALSE(plain.connected()) << "the plain http address was reached";
+        EXPECT_FALSE(plain.reached()) << "the plain http address was reached";
         if (c.ok) {
             EXPECT_TRUE(kestrova::test::read_file(file) == bytes);
         } else {

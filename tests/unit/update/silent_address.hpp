@@ -3,6 +3,7 @@
 // takes connections and never says a word.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -30,6 +31,11 @@ public:
     ListeningSocket(const ListeningSocket&) = delete;
     ListeningSocket& operator=(const ListeningSocket&) = delete;
     [[nodiscard]] std::uint16_t port() const { return port_; }
+    // The kernel completes a connection before it is accepted: one waiting means one came.
+    [[nodiscard]] bool reached() const {
+        pollfd waiting{fd_, POLLIN, 0};
+        return ::poll(&waiting, 1, 0) == 1;
+    }
 
 private:
     int fd_ = -1;
