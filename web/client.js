@@ -248,10 +248,20 @@
     if (typeof Event !== 'undefined' && value instanceof Event) return eventFields(value);
     if (typeof Node !== 'undefined' && value instanceof Node) return null;
     if (typeof File !== 'undefined' && value instanceof File) return { name: value.name, size: value.size, type: value.type };
+    if (typeof XMLHttpRequest !== 'undefined' && value instanceof XMLHttpRequest) return requestFields(value);
     if (Array.isArray(value)) return value.map((item) => plain(item, depth + 1));
     if (value.__v_isVNode || '$el' in value) return null;
     const out = {};
     for (const [key, item] of Object.entries(value)) out[key] = plain(item, depth + 1);
+    return out;
+  }
+
+  // A request by its status and, when the server answered in a few plain words, those.
+  function requestFields(request) {
+    const out = { status: request.status };
+    const type = request.readyState === XMLHttpRequest.DONE ? request.getResponseHeader('Content-Type') || '' : '';
+    if (/^text\/plain\b/i.test(type) && (request.responseType === '' || request.responseType === 'text')
+        && request.responseText.length <= 1000) out.text = request.responseText;
     return out;
   }
 

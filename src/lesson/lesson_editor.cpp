@@ -180,8 +180,12 @@ EditOutcome LessonEditor::add_received_file(std::string_view selection, std::str
     }
     const std::optional<MediaKind> kind = media_kind_of(*name);
     if (!kind) {
+        // Refused with what the box takes, as the box itself refuses such a name.
         drop_received(received);
-        return {};
+        EditOutcome refused;
+        refused.failed = true;
+        refused.notice = Notice{upload_box_takes_text(), "negative"};
+        return refused;
     }
     const models::Expected<std::string> stored = store_received_file(user_directory_, *name, received);
     if (!stored) {

@@ -66,8 +66,8 @@ public:
     // A text note with an empty note file of its own.
     EditOutcome add_text_note(std::string_view selection);
     // A received file under the name the user gave it (or a free one like it); a kind
-    // the lesson cannot show is dropped silently. The received file is taken over:
-    // moved into the lesson folder or removed.
+    // the lesson cannot show is dropped and the outcome failed, its notice saying what
+    // is taken. The received file is taken over: moved into the lesson folder or removed.
     EditOutcome add_received_file(std::string_view selection, std::string_view sent_name,
                                   const std::filesystem::path& received);
     // The label the rename dialog starts from; none for nothing selected or no label.

@@ -35,4 +35,37 @@ bool is_compressed_media(std::string_view file_name) {
     return extension != ".svg" && extension != ".wav";
 }
 
+const std::vector<std::string_view>& upload_box_extensions() {
+    static const std::vector<std::string_view> offered{".jpeg", ".jpg", ".png", ".mp3", ".wav", ".ogg",
+                                                       ".mp4",  ".m4v", ".webm", ".txt", ".md",  ".html"};
+    return offered;
+}
+
+std::string upload_box_takes_text() {
+    const auto kind_words = [](MediaKind kind) {
+        switch (kind) {
+            case MediaKind::image: return "картинки";
+            case MediaKind::video: return "видео";
+            case MediaKind::audio: return "звук";
+            case MediaKind::text: return "тексты";
+        }
+        return "";
+    };
+    std::vector<std::string> parts;
+    for (const MediaType& row : media_types()) {
+        std::string listed;
+        for (const std::string_view extension : upload_box_extensions()) {
+            if (media_kind_of("x" + std::string(extension)) != row.kind) continue;
+            listed += (listed.empty() ? "" : ", ") + std::string(extension);
+        }
+        if (!listed.empty()) parts.push_back(std::string(kind_words(row.kind)) + " (" + listed + ")");
+    }
+    std::string text = "Загружаются только ";
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) text += i + 1 == parts.size() ? " и " : ", ";
+        text += parts[i];
+    }
+    return text;
+}
+
 }  // namespace kestrova::lesson

@@ -3,6 +3,7 @@
 #include "lesson/lesson_item_kinds.hpp"
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,14 @@ std::string_view file_extension(std::string_view name);
 
 // The kind the file's extension selects, compared exactly (".JPG" selects nothing).
 std::optional<MediaKind> media_kind_of(std::string_view file_name);
+
+// The extensions the upload box offers, each of a kind above: not every one of the
+// table (no ".gif", ".svg", ".aac" or ".htm"), but ".jpg" as well as ".jpeg".
+const std::vector<std::string_view>& upload_box_extensions();
+
+// What the upload box takes, said to the user about a file it refuses: "Загружаются
+// только картинки (.jpeg, .jpg, .png), видео (…), звук (…) и тексты (…)".
+std::string upload_box_takes_text();
 
 // Pictures, video and audio whose formats are compressed already: deflate gains
 // nothing on them. SVG (text) and WAV (raw samples) are not.

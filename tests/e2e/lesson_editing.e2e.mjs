@@ -168,7 +168,7 @@ test('resources, a folder, a note and uploads are added where the selection says
   assert.match(await uploadButton.getAttribute('class'), /bg-purple/);
   assert.match(await uploadButton.getAttribute('class'), /text-white/);
   assert.equal(await uploader.locator('input[type=file]').getAttribute('accept'),
-    '.jpeg,.png,.mp3,.wav,.ogg,.mp4,.m4v,.webm,.txt,.md,.html');
+    '.jpeg,.jpg,.png,.mp3,.wav,.ogg,.mp4,.m4v,.webm,.txt,.md,.html');
   await shot(page, 'lesson-upload-box');
 
   // An item directly under the root selected: an upload goes to the end of the root
@@ -239,10 +239,11 @@ test('a video arrives with its progress shown; one given up halfway leaves no fi
     return file;
   };
   const receiving = () => fs.readdirSync(userFolder(program.home)).filter((name) => name.startsWith('.upload-'));
+  // The box's own figures, written as the other dialogs write them.
   const percent = async () => {
     const text = await uploader.locator('.q-uploader__header .q-uploader__subtitle').first().innerText();
-    const found = /([\d.]+)%/.exec(text);
-    return found ? Number(found[1]) : NaN;
+    const found = /^\d+(,\d)? (Б|КБ|МБ|ГБ) \/ (\d+) %$/.exec(text.trim());
+    return found ? Number(found[3]) : NaN;
   };
 
   // Sent slowly, so that the box shows the file on its way and the server holds it
@@ -274,6 +275,70 @@ test('a video arrives with its progress shown; one given up halfway leaves no fi
   assert.equal(item.type, 'video');
   assert.ok(fs.readFileSync(item.url).equals(fs.readFileSync(film)), 'the video arrived whole');
   assert.deepEqual(receiving(), []);
+  assert.deepEqual(page.problems.filter((problem) => !/Failed to load resource/.test(problem)), []);
+  await page.close();
+});
+
+const headerFigures = (uploader) => uploader.locator('.q-uploader__header .q-uploader__subtitle').first();
+const fileFigures = (uploader, name) => uploader.locator('.q-uploader__file').filter({ hasText: name })
+  .locator('.q-uploader__subtitle');
+const takes = 'Загружаются только картинки (.jpeg, .jpg, .png), видео (.mp4, .m4v, .webm), звук (.mp3, .wav, .ogg) и тексты (.txt, .md, .html)';
+
+test('the upload box writes its figures in Russian, takes a ".jpg" and names every file it refuses', async (ctx) => {
+  const { program, page, uploader } = await withUploadBox(ctx);
+  await eventually(async () => assert.equal((await headerFigures(uploader).innerText()).trim(), '0 Б / 0 %'));
+
+  const photo = Buffer.alloc(18 * 1024, 7);
+  await uploader.locator('input[type=file]').setInputFiles([{ name: 'снимок.jpg', mimeType: 'image/jpeg', buffer: photo }]);
+  await expectToast(page, 'Вы добавили «снимок.jpg» в «Мой урок»', 'positive');
+  await expectLesson(page, program.home, 'Мой урок[снимок.jpg]');
+  assert.equal(itemIn(lessonFile(program.home), 'снимок.jpg').type, 'image');
+  await eventually(async () => {
+    assert.equal((await fileFigures(uploader, 'снимок.jpg').innerText()).trim(), '18,0 КБ / 100 %');
+    assert.equal((await headerFigures(uploader).innerText()).trim(), '18,0 КБ / 100 %');
+  });
+  await dismissToasts(page);
+
+  // Refused by the box itself, each named with what the box takes: a picture whose
+  // extension is in capitals, a document of no kind the lesson shows.
+  for (const [name, mimeType] of [['ФОТО.JPG', 'image/jpeg'], ['план.pdf', 'application/pdf']]) {
+    await uploader.locator('input[type=file]').setInputFiles([{ name, mimeType, buffer: Buffer.from('x') }]);
+    await expectToast(page, `Файл «${name}» не загружен\n${takes}`, 'negative');
+    await dismissToasts(page);
+  }
+  assert.equal(await uploader.locator('.q-uploader__file').count(), 1, 'a refused file joined the list');
+  await expectLesson(page, program.home, 'Мой урок[снимок.jpg]');
+  assert.deepEqual(fs.readdirSync(userFolder(program.home)).sort(), ['my_lesson.m', 'снимок.jpg']);
+
+  // A bigger one on its way shows megabytes and the whole percent.
+  const client = await page.context().newCDPSession(page);
+  await client.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: 4 * 1024 * 1024 });
+  const scratch = fs.mkdtempSync(path.join(program.home, 'video-'));
+  const film = path.join(scratch, 'опыт.mp4');
+  fs.writeFileSync(film, Buffer.alloc(24 * 1024 * 1024, 1));
+  await uploader.locator('input[type=file]').setInputFiles(film);
+  await eventually(async () => assert.match((await fileFigures(uploader, 'опыт.mp4').innerText()).trim(),
+    /^24,0 МБ \/ ([1-9]|[1-9]\d) %$/));
+  assert.match((await headerFigures(uploader).innerText()).trim(), /^24,0 МБ \/ \d+ %$/);
+  await shot(page, 'lesson-upload-box-russian');
+  await client.send('Network.emulateNetworkConditions',
+    { offline: false, latency: 0, downloadThroughput: -1, uploadThroughput: -1 });
+  await expectToast(page, 'Вы добавили «опыт.mp4» в «Мой урок»', 'positive');
+  await eventually(async () => assert.equal((await headerFigures(uploader).innerText()).trim(), '24,0 МБ / 100 %'));
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('an upload the server could not keep is named in a toast with the server\'s reason', async (ctx) => {
+  const { program, page, uploader } = await withUploadBox(ctx);
+  // Nothing can be written where the lesson's files go: a file stands in its place.
+  fs.rmSync(userFolder(program.home), { recursive: true, force: true });
+  fs.writeFileSync(userFolder(program.home), '');
+  await uploader.locator('input[type=file]').setInputFiles([{ name: 'фото.png', mimeType: 'image/png', buffer: picture }]);
+  await expectToast(page, 'Файл «фото.png» не загружен\nНе удалось сохранить файл', 'negative');
+  await eventually(async () => assert.equal(await uploader.locator('.q-uploader__file--failed').count(), 1));
+  await shot(page, 'lesson-upload-failed');
   assert.deepEqual(page.problems.filter((problem) => !/Failed to load resource/.test(problem)), []);
   await page.close();
 });

@@ -3,6 +3,8 @@
 #include "lesson/archive_jobs.hpp"
 #include "ui/main_page/user_trees.hpp"
 #include "ui/navigation/tree_nodes.hpp"
+#include "ui/shared/size_text.hpp"
+#include "ui/shared/upload_box.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,16 +15,6 @@ namespace kestrova::ui {
 namespace {
 
 using toolkit::Element;
-
-// "3,5": megabytes with one decimal, written the Russian way.
-std::string megabytes(std::uint64_t bytes) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f", static_cast<double>(bytes) / (1024.0 * 1024.0));
-    std::string written(text);
-    for (char& c : written)
-        if (c == '.') c = ',';
-    return written;
-}
 
 void add_wait_texts(Element& parent, const char* headline) {
     parent.add("div").classes("text-h4 text-center q-mb-md").text(headline);
@@ -83,6 +75,7 @@ LessonArchiveDialogElements LessonArchiveDialogElements::build(Element& content)
     auto& uploader = choosing.add("q-uploader")
                          .props({{"color", "purple"}, {"accept", ".lesson"}, {"maxFiles", 1}, {"label", "Файл урока"}})
                          .classes("full-width");
+    speak_as_the_program(uploader, "Загружается только файл урока (.lesson)");
     auto& cancel = choosing.add("div")
                        .classes("row justify-center q-mt-md")
                        .add("q-btn")

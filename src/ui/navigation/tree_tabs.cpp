@@ -1,7 +1,9 @@
 #include "ui/navigation/tree_tabs.hpp"
 
+#include "lesson/media_types.hpp"
 #include "ui/navigation/tree_fold.hpp"
 #include "ui/navigation/tree_nodes.hpp"
+#include "ui/shared/upload_box.hpp"
 #include "ui/toolkit/page.hpp"
 #include "ui/toolkit/tree_view.hpp"
 
@@ -72,11 +74,11 @@ TreeTabsElements build_tree_tabs(Element& layout, const state::Documents& docume
     refresh_tree(lesson_tree, *documents.lesson.data);
     lesson_tree.prop("expanded", tree_ids(*documents.lesson.data));
     auto& uploader = lesson_panel.add("q-uploader")
-                         .props({{"color", "purple"},
-                                 {"multiple", true},
-                                 {"accept", ".jpeg,.png,.mp3,.wav,.ogg,.mp4,.m4v,.webm,.txt,.md,.html"}})
+                         .props({{"color", "purple"}, {"multiple", true}})
                          .classes("full-width")
                          .style("max-width: 100%");
+    take_only(uploader, lesson::upload_box_extensions());
+    speak_as_the_program(uploader, lesson::upload_box_takes_text());
 
     filter.visible(false);
     uploader.visible(false);

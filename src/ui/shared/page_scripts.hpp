@@ -33,6 +33,10 @@ extern const std::string_view presenter_keys_js;
 // Puts the picture "image_view" into full screen.
 extern const std::string_view picture_full_screen_js;
 
+// A vnode hook of an upload box: its sizes and shares written the Russian way, also
+// as it draws itself anew.
+extern const std::string_view upload_box_labels_js;
+
 // A function of one text, a note's HTML: answers it cleaned by an allow-list, safe to
 // put in the editor.
 extern const std::string_view clean_note_js;

@@ -1,5 +1,6 @@
 #include "ui/update/update_dialogs.hpp"
 
+#include "ui/shared/size_text.hpp"
 #include "ui/toolkit/page.hpp"
 
 #include <algorithm>
@@ -9,12 +10,6 @@ namespace kestrova::ui {
 namespace {
 
 constexpr const char* card_style = "width: 720px; max-width: 90vw";
-
-// Tenths of a megabyte with the Russian decimal comma.
-std::string megabytes(std::uint64_t bytes) {
-    const std::uint64_t tenths = (bytes * 10 + 512 * 1024) / (1024 * 1024);
-    return std::to_string(tenths / 10) + "," + std::to_string(tenths % 10);
-}
 
 }  // namespace
 

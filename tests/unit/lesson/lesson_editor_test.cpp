@@ -243,6 +243,9 @@ TEST_P(Uploads, AReceivedFileBecomesAnItemOrLeavesNothingBehind) {
 }
 
 const std::string long_stem(300, 'd');
+const std::string takes_text =
+    "Загружаются только картинки (.jpeg, .jpg, .png), видео (.mp4, .m4v, .webm), звук (.mp3, .wav, .ogg) и тексты "
+    "(.txt, .md, .html)";
 
 INSTANTIATE_TEST_SUITE_P(
     Names, Uploads,
@@ -251,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
         UploadCase{"text", "a.txt", "text", "a.txt", "Вы добавили «a.txt» в «Мой урок»"},
         UploadCase{"picture", "фото.png", "image", "фото.png", "Вы добавили «фото.png» в «Мой урок»"},
         UploadCase{"audio", "a.ogg", "audio", "a.ogg", "Вы добавили «a.ogg» в «Мой урок»"},
-        UploadCase{"capital_extension_ignored", "A.JPG", std::nullopt, "", ""},
-        UploadCase{"pdf_ignored", "a.pdf", std::nullopt, "", ""},
+        UploadCase{"capital_extension_refused", "A.JPG", std::nullopt, "", takes_text, true},
+        UploadCase{"pdf_refused", "a.pdf", std::nullopt, "", takes_text, true},
         UploadCase{"folder_part_dropped", "../../x.png", "image", "x.png", "Вы добавили «x.png» в «Мой урок»"},
         UploadCase{"empty_name_refused", "", std::nullopt, "", "Файл не добавлен: недопустимое имя файла", true},
         UploadCase{"dot_name_refused", ".hidden.png", std::nullopt, "", "Файл не добавлен: недопустимое имя файла",
