@@ -37,6 +37,8 @@ try {
   page.on('websocket', (socket) => socket.on('framesent', () => framesSent++));
   await page.goto(program.url);
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  // In a window this narrow the drawer lies over the page, closed until the toggle opens it.
+  await page.locator('.q-page-sticky .q-btn').filter({ hasText: 'more_horiz' }).click();
   await page.locator('#left_tree .q-tree__node-header-content').getByText('Что изучает физика', { exact: true }).click();
   await page.waitForFunction(() => document.getElementById('center_iframe')?.getAttribute('src')?.endsWith('#/r101'));
   await page.locator('.q-drawer--right .q-btn').filter({ hasText: 'brush' }).click();

@@ -81,6 +81,12 @@ const panelButton = (page, icon, color) =>
   panel(page).locator(color ? `.q-btn.text-${color}` : '.q-btn').filter({ hasText: new RegExp(`^${icon}$`) });
 const colorButtonFill = (page) => panelButton(page, 'colorize').evaluate((button) => getComputedStyle(button).backgroundColor);
 const treeLabel = (page, label) => page.locator('#left_tree .q-tree__node-header-content').getByText(label, { exact: true });
+const drawerToggle = (page) => page.locator('.q-page-sticky .q-btn').filter({ hasText: 'more_horiz' });
+// In a window this narrow the drawer lies over the page, closed until the toggle opens it.
+async function chooseInTree(page, label) {
+  if (!(await treeLabel(page, label).isVisible())) await drawerToggle(page).click();
+  await treeLabel(page, label).click();
+}
 
 const overlayShown = (page) => page.evaluate(() => document.getElementById('canvas').getClientRects().length > 0);
 
@@ -334,7 +340,7 @@ test('the drawing stays through the overlay off and on, to another resource, and
   assert.equal(await inked(page), drawn, 'off and on keeps the drawing');
 
   // Another resource: still on, over the new frame, with the drawing.
-  await treeLabel(page, 'Вторая страница').click();
+  await chooseInTree(page, 'Вторая страница');
   await waitFrame(page, 'd2');
   await waitAligned(page);
   assert.ok(await overlayShown(page));
@@ -342,11 +348,11 @@ test('the drawing stays through the overlay off and on, to another resource, and
   await shot(page, 'drawing-over-resource');
 
   // A folder's cards: the overlay and the panel go off, the paint button is disabled.
-  await treeLabel(page, 'Введение. Физика и её методы').click();
+  await chooseInTree(page, 'Введение. Физика и её методы');
   await eventually(async () => assert.equal(await overlayShown(page), false));
   assert.equal(await panel(page).isVisible(), false);
   assert.ok(await paintButton(page).isDisabled());
-  await treeLabel(page, 'Страница для рисования').click();
+  await chooseInTree(page, 'Страница для рисования');
   await waitFrame(page, 'd1');
   assert.equal(await overlayShown(page), false, 'it comes back only with the paint button');
   await overlayOn(page);

@@ -35,14 +35,14 @@ async function stopAll() {
   for (const folder of folders) fs.rmSync(folder, { recursive: true, force: true });
 }
 
-// The program with its window on a display of its own, once the window shows its
-// page; null without the programs this needs.
-async function windowedProgram() {
+// The program with its window on a display of its own (a screen of that size), once
+// the window shows its page, kept in that file; null without the programs this needs.
+async function windowedProgram(size = '1600x1000', shotName = 'native-window.png') {
   if (!available('Xvfb') || !available('openbox') || !available('xprop') || !available('xdotool')) {
     console.log('skipped: no Xvfb, openbox, xprop or xdotool');
     return null;
   }
-  const display = await startDisplay(children);
+  const display = await startDisplay(children, size);
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-e2e-home-'));
   folders.push(home);
   // The test starts the program, so it may give the run's secret, as a script would.
@@ -65,7 +65,7 @@ async function windowedProgram() {
     return found;
   }, 20000);
   // As a user would, the window is used once it shows its page.
-  await showsPage(display, path.join(screenshotFolder, 'native-window.png'));
+  await showsPage(display, path.join(screenshotFolder, shotName));
   return { display, id, address: `${url}?token=${token}` };
 }
 
@@ -139,6 +139,27 @@ test('after a click in the native window\'s tree the remote\'s keys move on', as
   }
   execFileSync('import', ['-display', display, '-window', 'root', path.join(screenshotFolder, 'native-window-remote-after-tree-click.png')]);
   await view.close();
+});
+
+test('on a projector\'s 1024 × 768 the drawer lies over the page, closed as the window starts', async () => {
+  const file = path.join(screenshotFolder, 'native-window-1024x768.png');
+  const windowed = await windowedProgram('1024x768', path.basename(file));
+  if (!windowed) return;
+  const { display } = windowed;
+  // Kept once two screens in a row are the same: the thumbnails have loaded and faded in.
+  let last = '';
+  await eventually(() => {
+    execFileSync('import', ['-display', display, '-window', 'root', file]);
+    const now = execFileSync('convert', [file, '-format', '%#', 'info:'], { encoding: 'utf8' });
+    const same = now === last;
+    last = now;
+    assert.ok(same, 'the screen is still');
+  }, 30000);
+  // Beside the page, the drawer would fill the window's left part with its colour.
+  const drawerColour = execFileSync('convert', [file, '-crop', '240x400+60+200', '+repage', '-fuzz', '4%',
+    '-fill', 'black', '-opaque', demo.color.fields.secondary, '-fill', 'white', '+opaque', 'black',
+    '-format', '%[fx:1-mean]', 'info:'], { encoding: 'utf8' });
+  assert.ok(Number(drawerColour) < 0.3, `the drawer's colour over ${drawerColour} of the window's left part`);
 });
 
 await runInBrowser(stopAll);

@@ -38,12 +38,13 @@ ContentViews ContentViews::build(toolkit::Element& content) {
     auto& video = add_hidden(area.add("video").props({{"id", "video_view"}, {"controls", true}}).classes("shadow-8"));
     auto& audio = add_hidden(area.add("audio").props({{"id", "audio_view"}, {"controls", true}}).style("width: 800px"));
 
-    auto& picture = area.add("q-img").props({{"id", "image_view"}}).style("width: 800px");
-    auto& caption = picture.add("div").classes("absolute-bottom text-center").style("font-size: 1.125rem");
+    // A picture zoomed past the space scrolls inside its own area; its caption strip
+    // keeps to the area's bottom and the full-screen button to its right.
+    auto& picture = area.add("div").classes("picture-area").add("q-img").props({{"id", "image_view"}}).style("width: 800px");
+    auto& caption = picture.add("div").classes("picture-caption text-center").style("font-size: 1.125rem");
     auto& picture_full_screen =
         caption.add("q-btn")
             .props({{"flat", true}, {"round", true}, {"icon", "fullscreen"}, {"color", "white"}, {"size", "sm"}})
-            .classes("absolute-bottom-right")
             .style("margin: 4px");
     picture.visible(false).made_at_first_show();
 
@@ -52,8 +53,8 @@ ContentViews ContentViews::build(toolkit::Element& content) {
                                           {"placeholder", "Напишите что-нибудь"},
                                           {"toolbar", editor_toolbar()},
                                           {"contentStyle", {{"fontSize", "1.5rem"}, {"padding", "1.5rem"}}}})
-                                  .classes("shadow-12")
-                                  .style("width: 980px"))
+                                  .classes("note-editor shadow-12")
+                                  .style("width: 980px; max-width: 100%"))
                         .made_at_first_show();
     return {cards, frame_holder, drawing_layer, video, audio, picture, picture_full_screen, editor};
 }

@@ -13,7 +13,11 @@ using toolkit::Json;
 
 ColorPanel build_color_panel(Element& content) {
     auto& panel = content.add("q-page-sticky").props({{"position", "right"}, {"offset", {5, 0}}});
-    auto& column = panel.add("div").classes("column no-wrap items-center q-pa-none").style("gap: 8px");
+    // The scaling script keeps the frame beside it, by its id.
+    auto& column = panel.add("div")
+                       .props({{"id", "drawing_colours"}})
+                       .classes("column no-wrap items-center q-pa-none")
+                       .style("gap: 8px");
     auto& pointer = add_tool_button(column, "ads_click", "red");
     add_separator(column);
     auto& knob = column.add("q-knob").props({{"modelValue", 5},

@@ -1,6 +1,7 @@
 #include "ui/main_page/main_page.hpp"
 
 #include "ui/bookmarks/bookmarks.hpp"
+#include "ui/main_page/screen_fit_css.hpp"
 #include "ui/main_page/user_trees.hpp"
 #include "ui/shared/body_backdrop.hpp"
 
@@ -12,6 +13,7 @@ constexpr const char* add_css = ".q-editor p { padding-bottom: 10px; } #app { wi
 
 void style_page(toolkit::Page& page, const models::Colors& colors) {
     page.add_css(add_css);
+    page.add_css(screen_fit_css);
     page.colors({{"primary", colors.primary},
                  {"secondary", colors.secondary},
                  {"accent", colors.accent},
@@ -41,7 +43,10 @@ PageLayout prepared_layout(toolkit::Page& page, state::ProgramState& state) {
 
 PageLayout PageLayout::build(toolkit::Page& page) {
     auto& layout = page.add("q-layout").props({{"view", "hHh LpR fFf"}});
-    auto& main_area = layout.add("q-page-container").add("q-page").style("display: grid; margin: 0; padding: 0");
+    // One column no wider than the area: a wide view (the note editor) fits it, not it the view.
+    auto& main_area = layout.add("q-page-container")
+                           .add("q-page")
+                           .style("display: grid; grid-template-columns: minmax(0, 1fr); margin: 0; padding: 0");
     // Centred by auto margins, which stop at the top when the content is taller than
     // the area, instead of pushing it under the header.
     auto& content =
@@ -60,6 +65,7 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::Up
       capture(page_, state_.run, state_.documents, state_.flags, views), counter(tools, tree_tabs, state_.documents),
       presentation(page_, state_.run, state_.documents, state_.flags,
                    {header, tree_tabs, tool_columns, drawer_toggle, views}, tools),
+      drawer_overlay(page_, state_.documents, tree_tabs),
       bookmarks(page_, state_.run, state_.documents, tree_tabs, tools, tool_columns),
       lesson_viewer(page_, state_.run, state_.documents, {tree_tabs, views, header, counter, capture}),
       lesson_archives(page_, state_, frame.content, tool_columns.lesson, tree_tabs),

@@ -18,6 +18,7 @@
 #include "ui/navigation/position_counter.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/navigation/tree_tabs.hpp"
+#include "ui/presentation/drawer_overlay.hpp"
 #include "ui/presentation/drawer_toggle.hpp"
 #include "ui/presentation/presentation.hpp"
 #include "ui/presentation/zoom_row.hpp"
@@ -69,6 +70,7 @@ public:
     StateCapture capture;
     PositionCounter counter;
     Presentation presentation;
+    DrawerOverlay drawer_overlay;
     Bookmarks bookmarks;
     LessonViewer lesson_viewer;
     LessonArchiveDialogs lesson_archives;

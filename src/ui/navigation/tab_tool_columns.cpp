@@ -56,7 +56,8 @@ LessonToolColumn build_lesson_column(toolkit::Element& holder) {
 }  // namespace
 
 TabToolColumns TabToolColumns::build(toolkit::Element& content) {
-    auto& holder = content.add("q-page-sticky").props({{"position", "left"}, {"offset", {5, 0}}});
+    auto& holder =
+        content.add("q-page-sticky").props({{"position", "left"}, {"offset", {5, 0}}}).classes("tool-columns");
     auto& columns = holder.add("div").classes("column no-wrap");
     auto product = build_product_column(columns);
     auto bookmarks = build_bookmark_column(columns);

@@ -27,6 +27,12 @@ toolkit::TreeOptions tree_options(const char* selected_color, const char* no_nod
     return options;
 }
 
+// The drawer stands beside the page in a window from 1280 px wide up: the layout,
+// inside the body's 40 px side padding, is 1200 px wide there, and the resource keeps
+// 0.61 of its size beside the drawer. In a narrower window the drawer would squeeze
+// the resource further, so it lies over the page instead, with a backdrop.
+constexpr int drawer_over_page_up_to = 1199;
+
 Element& add_tree_panel(Element& panels, const char* name) {
     return panels.add("q-tab-panel").props({{"name", name}}).classes("bg-secondary q-pt-none");
 }
@@ -36,10 +42,12 @@ TreeTabsElements build_tree_tabs(Element& layout, const state::Documents& docume
     if (products.empty() || !products.front().is_mapping())
         throw std::runtime_error("В дереве продукта нет ни одного узла: главную страницу не показать");
 
+    // Opened by the page where it fits beside the frame, closed where it would lie over it.
     auto& drawer = layout.add("q-drawer")
                        .props({{"side", "left"},
-                               {"modelValue", true},
-                               {"behavior", "desktop"},
+                               {"modelValue", false},
+                               {"showIfAbove", true},
+                               {"breakpoint", drawer_over_page_up_to},
                                {"bordered", true},
                                {"elevated", true},
                                {"width", 360},

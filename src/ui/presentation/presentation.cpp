@@ -16,6 +16,13 @@ constexpr double rescale_delay_seconds = 0.5;
 Presentation::Presentation(toolkit::Page& page, const state::RunSettings& run, const state::Documents& documents,
                            state::ProgramFlags& flags, const PresentedRegions& regions, const RightToolColumn& tools)
     : page_(page), run_(run), documents_(documents), flags_(flags), regions_(regions) {
+    // The page opens the drawer itself wherever it fits beside the frame, and says so;
+    // until then it is closed with its tool columns, as it starts where it would lie
+    // over the page.
+    flags.drawer_shown = false;
+    regions.tool_columns.holder.visible(false);
+    regions.tree_tabs.drawer.on("update:modelValue",
+                                [this](toolkit::EventArgs event) { follow_drawer(event.flag()); });
     tools.full_screen_button.on("click", [this](toolkit::EventArgs) { toggle_full_screen(); });
     regions.drawer_toggle.button.on("click", [this](toolkit::EventArgs) { toggle_drawer(); });
     regions.views.picture_full_screen_button.on("click", [this](toolkit::EventArgs) { toggle_picture_full_screen(); });
@@ -62,6 +69,17 @@ void Presentation::toggle_drawer() {
     show_drawer(!flags_.drawer_shown);
     rescale_later();
     flags_.drawer_shown = !flags_.drawer_shown;
+}
+
+void Presentation::follow_drawer(bool shown) {
+    // Full screen keeps the drawer closed: the window grown past the width for the
+    // drawer beside the frame makes the page open it again.
+    if (flags_.full_screen) {
+        if (shown) show_drawer(false);
+        return;
+    }
+    regions_.tool_columns.holder.visible(shown);
+    flags_.drawer_shown = shown;
 }
 
 void Presentation::toggle_picture_full_screen() {

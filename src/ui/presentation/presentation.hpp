@@ -1,6 +1,7 @@
 #pragma once
 // How the content is presented in front of a class: full screen, the left drawer
-// shown or hidden, and a picture alone on the screen. Its flags outlive the page.
+// shown or hidden, and a picture alone on the screen. Its flags outlive the page; the
+// drawer flag says whether the drawer is shown, beside the page or over it.
 #include "state/documents.hpp"
 #include "state/program_flags.hpp"
 #include "state/run_settings.hpp"
@@ -34,6 +35,11 @@ public:
     void toggle_full_screen();
     // The drawer toggle: hides or shows the left drawer with its tool columns.
     void toggle_drawer();
+    // The page opened or closed the drawer itself: where it fits beside the frame, as
+    // the page starts or the window widens; where it lies over the page, by its
+    // backdrop, a swipe, Escape or an item chosen, or as the window narrows. The
+    // drawer flag and the tool columns follow it, outside full screen.
+    void follow_drawer(bool shown);
     // The picture's full-screen button.
     void toggle_picture_full_screen();
 

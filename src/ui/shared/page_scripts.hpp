@@ -30,6 +30,8 @@ extern const std::string_view full_off_js;
 // The presenter keys on the page and in the resource frame: they press the next,
 // previous and full-screen buttons, and black the screen out; runs once per page.
 extern const std::string_view presenter_keys_js;
+// Closes the left drawer where it lies over the page; beside the page it stays.
+extern const std::string_view close_drawer_over_page_js;
 // Puts the picture "image_view" into full screen.
 extern const std::string_view picture_full_screen_js;
 

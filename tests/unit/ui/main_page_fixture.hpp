@@ -69,10 +69,18 @@ public:
         PageTransport::render(*page);
         PageTransport::attach(*page, socket);
     }
+    // The page in a window wide enough for the drawer beside the frame: it opens the
+    // drawer as it starts, and says so.
     void build_and_connect() {
         build();
         connect();
+        page_opens_drawer(true);
         socket->sent.clear();
+    }
+    // The page opened or closed the left drawer itself.
+    void page_opens_drawer(bool open) {
+        event(ui->tree_tabs.drawer, "update:modelValue", Json::array({open}));
+        settle();
     }
     void event(const Element& element, const std::string& name, Json args = Json::array()) {
         PageTransport::receive(

@@ -37,10 +37,13 @@ TEST_F(MainPageTest, ABuildEndsWithTheStartingLook) {
           &ui->tree_tabs.media_uploader, &ui->views.drawing_layer.layer, &ui->views.video, &ui->views.audio,
           &ui->views.picture, &ui->views.editor, &ui->drawing.panel, &ui->zoom_row.row, &ui->views.frame_holder})
         EXPECT_FALSE(hidden->visible());
-    for (auto* shown : {&ui->tool_columns.product.column, &ui->tool_columns.holder, &ui->views.cards,
-                        &ui->drawer_toggle.corner, &ui->header.header})
+    for (auto* shown :
+         {&ui->tool_columns.product.column, &ui->views.cards, &ui->drawer_toggle.corner, &ui->header.header})
         EXPECT_TRUE(shown->visible());
-    EXPECT_EQ(ui->tree_tabs.drawer.prop("modelValue"), true);
+    // The page opens the drawer, with its tool columns, where it fits beside the frame.
+    EXPECT_EQ(ui->tree_tabs.drawer.prop("modelValue"), false);
+    EXPECT_EQ(ui->tree_tabs.drawer.prop("showIfAbove"), true);
+    EXPECT_FALSE(ui->tool_columns.holder.visible());
     EXPECT_EQ(ui->tree_tabs.drawer.prop("id"), "left_tree");
     EXPECT_EQ(ui->tree_tabs.drawer.prop("width"), 360);
     EXPECT_EQ(ui->tree_tabs.tab_bar.prop("modelValue"), "t");

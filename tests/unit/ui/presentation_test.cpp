@@ -151,6 +151,61 @@ TEST_F(PresentationTest, AHiddenDrawerStaysHiddenThroughFullScreen) {
     EXPECT_TRUE(ui->tool_columns.holder.visible());
 }
 
+TEST_F(PresentationTest, TheDrawerFlagAndToolColumnsFollowWhatThePageDoesWithTheDrawer) {
+    show_resource();
+    build();
+    connect();
+    EXPECT_FALSE(state.flags.drawer_shown) << "closed, as over a narrow page, until the page opens it";
+    EXPECT_FALSE(ui->tool_columns.holder.visible());
+
+    page_opens_drawer(true);  // beside the frame, as the page starts
+    EXPECT_TRUE(state.flags.drawer_shown);
+    EXPECT_TRUE(ui->tool_columns.holder.visible());
+
+    page_opens_drawer(false);  // the window narrowed, or the backdrop was clicked
+    EXPECT_FALSE(state.flags.drawer_shown);
+    EXPECT_FALSE(ui->tool_columns.holder.visible());
+
+    // The first press of the toggle then opens it.
+    in_handler([this] { ui->presentation.toggle_drawer(); });
+    EXPECT_TRUE(drawer_open());
+    EXPECT_TRUE(state.flags.drawer_shown);
+    EXPECT_TRUE(ui->tool_columns.holder.visible());
+}
+
+TEST_F(PresentationTest, AfterANewBuildTheFirstToggleHidesTheDrawerTheBuildShowed) {
+    show_resource();
+    build_and_connect();
+    in_handler([this] { ui->presentation.toggle_drawer(); });
+    ASSERT_FALSE(state.flags.drawer_shown);
+
+    page = std::make_shared<toolkit::Page>(loop, "main2");
+    socket = std::make_shared<toolkit::testing::RecordingSocket>();
+    build_and_connect();
+    ASSERT_TRUE(drawer_open());
+    in_handler([this] { ui->presentation.toggle_drawer(); });
+    EXPECT_FALSE(drawer_open());
+    EXPECT_FALSE(ui->tool_columns.holder.visible());
+    EXPECT_FALSE(state.flags.drawer_shown);
+}
+
+TEST_F(PresentationTest, InFullScreenTheDrawerThePageOpensAgainIsClosed) {
+    show_resource();
+    build_and_connect();
+    in_handler([this] { ui->presentation.toggle_full_screen(); });
+    ASSERT_FALSE(drawer_open());
+
+    // The window grew past the width for the drawer beside the frame.
+    page_opens_drawer(true);
+    EXPECT_FALSE(drawer_open());
+    EXPECT_FALSE(ui->tool_columns.holder.visible());
+    EXPECT_TRUE(state.flags.drawer_shown) << "what full screen gives back";
+
+    in_handler([this] { ui->presentation.toggle_full_screen(); });
+    EXPECT_TRUE(drawer_open());
+    EXPECT_TRUE(ui->tool_columns.holder.visible());
+}
+
 TEST_F(PresentationTest, ThePictureFlagChangesOnlyThroughItsButton) {
     build_and_connect();
     in_handler([this] { ui->presentation.toggle_picture_full_screen(); });
