@@ -26,7 +26,8 @@ const browser = await launchBrowser();
 
 // Where the drawer is: "beside" the frame, "over" it (with its backdrop), or "away".
 const drawerPlace = (page) => page.evaluate(() => {
-  const drawer = document.getElementById('left_tree');
+  // The element id is on the drawer's content.
+  const drawer = document.getElementById('left_tree').closest('.q-drawer');
   if (drawer.getBoundingClientRect().right < 2) return 'away';
   return drawer.classList.contains('q-drawer--mobile') ? 'over' : 'beside';
 });
