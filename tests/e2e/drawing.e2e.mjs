@@ -11,7 +11,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { programRunner, runInBrowser, waitFrame } from './installed_program.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
 const shot = screenshotter(screenshotFolder);
@@ -64,17 +64,6 @@ async function openPage(ctx, url) {
   return page;
 }
 
-async function waitFrame(page, id) {
-  await eventually(async () => {
-    const loaded = await page.evaluate((node) => {
-      const frame = document.getElementById('center_iframe');
-      const root = frame && frame.contentDocument && frame.contentDocument.documentElement;
-      return Boolean(frame && frame.getAttribute('src').endsWith('#/' + node) && root && root.dataset.loaded);
-    }, id);
-    assert.ok(loaded, `the frame shows ${id}`);
-  });
-}
-
 const paintButton = (page) => page.locator('.q-drawer--right .q-btn').filter({ hasText: 'brush' });
 const panel = (page) => page.locator('.q-page-sticky').filter({ has: page.locator('.q-knob') });
 const panelButton = (page, icon, color) =>
@@ -82,8 +71,12 @@ const panelButton = (page, icon, color) =>
 const colorButtonFill = (page) => panelButton(page, 'colorize').evaluate((button) => getComputedStyle(button).backgroundColor);
 const treeLabel = (page, label) => page.locator('#left_tree .q-tree__node-header-content').getByText(label, { exact: true });
 const drawerToggle = (page) => page.locator('.q-page-sticky .q-btn').filter({ hasText: 'more_horiz' });
-// In a window this narrow the drawer lies over the page, closed until the toggle opens it.
+// In a window this narrow the drawer lies over the page, closed until the toggle opens
+// it, and a resource chosen closes it again: once it has stopped sliding, it is opened
+// if it is closed.
 async function chooseInTree(page, label) {
+  await eventually(async () =>
+    assert.equal(await page.evaluate(() => document.body.classList.contains('q-body--layout-animate')), false));
   if (!(await treeLabel(page, label).isVisible())) await drawerToggle(page).click();
   await treeLabel(page, label).click();
 }

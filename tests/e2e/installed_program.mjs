@@ -1,11 +1,12 @@
 // Starts the installed program (build/stage, or a variant of it) for browser tests,
 // each start with a HOME of its own, and removes what the tests made when they end.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
-import { closeOnSignal, launchBrowser, run, sentEventNames } from './harness.mjs';
+import { closeOnSignal, eventually, launchBrowser, run, sentEventNames } from './harness.mjs';
 import { stageVariant } from './stage_variant.mjs';
 
 export function programRunner(stage, catalogueJson) {
@@ -75,6 +76,19 @@ export async function openPage(ctx, url) {
   await page.goto(url);
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
   return page;
+}
+
+// Waits until the resource frame shows that node's page (its address ends in "#/" and
+// the node's id) and the page has told it has loaded.
+export async function waitFrame(page, id) {
+  await eventually(async () => {
+    const loaded = await page.evaluate((node) => {
+      const frame = document.getElementById('center_iframe');
+      const root = frame && frame.contentDocument && frame.contentDocument.documentElement;
+      return Boolean(frame && frame.getAttribute('src').endsWith('#/' + node) && root && root.dataset.loaded);
+    }, id);
+    assert.ok(loaded, `the frame shows ${id}`);
+  });
 }
 
 // Runs the registered cases in one browser and exits with their outcome.

@@ -13,7 +13,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { programRunner, runInBrowser, waitFrame } from './installed_program.mjs';
 import { lessonHomes, lessonItem, lessonTreeLabel, openLessonTab } from './lesson_fixture.mjs';
 
 const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
@@ -124,17 +124,6 @@ const uncovered = (locator) => locator.evaluate((element) => {
 });
 
 const frameScale = (page) => page.evaluate(() => document.getElementById('center_iframe').getBoundingClientRect().width / 1280);
-
-async function waitFrame(page, id) {
-  await eventually(async () => {
-    const loaded = await page.evaluate((node) => {
-      const frame = document.getElementById('center_iframe');
-      const root = frame && frame.contentDocument && frame.contentDocument.documentElement;
-      return Boolean(frame && frame.getAttribute('src').endsWith('#/' + node) && root && root.dataset.loaded);
-    }, id);
-    assert.ok(loaded, `the frame shows ${id}`);
-  });
-}
 
 // "beside" the page, "over" it with the backdrop, or "closed" (slid out); once its
 // slide has ended.

@@ -40,7 +40,8 @@ ContentViews ContentViews::build(toolkit::Element& content) {
 
     // A picture zoomed past the space scrolls inside its own area; its caption strip
     // keeps to the area's bottom and the full-screen button to its right.
-    auto& picture = area.add("div").classes("picture-area").add("q-img").props({{"id", "image_view"}}).style("width: 800px");
+    auto& picture_area = area.add("div").classes("picture-area");
+    auto& picture = picture_area.add("q-img").props({{"id", "image_view"}}).style("width: 800px");
     auto& caption = picture.add("div").classes("picture-caption text-center").style("font-size: 1.125rem");
     auto& picture_full_screen =
         caption.add("q-btn")

@@ -42,8 +42,9 @@ RightToolColumn RightToolColumn::build(toolkit::Element& layout) {
     auto& previous = add_keyed_button(bottom, "keyboard_arrow_up", "previous_button",
                                       "Предыдущий ресурс (Page Up, ←; первый — Home)");
     // "999 | 999" on one line in the column: a little smaller, with narrower gaps.
-    auto& counter = bottom.add("div").classes("text-center").style(
-        "font-size: 0.7rem; color: #3874c8; white-space: nowrap; word-spacing: -0.15em");
+    auto& counter = bottom.add("div")
+                        .classes("text-center")
+                        .style("font-size: 0.7rem; color: #3874c8; white-space: nowrap; word-spacing: -0.15em");
     auto& next = add_keyed_button(bottom, "keyboard_arrow_down", "next_button",
                                   "Следующий ресурс (Page Down, →; последний — End)");
     auto& up = with_fill(add_large_button(bottom, "reply"), "");

@@ -21,8 +21,7 @@ Presentation::Presentation(toolkit::Page& page, const state::RunSettings& run, c
     // over the page.
     flags.drawer_shown = false;
     regions.tool_columns.holder.visible(false);
-    regions.tree_tabs.drawer.on("update:modelValue",
-                                [this](toolkit::EventArgs event) { follow_drawer(event.flag()); });
+    regions.tree_tabs.drawer.on("update:modelValue", [this](toolkit::EventArgs event) { follow_drawer(event.flag()); });
     tools.full_screen_button.on("click", [this](toolkit::EventArgs) { toggle_full_screen(); });
     regions.drawer_toggle.button.on("click", [this](toolkit::EventArgs) { toggle_drawer(); });
     regions.views.picture_full_screen_button.on("click", [this](toolkit::EventArgs) { toggle_picture_full_screen(); });
