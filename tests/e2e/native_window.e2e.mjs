@@ -1,7 +1,8 @@
 // The installed program with its native window, on a private X display (Xvfb and a
 // window manager): the full-screen button and its keys put that window into full screen
 // and take it out again. The button is pressed on a second view of the main page, in Chromium:
-// the flags and the window belong to the process, not to one page.
+// the flags and the window belong to the process, not to one page. On a projector's
+// 1024 × 768 the window starts with the drawer closed over the page.
 // Usage: node native_window.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
