@@ -16,6 +16,11 @@ constexpr std::size_t stored_text_bytes = 64 * 1024;  // what snippets are cut f
 
 std::optional<std::string> read_page(const std::filesystem::path& file, std::size_t max_bytes) {
     std::error_code error;
+    if (!std::filesystem::exists(file, error)) {
+        // A page the catalogue names but the product lacks is told where it is opened.
+        spdlog::info("Страницы нет, в поиск не вошла: {}", file.string());
+        return std::nullopt;
+    }
     const auto size = std::filesystem::file_size(file, error);
     if (error) {
         spdlog::warn("Страница не прочитана для поиска: {}", file.string());

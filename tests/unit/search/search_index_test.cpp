@@ -76,7 +76,8 @@ TEST(SearchIndex, PagesTooLargeDeepOrMissingAreSkippedWithALogLine) {
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find("слишком глубоко вложена"), std::string::npos);
-    EXPECT_NE(lines[1].find("не прочитана"), std::string::npos);
+    EXPECT_EQ(lines[0].rfind("warning", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1].rfind("info Страницы нет", 0), 0u) << lines[1];
 }
 
 }  // namespace
