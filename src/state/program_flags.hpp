@@ -15,6 +15,9 @@ struct ProgramFlags {
     bool full_screen = false;
     bool picture_full_screen = false;
     std::string current_tab = "t";  // the tab whose content was last shown
+    // The lesson being given from start to end, and the item it stands on.
+    bool lesson_playback = false;
+    std::string playback_step;
     ResourceStates resource_states;
     ResourceStates lesson_states;
     // Toasts naming the user's files that did not load and were moved aside; the next

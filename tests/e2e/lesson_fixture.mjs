@@ -29,12 +29,7 @@ export function lessonHomes(stage, demo) {
     fs.mkdirSync(folder, { recursive: true });
     const file = (name) => path.join(folder, name);
     for (const [name, content] of Object.entries(notes)) fs.writeFileSync(file(name), content);
-    if (withMedia) {
-      const ffmpeg = (...args) => execFileSync('ffmpeg', ['-loglevel', 'error', '-y', ...args]);
-      ffmpeg('-f', 'lavfi', '-i', 'color=c=orange:s=640x400', '-frames:v', '1', file('pic.png'));
-      ffmpeg('-f', 'lavfi', '-i', 'testsrc=duration=8:size=320x240:rate=10', '-c:v', 'libvpx', '-b:v', '300k', file('clip.webm'));
-      ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:duration=4', file('sound.wav'));
-    }
+    if (withMedia) makeMedia(folder);
     const root = lessonItem('rootlesson', 'Мой урок', 'folder', null, [
       lessonItem('les01res', resource.label, 'resource', resource.url),
       lessonItem('les02txt', 'Первая заметка', 'text', file('n1.t')),
@@ -46,13 +41,28 @@ export function lessonHomes(stage, demo) {
       ]),
       ...extra.map((made) => made(file)),
     ]);
-    const json = path.join(home, 'lesson.json');
-    fs.writeFileSync(json, JSON.stringify({ cur_id: null, name_cur: null, name_par: null, data: [root], url: null }));
-    execFileSync(path.join(stage, 'kestrova-catalogue'), ['make', json, file('my_lesson.m')]);
+    writeLesson(home, root);
     return folder;
   }
 
-  return { programFolder, userFolder, resource, makeLesson };
+  // pic.png, clip.webm and sound.wav in the folder.
+  function makeMedia(folder) {
+    const file = (name) => path.join(folder, name);
+    const ffmpeg = (...args) => execFileSync('ffmpeg', ['-loglevel', 'error', '-y', ...args]);
+    ffmpeg('-f', 'lavfi', '-i', 'color=c=orange:s=640x400', '-frames:v', '1', file('pic.png'));
+    ffmpeg('-f', 'lavfi', '-i', 'testsrc=duration=8:size=320x240:rate=10', '-c:v', 'libvpx', '-b:v', '300k', file('clip.webm'));
+    ffmpeg('-f', 'lavfi', '-i', 'sine=frequency=440:duration=4', file('sound.wav'));
+  }
+
+  // The lesson file of a HOME holding the lesson root given.
+  function writeLesson(home, root) {
+    fs.mkdirSync(userFolder(home), { recursive: true });
+    const json = path.join(home, 'lesson.json');
+    fs.writeFileSync(json, JSON.stringify({ cur_id: null, name_cur: null, name_par: null, data: [root], url: null }));
+    execFileSync(path.join(stage, 'kestrova-catalogue'), ['make', json, path.join(userFolder(home), 'my_lesson.m')]);
+  }
+
+  return { programFolder, userFolder, resource, makeLesson, makeMedia, writeLesson };
 }
 
 export const lessonPanel = (page) => page.locator('#left_tree .q-tab-panel');

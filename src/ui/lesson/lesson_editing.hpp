@@ -19,6 +19,7 @@
 
 #include <boost/asio/awaitable.hpp>
 
+#include <functional>
 #include <string>
 
 namespace kestrova::ui {
@@ -55,6 +56,9 @@ public:
     // Asks first; a new lesson only after "Я согласен".
     boost::asio::awaitable<void> ask_for_new_lesson();
 
+    // Told after each edit has been shown.
+    void after_edit(std::function<void()> told);
+
 private:
     [[nodiscard]] std::string selected_id() const;
     void show(const lesson::EditOutcome& outcome);
@@ -73,6 +77,7 @@ private:
     toolkit::Dialog& new_lesson_;
     lesson::LessonEditor editor_;
     UndoOffers<lesson::Deletion> deletions_;
+    std::function<void()> after_edit_;
 };
 
 }  // namespace kestrova::ui

@@ -64,6 +64,7 @@ void LessonViewer::load(const std::string& id) {
     select_in_lesson_tree(lesson.cur_id);
     parts_.counter.show(lesson.cur_id);
     parts_.header.show_titles_of(lesson.cur_id, lesson);
+    if (follow_) follow_(id);
 
     // From here on a change in the editor belongs to no note, until a note is shown.
     ++showing_;
@@ -133,6 +134,8 @@ void LessonViewer::clear_shown() {
     parts_.counter.show(documents_.lesson.cur_id);
     parts_.header.show_main_title();
 }
+
+void LessonViewer::follow_with(std::function<void(const std::string& id)> follow) { follow_ = std::move(follow); }
 
 void LessonViewer::show_media(toolkit::Element& view, const std::string& url) {
     // A file outside the lesson folder is not the route's to serve: the view stays empty.

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,9 @@ public:
     void load(const std::string& id) override;
     boost::asio::awaitable<void> select(models::Value id) override;
     void show_changed_lesson() override;
+
+    // Told of each item shown, once it is selected in the lesson tree view.
+    void follow_with(std::function<void(const std::string& id)> follow);
 
     // The editor's change: written whole into the note shown, if one is.
     void save_note(const std::string& html);
@@ -72,6 +76,7 @@ private:
     bool note_write_failed_ = false;
     // The item shown was cleared away by a deletion, which may yet be taken back.
     bool cleared_ = false;
+    std::function<void(const std::string& id)> follow_;
 };
 
 }  // namespace kestrova::ui

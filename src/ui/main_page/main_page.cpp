@@ -72,12 +72,15 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::Up
       navigator(page_, state_.run, state_.documents, state_.flags,
                 {tree_tabs, tool_columns, tools, views, header, counter, capture, lesson_viewer}),
       lesson_editing(page_, frame.content, state_.run, state_.documents, state_.flags,
-                     {tool_columns, tree_tabs, dialogs, lesson_viewer}) {}
+                     {tool_columns, tree_tabs, dialogs, lesson_viewer}),
+      lesson_playback(page_, state_.documents, state_.flags,
+                      {tool_columns, tree_tabs, counter, navigator, lesson_viewer, lesson_editing}) {}
 
 std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state,
                                           update::UpdateClient* updates) {
     auto main_page = std::make_shared<MainPage>(page, state, updates);
     main_page->navigator.show_product_node(state.documents.product_tree.cur_id);
+    main_page->lesson_playback.resume();
     // The handlers of the elements hold their parts by reference: the parts go
     // when the page goes, with its bindings.
     page.bind([main_page] { return toolkit::Json(); }, [](const toolkit::Json&) {});

@@ -11,6 +11,7 @@
 #include "ui/keyboard/keyboard_use.hpp"
 #include "ui/lesson/lesson_archive_dialogs.hpp"
 #include "ui/lesson/lesson_editing.hpp"
+#include "ui/lesson/lesson_playback.hpp"
 #include "ui/lesson/lesson_viewer.hpp"
 #include "ui/main_page/header.hpp"
 #include "ui/main_page/right_tool_column.hpp"
@@ -76,6 +77,7 @@ public:
     LessonArchiveDialogs lesson_archives;
     Navigator navigator;
     LessonEditing lesson_editing;
+    LessonPlayback lesson_playback;
 };
 
 // Builds the whole page and shows the product tree's current node; the page keeps

@@ -10,6 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include <exception>
+#include <utility>
 
 namespace kestrova::ui {
 namespace {
@@ -142,10 +143,10 @@ void Navigator::load_target(bool is_lesson, const std::string& id) {
     else show_product_node(models::Value(id));
 }
 
-boost::asio::awaitable<void> Navigator::move_among_siblings(SiblingChoice choose) {
+boost::asio::awaitable<void> Navigator::move_among_siblings(SiblingChoice choose, LessonMove move) {
     const bool is_lesson = buttons_work_on_lesson();
     models::BaseData& tree = is_lesson ? documents_.lesson : documents_.product_tree;
-    const auto target = choose(tree);
+    const auto target = is_lesson && lesson_walk_ ? lesson_walk_(tree, move) : choose(tree);
     if (!target) co_return;
     co_await parts_.capture.capture(tree_kind(is_lesson));
     models::make_current(tree, *target);
@@ -155,21 +156,25 @@ boost::asio::awaitable<void> Navigator::move_among_siblings(SiblingChoice choose
 }
 
 boost::asio::awaitable<void> Navigator::next() {
-    return move_among_siblings([](const models::BaseData& tree) { return models::sibling_target(tree, +1); });
+    return move_among_siblings([](const models::BaseData& tree) { return models::sibling_target(tree, +1); },
+                               LessonMove::next);
 }
 
 boost::asio::awaitable<void> Navigator::previous() {
-    return move_among_siblings([](const models::BaseData& tree) { return models::sibling_target(tree, -1); });
+    return move_among_siblings([](const models::BaseData& tree) { return models::sibling_target(tree, -1); },
+                               LessonMove::previous);
 }
 
 boost::asio::awaitable<void> Navigator::first() {
     return move_among_siblings(
-        [](const models::BaseData& tree) { return models::end_sibling_target(tree, models::SiblingEnd::first); });
+        [](const models::BaseData& tree) { return models::end_sibling_target(tree, models::SiblingEnd::first); },
+        LessonMove::first);
 }
 
 boost::asio::awaitable<void> Navigator::last() {
     return move_among_siblings(
-        [](const models::BaseData& tree) { return models::end_sibling_target(tree, models::SiblingEnd::last); });
+        [](const models::BaseData& tree) { return models::end_sibling_target(tree, models::SiblingEnd::last); },
+        LessonMove::last);
 }
 
 boost::asio::awaitable<void> Navigator::up() {
@@ -215,6 +220,8 @@ boost::asio::awaitable<void> Navigator::change_tab(std::string tab) {
         spdlog::error("{}", failure.what());
     }
 }
+
+void Navigator::walk_lesson_with(LessonWalk walk) { lesson_walk_ = std::move(walk); }
 
 void Navigator::set_tab(const std::string& tab) {
     if (parts_.tree_tabs.tab_bar.prop("modelValue") == tab) return;

@@ -86,6 +86,12 @@ public:
     // in the page, so the switch is started here, as a task of its own on the loop.
     void set_tab(const std::string& tab);
 
+    // While set, next, previous, first and last on the lesson tab go where it says
+    // (through the whole lesson while it is given) instead of among the siblings.
+    enum class LessonMove { next, previous, first, last };
+    using LessonWalk = std::function<std::optional<std::string>(const models::BaseData& lesson, LessonMove move)>;
+    void walk_lesson_with(LessonWalk walk);
+
     // Records an address in the page's history, once per distinct address.
     void record_address(std::string_view text);
 
@@ -94,7 +100,7 @@ private:
     bool buttons_work_on_lesson();
     void load_target(bool is_lesson, const std::string& id);
     using SiblingChoice = std::function<std::optional<std::string>(const models::BaseData&)>;
-    boost::asio::awaitable<void> move_among_siblings(SiblingChoice choose);
+    boost::asio::awaitable<void> move_among_siblings(SiblingChoice choose, LessonMove move);
     boost::asio::awaitable<bool> show_tab(const std::string& tab);
 
     toolkit::Page& page_;
@@ -102,6 +108,7 @@ private:
     state::Documents& documents_;
     state::ProgramFlags& flags_;
     NavigatedParts parts_;
+    LessonWalk lesson_walk_;
 };
 
 }  // namespace kestrova::ui

@@ -8,8 +8,10 @@
 #include "ui/main_page/right_tool_column.hpp"
 #include "ui/navigation/tree_tabs.hpp"
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kestrova::ui {
 
@@ -27,10 +29,16 @@ public:
     // bookmarks included.
     void show(const models::Value& id);
 
+    // While set, the lesson tab counts a node's place in what it says (the whole
+    // lesson while it is given) instead of among its siblings.
+    using LessonCount = std::function<std::optional<models::SiblingPosition>(std::string_view id)>;
+    void count_lesson_with(LessonCount count);
+
 private:
     const RightToolColumn& tools_;
     const TreeTabs& tree_tabs_;
     const state::Documents& documents_;
+    LessonCount lesson_count_;
 };
 
 }  // namespace kestrova::ui

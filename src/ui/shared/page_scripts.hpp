@@ -38,6 +38,8 @@ extern const std::string_view picture_full_screen_js;
 // A vnode hook of an upload box: its sizes and shares written the Russian way, also
 // as it draws itself anew.
 extern const std::string_view upload_box_labels_js;
+// Scrolls the selected node of the shown tree into view once it is drawn.
+extern const std::string_view scroll_to_selected_js;
 
 // A function of one text, a note's HTML: answers it cleaned by an allow-list, safe to
 // put in the editor.

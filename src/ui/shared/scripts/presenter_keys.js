@@ -1,7 +1,8 @@
 // The keys of a presenter remote and of the keyboard at the board, on the main page
 // and inside the resource frame: Page Down and → press the next button, Page Up and ←
 // the previous one, Home and End go to the first and last sibling, F5 and F11 press the
-// full-screen button, Escape leaves full screen, "B" and "." black the screen out until
+// full-screen button, Escape leaves full screen (outside it, ends the lesson's
+// playback), "B" and "." black the screen out until
 // the next key or click. A key goes to the server as the button's own event. Keys are
 // left alone when something else wants them: a text field, a tree's arrows, a slider, a
 // dialog, a focused player's seeking keys, a page that handled the key itself, or Ctrl,
@@ -9,7 +10,7 @@
 (() => {
   if (window.kestrovaPresenterKeys) return;
 
-  const buttons = { next: 'next_button', previous: 'previous_button', fullScreen: 'full_screen_button' };
+  const buttons = { next: 'next_button', previous: 'previous_button', fullScreen: 'full_screen_button', playback: 'playback_button' };
   // Whatever has keys of its own. Checked by its parts rather than by type, as the
   // frame's elements belong to another window.
   const ownKeys = 'input, textarea, select, [contenteditable]:not([contenteditable="false"]), [role="slider"],' +
@@ -47,6 +48,11 @@
     return Boolean(header) && header.getClientRects().length === 0;
   };
 
+  const playbackOn = () => {
+    const button = document.getElementById(buttons.playback);
+    return Boolean(button) && button.getAttribute('aria-pressed') === 'true';
+  };
+
   let black = null;
   function blackOut() {
     black = document.createElement('div');
@@ -68,7 +74,9 @@
       case 'Home': return () => signal(buttons.previous, 'first');
       case 'End': return () => signal(buttons.next, 'last');
       case 'F5': case 'F11': return event.repeat ? null : toggleFullScreen;
-      case 'Escape': return inFullScreen() ? toggleFullScreen : null;
+      case 'Escape':
+        if (inFullScreen()) return toggleFullScreen;
+        return playbackOn() ? () => press(buttons.playback) : null;
       default: break;
     }
     // By the key's place too, so that another keyboard layout blacks out as well.
