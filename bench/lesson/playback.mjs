@@ -59,7 +59,8 @@ try {
     const node = page.locator('#left_tree .q-tab-panel .q-tree__node-header-content').getByText(label(1, i), { exact: true });
     await node.scrollIntoViewIfNeeded();
     const started = performance.now();
-    await node.click();
+    // The element's own click: Playwright's checks before a click would be timed too.
+    await node.evaluate((element) => element.click());
     await shows(label(1, i), `${i + 1} | 99`);
     clicks.push(performance.now() - started);
   }
