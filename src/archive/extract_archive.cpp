@@ -1,9 +1,8 @@
 #include "archive/extract_archive.hpp"
 
-#include "archive/entry_name.hpp"
-
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -22,20 +21,10 @@ namespace {
 constexpr std::size_t copy_buffer_size = 256 * 1024;
 constexpr std::uint64_t progress_step = 1u << 20;
 
-struct ZipCloser {
-    void operator()(zip_t* zip) const { zip_discard(zip); }
-};
 struct ZipFileCloser {
     void operator()(zip_file_t* file) const { zip_fclose(file); }
 };
-using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
-
-struct Entry {
-    zip_uint64_t index = 0;
-    std::string path;  // contained, relative, "/" separated
-    std::uint64_t size = 0;
-};
 
 // A folder removed with everything in it when the unpacking ends, whatever its outcome.
 class ScratchFolder {
@@ -61,64 +50,23 @@ std::optional<fs::path> make_scratch_beside(const fs::path& target) {
     return fs::path(name.data());
 }
 
-ArchiveResult open_failure(const fs::path& archive_path, int code) {
-    zip_error_t error;
-    zip_error_init_with_code(&error, code);
-    std::string text = zip_error_strerror(&error);
-    zip_error_fini(&error);
-    const ArchiveError kind =
-        (code == ZIP_ER_OPEN || code == ZIP_ER_READ || code == ZIP_ER_NOENT || code == ZIP_ER_MEMORY)
-            ? ArchiveError::file_system
-            : ArchiveError::not_an_archive;
-    return {kind, archive_path.string() + ": " + text};
-}
-
-bool is_plain_file_entry(zip_t* zip, zip_uint64_t index) {
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0) return false;
-    if (system != ZIP_OPSYS_UNIX) return true;  // other systems keep no file kinds there
-    const mode_t kind = static_cast<mode_t>(attributes >> 16) & S_IFMT;
-    return kind == 0 || kind == S_IFREG;
-}
-
-bool is_folder_entry(zip_t* zip, zip_uint64_t index, std::string_view name) {
-    if (!name.empty() && (name.back() == '/' || name.back() == '\\')) return true;
-    zip_uint8_t system = 0;
-    zip_uint32_t attributes = 0;
-    return zip_file_get_external_attributes(zip, index, 0, &system, &attributes) == 0 && system == ZIP_OPSYS_UNIX &&
-           ((attributes >> 16) & S_IFMT) == S_IFDIR;
-}
-
-// Reads the directory and checks every entry before anything is written.
-ArchiveResult list_entries(zip_t* zip, const ExtractLimits& limits, std::vector<Entry>& out, std::uint64_t& total) {
-    const zip_int64_t count = zip_get_num_entries(zip, 0);
-    if (count < 0) return {ArchiveError::not_an_archive, zip_strerror(zip)};
-    if (static_cast<std::uint64_t>(count) > limits.max_entries) {
-        return {ArchiveError::too_large, "в архиве " + std::to_string(count) + " записей, допустимо не больше " +
-                                             std::to_string(limits.max_entries)};
+// The chosen entries, and their total against every bound, before anything is written.
+ArchiveResult chosen_entries(const ArchiveContents& contents, const ExtractLimits& limits, const EntryChoice& choose,
+                             std::vector<const ArchiveEntry*>& out, std::uint64_t& total) {
+    std::unordered_set<std::string> chosen;
+    if (choose) {
+        if (auto answer = choose(contents, limits, chosen); !answer) return answer;
     }
-    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(count); ++i) {
-        zip_stat_t st;
-        if (zip_stat_index(zip, i, 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
-            return {ArchiveError::damaged_entry, "запись " + std::to_string(i) + ": " + zip_strerror(zip)};
+    const std::uint64_t allowed = limits.allowed_total(contents.archive_bytes());
+    for (const ArchiveEntry& entry : contents.entries()) {
+        if (choose && !chosen.contains(entry.path)) continue;
+        total += entry.size;
+        if (entry.size > allowed || total > allowed) {
+            return {ArchiveError::too_large, "распакованный архив больше допустимых " + std::to_string(allowed) +
+                                                 " байт для архива в " + std::to_string(contents.archive_bytes()) +
+                                                 " байт"};
         }
-        const std::string_view name = st.name;
-        if (is_folder_entry(zip, i, name)) continue;  // folders are made as their files need them
-        if (!is_plain_file_entry(zip, i)) {
-            return {ArchiveError::forbidden_entry, std::string(name) + ": запись не является обычным файлом"};
-        }
-        if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) != 0 && st.encryption_method != ZIP_EM_NONE) {
-            return {ArchiveError::forbidden_entry, std::string(name) + ": запись зашифрована"};
-        }
-        auto path = contained_entry_path(name);
-        if (!path) continue;
-        total += st.size;
-        if (st.size > limits.max_total_bytes || total > limits.max_total_bytes) {
-            return {ArchiveError::too_large,
-                    "распакованный архив больше допустимых " + std::to_string(limits.max_total_bytes) + " байт"};
-        }
-        out.push_back({i, std::move(*path), st.size});
+        out.push_back(&entry);
     }
     return {};
 }
@@ -152,7 +100,7 @@ struct Unpacking {
     }
 };
 
-ArchiveResult unpack_entry(Unpacking& work, const Entry& entry, const fs::path& destination) {
+ArchiveResult unpack_entry(Unpacking& work, const ArchiveEntry& entry, const fs::path& destination) {
     std::error_code ec;
     fs::create_directories(destination.parent_path(), ec);
     if (ec) return {ArchiveError::file_system, "не удалось создать папку для " + entry.path + ": " + ec.message()};
@@ -219,15 +167,20 @@ ArchiveResult check_way_in(const fs::path& target, const std::string& path) {
 
 }  // namespace
 
-ArchiveResult extract_archive(const fs::path& archive_path, const fs::path& target_folder, const ExtractLimits& limits,
-                              const ProgressCallback& progress) {
-    int open_error = 0;
-    ZipHandle zip(zip_open(archive_path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &open_error));
-    if (!zip) return open_failure(archive_path, open_error);
+std::uint64_t ExtractLimits::allowed_total(std::uint64_t archive_bytes) const {
+    const std::uint64_t by_ratio = archive_bytes > max_total_bytes / std::max<std::uint64_t>(max_bytes_per_archive_byte, 1)
+                                       ? max_total_bytes
+                                       : archive_bytes * max_bytes_per_archive_byte;
+    return std::min(max_total_bytes, std::max(by_ratio, min_total_bytes_allowed));
+}
 
-    std::vector<Entry> entries;
+ArchiveResult extract_archive(const fs::path& archive_path, const fs::path& target_folder, const ExtractLimits& limits,
+                              const ProgressCallback& progress, const EntryChoice& choose) {
+    std::unique_ptr<ArchiveContents> contents;
+    if (auto opened = ArchiveContents::open(archive_path, limits.max_entries, contents); !opened) return opened;
+    std::vector<const ArchiveEntry*> entries;
     std::uint64_t total = 0;
-    if (auto listed = list_entries(zip.get(), limits, entries, total); !listed) return listed;
+    if (auto chosen = chosen_entries(*contents, limits, choose, entries, total); !chosen) return chosen;
 
     std::error_code ec;
     fs::create_directories(target_folder, ec);
@@ -243,24 +196,19 @@ ArchiveResult extract_archive(const fs::path& archive_path, const fs::path& targ
     const ScratchFolder scratch(*scratch_path);
 
     Unpacking work;
-    work.zip = zip.get();
+    work.zip = contents->handle();
     work.limits = &limits;
     work.report = &progress;
     work.progress.files_total = entries.size();
     work.progress.bytes_total = total;
     work.tell(true);
-    std::vector<const Entry*> moves;  // the last entry of each name wins, as it would on disk
-    std::unordered_set<std::string> seen;
-    for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-        if (seen.insert(it->path).second) moves.push_back(&*it);
+    for (const ArchiveEntry* entry : entries) {
+        if (auto unpacked = unpack_entry(work, *entry, scratch.path() / entry->path); !unpacked) return unpacked;
     }
-    for (const Entry& entry : entries) {
-        if (auto unpacked = unpack_entry(work, entry, scratch.path() / entry.path); !unpacked) return unpacked;
-    }
-    for (const Entry* entry : moves) {
+    for (const ArchiveEntry* entry : entries) {
         if (auto clear = check_way_in(target, entry->path); !clear) return clear;
     }
-    for (const Entry* entry : moves) {
+    for (const ArchiveEntry* entry : entries) {
         const fs::path destination = target / entry->path;
         const fs::path unpacked = scratch.path() / entry->path;
         fs::create_directories(destination.parent_path(), ec);

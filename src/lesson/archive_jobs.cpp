@@ -1,6 +1,7 @@
 #include "lesson/archive_jobs.hpp"
 
 #include "lesson/lesson_archive.hpp"
+#include "lesson/lesson_folder_use.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -102,8 +103,11 @@ std::jthread start_lesson_unpacking(const LessonFolders& folders, std::string_vi
     const std::string archive_path = folders.scratch_folder() + "/" + received_archive_name(upload_name);
     if (!ec) fs::rename(received, archive_path, ec);
     std::string not_taken = ec ? received.string() + ": " + ec.message() : std::string();
+    // Marked now, so that a page built from here on leaves the folder alone.
+    auto filling = std::make_shared<FolderFilling>(folders.user_directory);
     return run_job(std::move(post), std::move(callbacks),
-                   [folders, archive_path, not_taken = std::move(not_taken)](const archive::ProgressCallback& progress) {
+                   [folders, archive_path, not_taken = std::move(not_taken),
+                    filling = std::move(filling)](const archive::ProgressCallback& progress) mutable {
                        bool ok = false;
                        if (!not_taken.empty()) {
                            spdlog::error("Ошибка при распаковке урока");
@@ -113,6 +117,7 @@ std::jthread start_lesson_unpacking(const LessonFolders& folders, std::string_vi
                        }
                        std::error_code ignored;
                        fs::remove_all(folders.scratch_folder(), ignored);  // a failure here is of no matter
+                       filling.reset();
                        return ok;
                    });
 }

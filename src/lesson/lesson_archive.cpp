@@ -2,6 +2,7 @@
 
 #include "archive/extract_archive.hpp"
 #include "archive/pack_folder.hpp"
+#include "lesson/lesson_archive_choice.hpp"
 #include "lesson/media_types.hpp"
 
 #include <spdlog/spdlog.h>
@@ -20,7 +21,7 @@ bool zip_directory(const std::string& folder, const std::string& archive_path,
 
 bool extract_zip_to_directory(const std::string& archive_path, const std::string& folder,
                               const archive::ProgressCallback& progress) {
-    const auto result = archive::extract_archive(archive_path, folder, {}, progress);
+    const auto result = archive::extract_archive(archive_path, folder, {}, progress, choose_lesson_entries);
     if (!result) {
         spdlog::error("Ошибка при распаковке урока");
         spdlog::error("{}", result.reason());

@@ -10,7 +10,9 @@ namespace kestrova::lesson {
 bool zip_directory(const std::string& folder, const std::string& archive_path,
                    const archive::ProgressCallback& progress = {});
 
-// Nothing of the folder changes unless every entry came out whole.
+// Only the lesson file, the bookmark file and the files the lesson's items name come
+// in (see choose_lesson_entries); nothing of the folder changes unless every one of
+// them came out whole.
 bool extract_zip_to_directory(const std::string& archive_path, const std::string& folder,
                               const archive::ProgressCallback& progress = {});
 

@@ -34,6 +34,18 @@ bool BaseData::save(const std::string& path) const {
     return true;
 }
 
+Expected<Value> tree_document_in(const Value& stream) {
+    if (!stream.is_text()) return Failure{"в файле не текст, а " + std::string(kind_name(stream.kind()))};
+    auto parsed = parse_json(stream.as_text());
+    if (!parsed) return Failure{parsed.reason()};
+    if (!parsed->is_mapping()) return Failure{"документ JSON не объект"};
+    const Value* nodes = parsed->mapping().find("data");
+    if (!nodes || !nodes->is_list()) return Failure{"в документе нет списка «data»"};
+    for (const Value& node : nodes->list())
+        if (!node.is_mapping()) return Failure{"элемент «data» не объект"};
+    return parsed;
+}
+
 Status BaseData::load(const std::string& path) {
     auto fail = [&](const std::string& reason) {
         spdlog::warn("Ошибка загрузки {}", path);
@@ -42,15 +54,10 @@ Status BaseData::load(const std::string& path) {
     };
     auto stream = read_stream_file(path);
     if (!stream) return fail(stream.reason());
-    if (!stream->is_text()) return fail("в файле не текст, а " + std::string(kind_name(stream->kind())));
-    auto parsed = parse_json(stream->as_text());
+    auto parsed = tree_document_in(*stream);
     if (!parsed) return fail(parsed.reason());
-    if (!parsed->is_mapping()) return fail("документ JSON не объект");
     const Mapping& document = parsed->mapping();
     const Value* nodes = document.find("data");
-    if (!nodes || !nodes->is_list()) return fail("в документе нет списка «data»");
-    for (const Value& node : nodes->list())
-        if (!node.is_mapping()) return fail("элемент «data» не объект");
 
     cur_id = document.get("cur_id");
     name_cur = document.get("name_cur");

@@ -30,6 +30,10 @@ private:
 // same id decides.
 IdMap map_ids_to(const List& nodes, std::string_view key);
 
+// The document a tree file's stream holds: the JSON text of an object whose "data" is
+// a list of objects; why not, otherwise.
+Expected<Value> tree_document_in(const Value& stream);
+
 struct BaseData {
     Value cur_id;    // text or null
     Value name_cur;  // text or null

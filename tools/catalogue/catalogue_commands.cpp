@@ -22,18 +22,6 @@ constexpr const char* usage =
     "  kestrova-catalogue check FILE        проверить каталог или файл дерева\n"
     "  kestrova-catalogue index FOLDER      поисковый индекс страниц продукта в FOLDER/_internal/search\n";
 
-// A tree file holds one text: the JSON text of a document with a node list "data".
-std::optional<Value> tree_document_in(const Value& content) {
-    if (!content.is_text()) return std::nullopt;
-    auto json = parse_json(content.as_text());
-    if (!json || !json->is_mapping()) return std::nullopt;
-    const Value* data = json->mapping().find("data");
-    if (!data || !data->is_list()) return std::nullopt;
-    for (const Value& node : data->list())
-        if (!node.is_mapping()) return std::nullopt;
-    return *json;
-}
-
 bool is_tree_document_source(const Value& json) {
     return json.is_mapping() && (json.mapping().empty() || !json.mapping().entries().front().first.starts_with('$'));
 }

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <unordered_set>
 
 namespace kestrova::archive {
 namespace {
@@ -160,6 +161,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ZerosBomb",
                     [](const fs::path& p) { ZipMaker(p).add("a.txt", "a").add_zeros("zeros", gibibyte).write(); },
                     ArchiveError::too_large, small_bound},
+        RefusedCase{"ZerosBombOnARoomyDisk",  // a thousand to one: far past what real files deflate to
+                    [](const fs::path& p) { ZipMaker(p).add("a.txt", "a").add_zeros("zeros", 100u << 20).write(); },
+                    ArchiveError::too_large,
+                    {}},
         RefusedCase{"ZerosBombClaimingToBeSmall",
                     [](const fs::path& p) {
                         ZipMaker(p).add_zeros("zeros", gibibyte).write();
@@ -191,6 +196,53 @@ INSTANTIATE_TEST_SUITE_P(
                     {}},
         RefusedCase{"Empty", [](const fs::path& p) { put(p, ""); }, ArchiveError::not_an_archive, {}}),
     [](const testing::TestParamInfo<RefusedCase>& param_info) { return param_info.param.name; });
+
+TEST_F(ExtractArchive, NamesWithoutTheUtf8MarkAreReadAsCp866) {
+    // As Russian Windows writes them: "урок/письмо.t" and "Ёж.png" in CP866, no mark.
+    ZipMaker(archive)
+        .add("\xE3\xE0\xAE\xAA/\xAF\xA8\xE1\xEC\xAC\xAE.t", "письмо")
+        .add("\xF0\xA6.png", "ёж")
+        .add("заметка.t", "marked")
+        .write();
+
+    ASSERT_TRUE(extract_archive(archive, target));
+
+    Files expected = before;
+    expected["урок/письмо.t"] = "письмо";
+    expected["Ёж.png"] = "ёж";
+    expected["заметка.t"] = "marked";
+    EXPECT_EQ(folder_contents(target), expected);
+}
+
+TEST_F(ExtractArchive, OnlyTheChosenEntriesAreUnpacked) {
+    ZipMaker(archive).add("my_lesson.m", "new lesson").add("payload", "p").add("deep/dir/x.m", "x").write();
+    std::vector<std::string> offered;
+    const EntryChoice lesson_only = [&](const ArchiveContents& contents, const ExtractLimits&,
+                                        std::unordered_set<std::string>& chosen) {
+        for (const ArchiveEntry& entry : contents.entries()) offered.push_back(entry.path);
+        chosen.insert("my_lesson.m");
+        return ArchiveResult{};
+    };
+
+    ASSERT_TRUE(extract_archive(archive, target, {}, {}, lesson_only));
+
+    EXPECT_EQ(offered, (std::vector<std::string>{"my_lesson.m", "payload", "deep/dir/x.m"}));
+    Files expected = before;
+    expected["my_lesson.m"] = "new lesson";
+    EXPECT_EQ(folder_contents(target), expected);
+    EXPECT_EQ(names_in(temp.path()), (std::vector<std::string>{"in.lesson", "lesson"}));
+}
+
+TEST_F(ExtractArchive, AChoiceThatRefusesLeavesTheTargetAsItWas) {
+    ZipMaker(archive).add("my_lesson.m", "garbage").write();
+    const EntryChoice refuse = [](const ArchiveContents& contents, const ExtractLimits& limits,
+                                  std::unordered_set<std::string>&) {
+        std::string data;
+        if (auto read = contents.read(*contents.find("my_lesson.m"), limits.max_total_bytes, data); !read) return read;
+        return ArchiveResult{ArchiveError::damaged_entry, "my_lesson.m: " + data};
+    };
+    expect_untouched(extract_archive(archive, target, {}, {}, refuse), ArchiveError::damaged_entry);
+}
 
 TEST_F(ExtractArchive, TenThousandEntriesWithinTheBound) {
     ZipMaker maker(archive);

@@ -1,5 +1,8 @@
 #include "lesson/archive_jobs.hpp"
 
+#include "models/object_stream.hpp"
+#include "models/tree_document.hpp"
+
 #include "../archive/zip_maker.hpp"
 #include "lesson_fixture.hpp"
 #include "log_capture.hpp"
@@ -66,10 +69,32 @@ struct JobOutcome {
     }
 };
 
+using test::folder;
+using test::item;
+
 class ArchiveJobs : public testing::Test {
-protected:
+public:
     test::LessonFolder lesson;
     TestLoop loop;
+
+    // The bytes of a lesson file holding these nodes.
+    std::string tree_file(models::List nodes) {
+        models::BaseData document;
+        *document.data = std::move(nodes);
+        const std::string path = (lesson.temp.path() / "tree.m").string();
+        if (!document.save(path)) throw std::runtime_error("tree file not written");
+        return read(path);
+    }
+    // Unpacks the archive as the load dialog does; whether it went well.
+    bool load(const std::string& archive) {
+        JobOutcome outcome;
+        {
+            auto job = start_lesson_unpacking(lesson.folders, "урок.lesson", archive, loop.poster(),
+                                              outcome.callbacks());
+            EXPECT_TRUE(loop.run_until(outcome.finished));
+        }
+        return outcome.ok;
+    }
 
     std::string read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);
@@ -102,7 +127,8 @@ TEST_F(ArchiveJobs, SavingPacksTheLessonFolderIntoTheScratchFolder) {
 
 TEST_F(ArchiveJobs, LoadingUnpacksIntoTheLessonFolderAndRemovesTheScratchFolder) {
     const std::string made = (lesson.temp.path() / "made.lesson").string();
-    test::ZipMaker(made).add("my_lesson.m", "new tree").add("n1.t", "<p>note</p>").write();
+    const std::string new_tree = tree_file({folder("rootlesson", {item("n1", "text", lesson.path("n1.t"))})});
+    test::ZipMaker(made).add("my_lesson.m", new_tree).add("n1.t", "<p>note</p>").write();
     test::put_file(lesson.path("my_lesson.m"), "old tree");
 
     JobOutcome outcome;
@@ -113,10 +139,100 @@ TEST_F(ArchiveJobs, LoadingUnpacksIntoTheLessonFolderAndRemovesTheScratchFolder)
     }
 
     EXPECT_TRUE(outcome.ok);
-    EXPECT_EQ(read(lesson.folders.lesson_file()), "new tree");
+    EXPECT_EQ(read(lesson.folders.lesson_file()), new_tree);
     EXPECT_EQ(read(lesson.path("n1.t")), "<p>note</p>");
     EXPECT_FALSE(fs::exists(lesson.folders.scratch_folder()));
     EXPECT_EQ(outcome.progress.back().files_done, 2u);
+}
+
+// An archive made elsewhere: its items name their files under another lesson folder.
+const std::string theirs = "/home/olga/kestrova/physics7/my_lesson/";
+
+struct RefusedLesson {
+    const char* name;
+    std::function<void(ArchiveJobs&, test::ZipMaker&)> make;
+};
+
+class RefusedLessonArchive : public ArchiveJobs, public testing::WithParamInterface<RefusedLesson> {};
+
+TEST_P(RefusedLessonArchive, LeavesTheTeachersLessonAsItWas) {
+    test::put_file(lesson.folders.lesson_file(),
+                   tree_file({folder("rootlesson", {item("n1", "text", lesson.path("n1.t"))})}));
+    test::put_file(lesson.path("n1.t"), "<p>моя заметка</p>");
+    const auto before = test::folder_contents(lesson.folders.user_directory);
+    const std::string made = (lesson.temp.path() / "made.lesson").string();
+    {
+        test::ZipMaker maker(made);
+        GetParam().make(*this, maker);
+        maker.write();
+    }
+    test::LogCapture log;
+
+    EXPECT_FALSE(load(made));
+
+    EXPECT_EQ(test::folder_contents(lesson.folders.user_directory), before);
+    EXPECT_FALSE(fs::exists(lesson.folders.scratch_folder()));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "error Ошибка при распаковке урока");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Archives, RefusedLessonArchive,
+    testing::Values(
+        RefusedLesson{"GarbageLessonFile",
+                      [](ArchiveJobs&, test::ZipMaker& zip) {
+                          zip.add("my_lesson.m", "это не урок").add("n1.t", "<p>чужая</p>").add("pic.png", "p");
+                      }},
+        RefusedLesson{"LessonFileHoldingAList",
+                      [](ArchiveJobs&, test::ZipMaker& zip) {
+                          zip.add("my_lesson.m", *models::encode(models::Value("[1, 2, 3]")));
+                      }},
+        RefusedLesson{"GarbageBookmarkFile",
+                      [](ArchiveJobs& jobs, test::ZipMaker& zip) {
+                          zip.add("my_lesson.m", jobs.tree_file({folder("rootlesson", {})}))
+                              .add("my_bookmarks.m", "\x80\x05обрывок");
+                      }},
+        RefusedLesson{"AnItemsFileMissing",  // as when names were read in the wrong encoding
+                      [](ArchiveJobs& jobs, test::ZipMaker& zip) {
+                          zip.add("my_lesson.m", jobs.tree_file({folder(
+                                                     "rootlesson", {item("p", "image", theirs + "урок.png")})}))
+                              .add("\x93\xe0\xae\xaa.png", "picture");
+                      }}),
+    [](const testing::TestParamInfo<RefusedLesson>& param_info) { return param_info.param.name; });
+
+TEST_F(ArchiveJobs, OnlyTheLessonFilesAndTheFilesItsItemsNameComeIn) {
+    const std::string made = (lesson.temp.path() / "made.lesson").string();
+    test::ZipMaker(made)
+        .add("my_lesson.m", tree_file({folder("rootlesson", {item("p", "image", theirs + "pic.png"),
+                                                             folder("f", {item("n", "text", theirs + "sub/n1.t")}),
+                                                             item("r", "resource", "/resources/a/b.html")})}))
+        .add("my_bookmarks.m", tree_file({}))
+        .add("pic.png", "picture")
+        .add("sub/n1.t", "<p>note</p>")
+        .add("payload", "never shown")
+        .add("deep/dir/x.m", "never shown")
+        .add("stray.png", "no item")
+        .write();
+
+    EXPECT_TRUE(load(made));
+
+    EXPECT_EQ(test::files_below(lesson.folders.user_directory),
+              (std::set<std::string>{"my_lesson.m", "my_bookmarks.m", "pic.png", "sub/n1.t"}));
+}
+
+TEST_F(ArchiveJobs, AnArchiveFromRussianWindowsFindsItsFiles) {
+    // Packed there with the names in CP866 and no UTF-8 mark: "урок/письмо.t".
+    const std::string made = (lesson.temp.path() / "made.lesson").string();
+    test::ZipMaker(made)
+        .add("my_lesson.m",
+             tree_file({folder("rootlesson", {item("n", "text", "C:\\Users\\olga\\kestrova\\physics7\\my_lesson\\урок\\письмо.t")})}))
+        .add("\xE3\xE0\xAE\xAA/\xAF\xA8\xE1\xEC\xAC\xAE.t", "<p>письмо</p>")
+        .write();
+
+    EXPECT_TRUE(load(made));
+
+    EXPECT_EQ(read(lesson.path("урок/письмо.t")), "<p>письмо</p>");
 }
 
 TEST_F(ArchiveJobs, ABadUploadChangesNothingAndIsLogged) {

@@ -110,6 +110,31 @@ TEST_F(LessonEditingTest, AnUploadThatCannotBeWrittenChangesNothingAndIsLogged) 
     EXPECT_EQ(lines[0], "error Ошибка записи " + state.run.user_directory + "/фото.png");
 }
 
+TEST_F(LessonEditingTest, AnUploadOutlivesAPageBuiltWhileItArrives) {
+    // The box writes the file as it arrives, hidden in the lesson folder; meanwhile a
+    // second tab builds the page, which tidies the folder.
+    const toolkit::UploadHandler handler = ui->tree_tabs.media_uploader.upload_handler();
+    const fs::path arriving = state.run.user_directory + "/.upload-Ab12Cd";
+    std::ofstream(arriving, std::ios::binary) << "видео";
+    auto second_tab = std::make_shared<toolkit::Page>(loop, "second");
+    const std::shared_ptr<MainPage> second = build_main_page(*second_tab, state);
+    ASSERT_TRUE(fs::exists(arriving));
+
+    bool done = false;
+    spawn([&]() -> boost::asio::awaitable<void> {
+        toolkit::UploadedFile file{"опыт.webm", "", arriving};
+        auto handled = handler(std::move(file));
+        verdict = co_await std::move(handled);
+        done = true;
+    });
+    ASSERT_TRUE(toolkit::testing::run_until(loop, [&] { return done; }));
+
+    EXPECT_FALSE(verdict.refused()) << verdict.reason;
+    ASSERT_EQ(root_children().size(), 1u);
+    EXPECT_EQ(models::node_text(root_children().front().mapping(), "url"), state.run.user_directory + "/опыт.webm");
+    EXPECT_EQ(files(), (std::vector<std::string>{"my_lesson.m", "опыт.webm"}));
+}
+
 TEST_F(LessonEditingTest, RenameAppliesTheAnswerToTheItemSelectedWhenTheDialogOpened) {
     upload("первый.png", "1");
     upload("второй.png", "2");
