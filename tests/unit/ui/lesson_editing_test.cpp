@@ -112,7 +112,8 @@ TEST_F(LessonEditingTest, AnUploadThatCannotBeWrittenChangesNothingAndIsLogged) 
 
 TEST_F(LessonEditingTest, AnUploadOutlivesAPageBuiltWhileItArrives) {
     // The box writes the file as it arrives, hidden in the lesson folder; meanwhile a
-    // second tab builds the page, which tidies the folder.
+    // second tab builds the page, which tidies the folder after reading the lesson file.
+    ASSERT_TRUE(state.documents.lesson.save(state.run.lesson_file()));
     const toolkit::UploadHandler handler = ui->tree_tabs.media_uploader.upload_handler();
     const fs::path arriving = state.run.user_directory + "/.upload-Ab12Cd";
     std::ofstream(arriving, std::ios::binary) << "видео";
