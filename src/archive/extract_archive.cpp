@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_set>
@@ -26,13 +27,21 @@ struct ZipFileCloser {
 };
 using ZipFileHandle = std::unique_ptr<zip_file_t, ZipFileCloser>;
 
+std::string scratch_prefix(const fs::path& target) { return "." + target.filename().string() + ".unpacking-"; }
+
 // A folder removed with everything in it when the unpacking ends, whatever its outcome.
+// It is locked meanwhile, so that a start of the program beside this one can tell it
+// from what a killed run left.
 class ScratchFolder {
 public:
-    explicit ScratchFolder(fs::path path) : path_(std::move(path)) {}
+    explicit ScratchFolder(fs::path path) : path_(std::move(path)) {
+        lock_ = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (lock_ >= 0) ::flock(lock_, LOCK_EX | LOCK_NB);
+    }
     ~ScratchFolder() {
         std::error_code ec;
         fs::remove_all(path_, ec);
+        if (lock_ >= 0) ::close(lock_);
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -40,10 +49,11 @@ public:
 
 private:
     fs::path path_;
+    int lock_ = -1;
 };
 
 std::optional<fs::path> make_scratch_beside(const fs::path& target) {
-    std::string pattern = (target.parent_path() / ("." + target.filename().string() + ".unpacking-XXXXXX")).string();
+    std::string pattern = (target.parent_path() / (scratch_prefix(target) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     if (::mkdtemp(name.data()) == nullptr) return std::nullopt;
@@ -223,6 +233,24 @@ ArchiveResult extract_archive(const fs::path& archive_path, const fs::path& targ
         }
     }
     return {};
+}
+
+void remove_unpacking_leftovers(const fs::path& target) {
+    const std::string prefix = scratch_prefix(target);
+    std::error_code ec;
+    for (fs::directory_iterator it(target.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with(prefix) || name.size() != prefix.size() + 6) continue;
+        std::error_code kind_ec;
+        if (!it->is_directory(kind_ec) || it->is_symlink(kind_ec)) continue;
+        const int lock = ::open(it->path().c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock < 0) continue;
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) {
+            std::error_code ignored;
+            fs::remove_all(it->path(), ignored);
+        }
+        ::close(lock);
+    }
 }
 
 }  // namespace kestrova::archive

@@ -35,6 +35,10 @@ struct ExtractLimits {
 using EntryChoice = std::function<ArchiveResult(const ArchiveContents&, const ExtractLimits&,
                                                 std::unordered_set<std::string>& chosen)>;
 
+// Removes the scratch folders that unpackings into target left when the program was
+// killed; those of an unpacking still running (in another start) stay.
+void remove_unpacking_leftovers(const std::filesystem::path& target);
+
 ArchiveResult extract_archive(const std::filesystem::path& archive_path, const std::filesystem::path& target,
                               const ExtractLimits& limits = {}, const ProgressCallback& progress = {},
                               const EntryChoice& choose = {});

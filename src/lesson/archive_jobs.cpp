@@ -1,5 +1,6 @@
 #include "lesson/archive_jobs.hpp"
 
+#include "archive/extract_archive.hpp"
 #include "lesson/lesson_archive.hpp"
 #include "lesson/lesson_folder_use.hpp"
 
@@ -86,6 +87,12 @@ std::jthread start_lesson_packing(const LessonFolders& folders, PostToLoop post,
     return run_job(std::move(post), std::move(callbacks), [folders](const archive::ProgressCallback& progress) {
         return zip_directory(folders.user_directory, folders.saved_archive(), progress);
     });
+}
+
+void remove_scratch_leftovers(const LessonFolders& folders) {
+    std::error_code ignored;
+    fs::remove_all(folders.scratch_folder(), ignored);
+    archive::remove_unpacking_leftovers(folders.user_directory);
 }
 
 std::string received_archive_name(std::string_view upload_name) {

@@ -35,6 +35,10 @@ std::jthread start_lesson_unpacking(const LessonFolders& folders, std::string_vi
                                     const std::filesystem::path& received, PostToLoop post,
                                     ArchiveJobCallbacks callbacks);
 
+// At start, before any page: what a killed run left of its archives on their way in
+// and out, the scratch folder and unpackings' folders beside the lesson folder.
+void remove_scratch_leftovers(const LessonFolders& folders);
+
 // The last part of an uploaded file's name, safe to be a file name in the scratch folder.
 std::string received_archive_name(std::string_view upload_name);
 

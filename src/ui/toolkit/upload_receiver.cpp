@@ -10,6 +10,7 @@
 #include <boost/asio/use_awaitable.hpp>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -21,6 +22,8 @@ namespace kestrova::ui::toolkit {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr std::string_view upload_prefix = ".upload-";
 
 // Bytes gathered before they go to the disk executor: few hand-overs per file, and
 // little memory, since one batch is written while the next is gathered.
@@ -113,12 +116,15 @@ public:
     // A leading dot: sent names are never taken as they are for a hidden file, so
     // a new file's name cannot meet one of these.
     FileInProgress* begin(const fs::path& folder, UploadedFile file, std::string& reason) {
-        std::string pattern = (folder / ".upload-XXXXXX").string();
+        std::string pattern = (folder / (std::string(upload_prefix) + "XXXXXX")).string();
         const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (descriptor < 0) {
             reason = std::strerror(errno);
             return nullptr;
         }
+        // Held while the file is written: a start of the program beside this one
+        // leaves it alone.
+        ::flock(descriptor, LOCK_EX | LOCK_NB);
         file.path = pattern;
         // Apart on the heap: the disk executor holds on to them while more are added.
         files_.push_back(std::make_unique<FileInProgress>(FileInProgress{std::move(file), descriptor, 0}));
@@ -286,6 +292,21 @@ boost::asio::awaitable<ReceivedUpload> receive_uploaded_files(http::BodyReader& 
     outcome.files = files.hand_over();
     outcome.skipped = skipped;
     co_return outcome;
+}
+
+void remove_interrupted_uploads(const fs::path& folder) {
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kind_ec;
+        if (!name.starts_with(upload_prefix) || name.size() != upload_prefix.size() + 6 ||
+            !it->is_regular_file(kind_ec) || it->is_symlink(kind_ec))
+            continue;
+        const int lock = ::open(it->path().c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (lock < 0) continue;
+        if (::flock(lock, LOCK_EX | LOCK_NB) == 0) ::unlink(it->path().c_str());
+        ::close(lock);
+    }
 }
 
 }  // namespace kestrova::ui::toolkit

@@ -30,6 +30,10 @@ struct ReceivedUpload {
     int skipped = 0;                  // file parts whose names cannot be a file name
 };
 
+// Removes the hidden files of uploads that a killed run of the program left in folder;
+// those still being written (by another start) stay.
+void remove_interrupted_uploads(const std::filesystem::path& folder);
+
 // On failure no file is left in folder.
 boost::asio::awaitable<ReceivedUpload> receive_uploaded_files(http::BodyReader& body, std::string_view content_type,
                                                               std::filesystem::path folder,

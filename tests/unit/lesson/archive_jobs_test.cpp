@@ -1,4 +1,5 @@
 #include "lesson/archive_jobs.hpp"
+#include "lesson/lesson_archive.hpp"
 
 #include "models/object_stream.hpp"
 #include "models/tree_document.hpp"
@@ -10,8 +11,16 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <csignal>
+#include <cstring>
 #include <deque>
 #include <mutex>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace kestrova::lesson {
 namespace {
@@ -233,6 +242,64 @@ TEST_F(ArchiveJobs, AnArchiveFromRussianWindowsFindsItsFiles) {
     EXPECT_TRUE(load(made));
 
     EXPECT_EQ(read(lesson.path("урок/письмо.t")), "<p>письмо</p>");
+}
+
+TEST_F(ArchiveJobs, AStartRemovesWhatAnUnpackingKilledHalfwayLeft) {
+    // Data that does not deflate, so the unpacking takes a while to write.
+    std::string noise(16u << 20, '\0');
+    std::mt19937_64 random(7);
+    for (std::size_t i = 0; i + 8 <= noise.size(); i += 8) {
+        const std::uint64_t word = random();
+        std::memcpy(noise.data() + i, &word, 8);
+    }
+    const std::string made = (lesson.temp.path() / "made.lesson").string();
+    test::ZipMaker(made)
+        .add("my_lesson.m", tree_file({folder("rootlesson", {item("c", "video", lesson.path("clip.webm"))})}))
+        .add("clip.webm", noise)
+        .write();
+    test::put_file(lesson.folders.scratch_folder() + "/урок.lesson", "the archive on its way in");
+    const fs::path program_directory = lesson.folders.program_directory;
+    auto scratch_folders = [&] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(program_directory))
+            if (entry.path().filename().string().starts_with(".my_lesson.unpacking-")) found.push_back(entry.path());
+        return found;
+    };
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Slowed down, so that it is surely killed halfway.
+        extract_zip_to_directory(made, lesson.folders.user_directory, [](const archive::ArchiveProgress&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        });
+        ::_exit(0);
+    }
+    // Killed once the scratch folder holds part of the video.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (bool writing = false; !writing && std::chrono::steady_clock::now() < deadline;) {
+        for (const fs::path& folder : scratch_folders()) {
+            std::error_code ec;
+            writing = writing || fs::file_size(folder / "clip.webm", ec) > 0;
+        }
+    }
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the unpacking ended before it was killed";
+    ASSERT_EQ(scratch_folders().size(), 1u);
+    // One still in use by another start of the program stays.
+    const fs::path in_use = program_directory / ".my_lesson.unpacking-Ab12Cd";
+    fs::create_directories(in_use);
+    const int lock = ::open(in_use.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+
+    remove_scratch_leftovers(lesson.folders);
+
+    EXPECT_EQ(scratch_folders(), std::vector<fs::path>{in_use});
+    EXPECT_FALSE(fs::exists(lesson.folders.scratch_folder()));
+    EXPECT_FALSE(fs::exists(lesson.path("clip.webm")));
+    ::close(lock);
 }
 
 TEST_F(ArchiveJobs, ABadUploadChangesNothingAndIsLogged) {

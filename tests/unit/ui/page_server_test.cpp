@@ -1,5 +1,6 @@
 #include "ui/error_pages/error_pages.hpp"
 #include "ui/toolkit/page_server.hpp"
+#include "ui/toolkit/upload_receiver.hpp"
 
 #include "live_server.hpp"
 
@@ -10,6 +11,7 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -315,9 +317,27 @@ TEST_F(PageServerTest, UploadsAreWrittenAsTheyArriveAndFailedOnesLeaveNothing) {
         boost::asio::write(socket,
                            boost::asio::buffer(raw_head(100'000'000) + part_head + std::string(3 * 1024 * 1024, 'v')));
         EXPECT_TRUE(wait_until([this] { return files_left() == 1; }));
+        // A start of the program beside this one leaves the file being written alone.
+        remove_interrupted_uploads(upload_folder);
+        EXPECT_EQ(files_left(), 1u);
     }
     EXPECT_TRUE(wait_until([this] { return files_left() == 0; }));
     EXPECT_EQ(live.on_loop([this] { return received.size(); }), 2u);
+}
+
+TEST(InterruptedUploads, WhatAKilledRunLeftIsRemovedAndNothingElse) {
+    const auto folder = std::filesystem::temp_directory_path() / ("toolkit-uploads-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / ".upload-Folder");
+    for (const char* name : {".upload-Ab12Cd", ".upload-short", "x.upload-Ab12Cd", "фото.png"})
+        std::ofstream(folder / name) << "x";
+
+    remove_interrupted_uploads(folder);
+
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".upload-Folder", ".upload-short", "x.upload-Ab12Cd", "фото.png"}));
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(PageServerTest, DownloadAddressWorksOnce) {
