@@ -615,4 +615,78 @@ test('a deletion\'s toast offers «Отменить» for ten seconds: the item 
   await page.close();
 });
 
+test('while the lesson file cannot be written every edit says so and is taken back: the tree shown is the one on disk', async (ctx) => {
+  const program = await start(stage);
+  const page = await openPage(ctx, program.url);
+  const resource = node('r101');
+  await treeLabel(productPanel(page), resource.label).click();
+  await toolButton(page, 'add_to_queue').click();
+  await expectToast(page, `Вы добавили «${resource.label}» в «Мой урок»`, 'positive');
+  await toLessonTab(page);
+  await toolButton(page, 'create_new_folder').click();
+  const shape = `Мой урок[${resource.label}, Новая папка]`;
+  await expectLesson(page, program.home, shape);
+  await dismissToasts(page);
+
+  // The program's files cannot grow past 16 bytes, as on a full disk; this holds
+  // root back too, unlike a read-only folder.
+  execFileSync('prlimit', ['--pid', String(program.pid), '--fsize=16:unlimited']);
+  // The toolkit's toasts fold one text shown twice into one: each is waited out, so
+  // that the next failure shows a toast of its own.
+  const failure = page.locator('.q-notification').filter({ hasText: 'Произошла ошибка при сохранения файла' });
+  async function toldFailed(what) {
+    await expectToast(page, 'Произошла ошибка при сохранения файла', 'negative');
+    assert.equal(await page.locator('.q-notification.bg-positive').count(), 0, what);
+  }
+  async function refused(what, screenshotName) {
+    await toldFailed(what);
+    await expectLesson(page, program.home, shape);
+    if (screenshotName) await shot(page, screenshotName);
+    await eventually(async () => assert.equal(await failure.count(), 0), 20000);
+  }
+
+  await tab(page, 0).click();
+  await eventually(async () => assert.ok(await toolButton(page, 'add_to_queue').isVisible()));
+  await toolButton(page, 'add_to_queue').click();
+  await toldFailed('resource');
+  await eventually(async () => assert.equal(await failure.count(), 0), 20000);
+  await toLessonTab(page);
+  await expectLesson(page, program.home, shape);
+  await toolButton(page, 'create_new_folder').click();
+  await refused('folder');
+  await selectInLesson(page, 'Новая папка');
+  await toolButton(page, 'notes').click();
+  await refused('note', 'lesson-save-refused');
+  assert.deepEqual(fs.readdirSync(userFolder(program.home)).filter((name) => name.endsWith('.t')), []);
+
+  const dialog = page.locator('.q-dialog').filter({ hasText: 'Измените название и нажмите «ОК»' });
+  await selectInLesson(page, resource.label);
+  await toolButton(page, 'border_color').click();
+  await eventually(async () => assert.equal(await dialog.locator('input').inputValue(), resource.label));
+  await dialog.locator('input').fill('Другое имя');
+  await dialog.getByRole('button', { name: 'Ок' }).click();
+  await refused('rename');
+  await selectInLesson(page, 'Новая папка');
+  await toolButton(page, 'arrow_upward').click();
+  await refused('move');
+  await selectInLesson(page, resource.label);
+  await toolButton(page, 'delete').click();
+  await refused('delete');
+  const question = page.locator('.q-dialog').filter({ hasText: 'Обратите внимание: если вы не сохранили текущий урок он будет безвозвратно утерян' });
+  await toolButton(page, 'note_add').click();
+  await eventually(async () => assert.ok(await question.isVisible()));
+  await question.getByRole('button', { name: 'Я согласен' }).click();
+  await refused('new lesson');
+
+  // Room again: the reload shows the same lesson, and edits are written again.
+  execFileSync('prlimit', ['--pid', String(program.pid), '--fsize=unlimited:unlimited']);
+  await reloaded(page);
+  await expectLesson(page, program.home, shape);
+  await toolButton(page, 'create_new_folder').click();
+  await expectToast(page, 'Вы добавили «Новая папка» в «Мой урок»', 'positive');
+  await expectLesson(page, program.home, `${shape.slice(0, -1)}, Новая папка]`);
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
 runInBrowser(cleanUp);
