@@ -13,7 +13,6 @@
 #include "lesson/resource_address.hpp"
 #include "models/damaged_file.hpp"
 #include "models/object_stream.hpp"
-#include "models/utf8.hpp"
 #include "models/whole_file.hpp"
 
 #include <spdlog/spdlog.h>
@@ -114,15 +113,16 @@ std::optional<std::vector<Entry>> write_archive(const fs::path& path, const std:
     return added;
 }
 
-// Where the plain files of the archive must be once it is unpacked: the last entry of
-// a name decides. Only names that read back as they were written are foreseen.
+// Where the plain files of the archive may be once it is unpacked, read in the
+// encoding their mark says: the last entry of a name decides. Only those the lesson
+// file's items name come in, so the archive's files are what may appear, not what must.
 std::map<std::string, std::string> foreseen_files(const std::vector<Entry>& added) {
     std::map<std::string, std::string> files;
     for (const Entry& entry : added) {
-        if ((entry.flags & kind_mask) != 0 || (entry.flags & name_unmarked) || !models::is_valid_utf8(entry.name))
-            continue;
-        if (entry.name.ends_with('/') || entry.name.ends_with('\\')) continue;
-        if (auto path = archive::contained_entry_path(entry.name)) files[*path] = entry.content;
+        if ((entry.flags & kind_mask) != 0) continue;
+        const std::string name = archive::entry_name_text(entry.name, (entry.flags & name_unmarked) == 0);
+        if (name.ends_with('/') || name.ends_with('\\')) continue;
+        if (auto path = archive::contained_entry_path(name)) files[*path] = entry.content;
     }
     return files;
 }
@@ -199,10 +199,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!unpacked && contents_below(folders.user_directory) != lesson_before) std::abort();
     if (unpacked) {
-        const auto files = contents_below(folders.user_directory);
-        for (const auto& [path, content] : foreseen_files(*added)) {
-            const auto found = files.find(path);
-            if (found == files.end() || found->second != content) std::abort();
+        // Every file that came in or changed is one of the archive's, whole.
+        const auto foreseen = foreseen_files(*added);
+        for (const auto& [path, content] : contents_below(folders.user_directory)) {
+            if (const auto before = lesson_before.find(path); before != lesson_before.end() && before->second == content)
+                continue;
+            const auto expected = foreseen.find(path);
+            if (expected == foreseen.end() || expected->second != content) std::abort();
         }
         // What a page build does next: both files read, a damaged one set aside, then the
         // clean-up.
