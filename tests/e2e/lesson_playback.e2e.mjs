@@ -126,6 +126,16 @@ async function turnPlayback(page, on) {
 
 const cards = (page) => page.locator('content > .q-card');
 
+// The tree's labels change colour with a transition: the picture is taken once only
+// the selected one is purple.
+async function shotOnceDrawn(page, name) {
+  await eventually(async () => assert.deepEqual(await page.evaluate(() =>
+    [...document.querySelectorAll('#left_tree .q-tree__node-header')]
+      .filter((header) => getComputedStyle(header.querySelector('.q-tree__node-header-content')).color === 'rgb(156, 39, 176)')
+      .map((header) => header.classList.contains('q-tree__node--selected'))), [true]));
+  await shot(page, name);
+}
+
 test('Page Down walks the whole lesson and Page Up walks it back; Home, End; the tree follows', async (ctx) => {
   const { program, page } = await startGiven(ctx);
   await lessonTreeLabel(page, 'Мой урок').click();
@@ -152,8 +162,8 @@ test('Page Down walks the whole lesson and Page Up walks it back; Home, End; the
   for (const [key, id, count] of table) {
     await page.keyboard.press(key.split(' ')[0]);
     await expectStep(page, id, count);
-    if (key === 'PageDown 6') await shot(page, 'lesson-playback-nested-folder');
-    if (key === 'PageDown 8') await shot(page, 'lesson-playback-empty-folder');
+    if (key === 'PageDown 6') await shotOnceDrawn(page, 'lesson-playback-nested-folder');
+    if (key === 'PageDown 8') await shotOnceDrawn(page, 'lesson-playback-empty-folder');
   }
 
   await page.keyboard.press('End');
