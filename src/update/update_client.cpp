@@ -64,9 +64,11 @@ struct UpdateClient::Threads {
     }
 };
 
-UpdateClient::UpdateClient(ServiceSettings settings, std::string request_program, ServiceLoader service)
+UpdateClient::UpdateClient(ServiceSettings settings, std::string request_program, ServiceLoader service,
+                           CheckReuse reuse)
     : settings_(std::move(settings)), request_program_(std::move(request_program)), service_(std::move(service)),
-      threads_(std::make_unique<Threads>()) {}
+      threads_(std::make_unique<Threads>()),
+      page_check_([this](std::string uid) { return run_page_check(std::move(uid)); }, reuse) {}
 
 UpdateClient::~UpdateClient() = default;
 
@@ -114,6 +116,17 @@ asio::awaitable<models::Expected<nlohmann::json>> UpdateClient::get_version(std:
         return answer;
     };
     co_return co_await off_loop<Result>(std::move(job));
+}
+
+asio::awaitable<CheckAnswer> UpdateClient::check_for_update(std::string uid) {
+    co_return co_await page_check_.answer(std::move(uid));
+}
+
+asio::awaitable<CheckAnswer> UpdateClient::run_page_check(std::string uid) {
+    CheckAnswer answer;
+    answer.online = co_await check_internet_connection();
+    if (answer.online) answer.version = co_await get_version(std::move(uid));
+    co_return answer;
 }
 
 asio::awaitable<models::Status> UpdateClient::start_update(std::string uid, std::string home_dir,

@@ -10,6 +10,7 @@
 #include "update/download_progress.hpp"
 #include "update/service_module.hpp"
 #include "update/service_settings.hpp"
+#include "update/shared_check.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -26,7 +27,7 @@ class UpdateClient {
 public:
     // Null when the service's code cannot be had; the run then fails.
     using ServiceLoader = std::function<const ServiceFunctions*()>;
-    UpdateClient(ServiceSettings settings, std::string request_program, ServiceLoader service);
+    UpdateClient(ServiceSettings settings, std::string request_program, ServiceLoader service, CheckReuse reuse = {});
     ~UpdateClient();
     UpdateClient(const UpdateClient&) = delete;
     UpdateClient& operator=(const UpdateClient&) = delete;
@@ -36,6 +37,9 @@ public:
     boost::asio::awaitable<bool> check_internet_connection();
     // The service's version, or the failure's text (also logged at WARNING).
     boost::asio::awaitable<models::Expected<nlohmann::json>> get_version(std::string uid);
+    // The check of a page build: the probe, then, when online, the version. Shared by
+    // every build of the program (shared_check.hpp): one at a time, kept a while.
+    boost::asio::awaitable<CheckAnswer> check_for_update(std::string uid);
     // The whole run; a failure is logged at ERROR with its reason. progress is called
     // on the run's own thread: hand its reports to the loop. The installer started
     // gets the arguments, and is reaped when it ends. One run at a time: another
@@ -52,11 +56,13 @@ private:
     struct Threads;
     template <class T>
     boost::asio::awaitable<T> off_loop(std::function<T()> job);
+    boost::asio::awaitable<CheckAnswer> run_page_check(std::string uid);
 
     ServiceSettings settings_;
     std::string request_program_;
     ServiceLoader service_;
     std::unique_ptr<Threads> threads_;
+    SharedCheck page_check_;
     bool update_running_ = false;
 };
 

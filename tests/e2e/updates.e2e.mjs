@@ -1,6 +1,6 @@
 // The update offer of the main page against the tests' own update service on loopback
-// (HTTPS, a CA of the test's own): no offer for the same or an older version, none
-// without the service, the offer for a newer one with "Отмена" and a reload, an update
+// (HTTPS, a CA of the test's own): no offer for the same or an older version, one
+// check however many pages are built, none without the service, the offer for a newer one with "Отмена" and a reload, an update
 // accepted (progress, the signed installer run with the installation folder, the
 // program ending with the lesson saved), a damaged installer refused, the service gone
 // before the run, a download that stalls (given up attempt by attempt), and one
@@ -9,6 +9,7 @@
 import assert from 'node:assert/strict';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
+import http from 'node:http';
 import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -98,6 +99,64 @@ test('the same version or an older one at the service: the page is built and not
     } finally {
       await program.stop();
     }
+  }
+});
+
+// Sends count requests for the main page with the run's cookie, 6 at a time, as a
+// browser loads a note's pictures whose addresses lead to "/"; answers their statuses.
+async function loadMainPageOften(program, count) {
+  const url = new URL(program.url);
+  const headers = { Host: url.host, Cookie: `kestrova-${url.port}=${url.searchParams.get('token')}` };
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 6 });
+  const statuses = new Map();
+  let next = 0;
+  const worker = async () => {
+    while (next < count) {
+      const status = await new Promise((resolve) => {
+        const sent = http.get({ host: '127.0.0.1', port: url.port, path: `/?n=${next++}`, headers, agent }, (answer) => {
+          answer.resume();
+          answer.on('end', () => resolve(answer.statusCode));
+        });
+        sent.on('error', () => resolve(0));
+      });
+      statuses.set(status, (statuses.get(status) || 0) + 1);
+    }
+  };
+  await Promise.all(Array.from({ length: 6 }, worker));
+  agent.destroy();
+  return statuses;
+}
+
+const threadsOf = (pid) => Number(fs.readFileSync(`/proc/${pid}/status`, 'utf8').match(/Threads:\s+(\d+)/)[1]);
+
+test('3,000 page builds at once: one update check, its request processes one at a time, the offer from its answer', async (ctx) => {
+  offering(ctx.service, '1.2.0', ctx.service.fileAddress('none.zip'));
+  const program = await startProgram({ service: ctx.service });
+  try {
+    const before = ctx.service.requests().length;
+    let mostThreads = 0;
+    const watch = setInterval(() => { mostThreads = Math.max(mostThreads, threadsOf(program.pid)); }, 10);
+    const started = Date.now();
+    const statuses = await loadMainPageOften(program, 3000);
+    // Whatever checks the builds set off have ended by now: the page a person opens
+    // afterwards shows the offer, from the answer kept.
+    const page = await openMainPage(ctx.browser, program);
+    await offerDialog(page).waitFor();
+    clearInterval(watch);
+    const asked = ctx.service.requests().slice(before);
+    const probes = asked.filter((request) => request.path === '/').length;
+    const versions = asked.filter((request) => request.path === versionPath).length;
+    const tokens = asked.filter((request) => request.path === '/api/auth/token').length;
+    console.log(`     3,000 page builds in ${Date.now() - started} ms (${JSON.stringify([...statuses])}): ` +
+      `${probes} probes, ${versions} version requests, ${probes + versions} request processes, at most ${mostThreads} threads`);
+    assert.deepEqual([...statuses.keys()], [200]);
+    assert.equal(probes, 1, 'probes');
+    assert.deepEqual([versions, tokens], [1, 1], 'version and token requests');
+    assert.ok(mostThreads < 32, `${mostThreads} threads at once`);
+    assert.match(program.log(), /Доступна новая версия продукта: 1\.2\.0/);
+    await page.close();
+  } finally {
+    await program.stop();
   }
 });
 

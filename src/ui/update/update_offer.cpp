@@ -3,6 +3,8 @@
 #include "update/update_client.hpp"
 #include "update/version_match.hpp"
 
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <spdlog/spdlog.h>
 
 #include <chrono>
@@ -17,27 +19,40 @@ UpdateOffer::UpdateOffer(toolkit::Page& page, const state::RunSettings& run, con
                          toolkit::Element& content, update::UpdateClient* client)
     : page_(page), run_(run), documents_(documents), content_(content), client_(client) {
     // Once the page is built: its build does not wait for the service.
-    if (client_ != nullptr && documents_.product.uid()) page_.timer(0ms, [this] { return check(); });
+    if (client_ != nullptr && documents_.product.uid()) page_.timer(0ms, [this] { ask(); });
 }
 
-boost::asio::awaitable<void> UpdateOffer::check() {
+void UpdateOffer::ask() {
     // A run started from an earlier load of the page is still going on.
-    if (client_->update_running()) co_return;
-    const bool online = co_await client_->check_internet_connection();
-    if (!online) co_return;
+    if (client_->update_running()) return;
+    // The answer comes through the page's poster: a page that goes meanwhile is not
+    // kept alive by the check, which many page builds may be waiting for.
+    boost::asio::co_spawn(page_.loop(),
+                          wait_for_answer(*client_, documents_.product.uid().value_or(""), page_.poster(), this),
+                          boost::asio::detached);
+}
+
+boost::asio::awaitable<void> UpdateOffer::wait_for_answer(update::UpdateClient& client, std::string uid,
+                                                          toolkit::PagePoster poster, UpdateOffer* offer) {
+    // Named before it is awaited: GCC 12 can destroy a temporary of a co_await
+    // expression twice.
+    auto check = client.check_for_update(std::move(uid));
+    auto answer = co_await std::move(check);
+    poster.post([offer, answer = std::move(answer)] { offer->show(answer); });
+}
+
+void UpdateOffer::show(const update::CheckAnswer& answer) {
+    if (!answer.online) return;
     dialog_wait.emplace(build_wait_dialog(content_));
     dialog_wait->cancel.on("click", [this] { cancel_update(); });
     dialog_update.emplace(build_offer_dialog(content_, documents_.product.version()));
     dialog_update->accept.on("click", [this] { load_update(); });
 
-    // Named before they are awaited: GCC 12 can destroy a temporary of a co_await
-    // expression twice.
-    const std::string uid = documents_.product.uid().value_or("");
-    const auto version = co_await client_->get_version(uid);
-    if (!version.ok()) co_return;
+    const auto& version = answer.version;
+    if (!version.ok()) return;
     if (!update::match_version(documents_.product.version(), *version)) {
         spdlog::info("Новой версии нет: у сервиса обновлений {}", version->dump());
-        co_return;
+        return;
     }
     spdlog::info("Доступна новая версия продукта: {}", version->get<std::string>());
     dialog_update->new_version.text(version->get<std::string>());

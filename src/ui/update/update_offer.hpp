@@ -1,7 +1,8 @@
 #pragma once
 // The update offer of the main page. The check runs as a task of its own, so the page
-// is built at once: when the probe says online the two dialogs are built, and when
-// the service's version is newer the offer opens over the page. Accepting runs the
+// is built at once, and is shared with every other build (a recent answer given
+// again): when the probe said online the two dialogs are built, and when the
+// service's version is newer the offer opens over the page. Accepting runs the
 // update beside the loop with its progress in the wait dialog; success ends the
 // program a second later with the usual exit steps.
 #include "state/documents.hpp"
@@ -16,6 +17,7 @@
 
 namespace kestrova::update {
 class UpdateClient;
+struct CheckAnswer;
 }
 
 namespace kestrova::ui {
@@ -33,7 +35,10 @@ public:
     std::optional<WaitDialog> dialog_wait;
 
 private:
-    boost::asio::awaitable<void> check();
+    void ask();
+    static boost::asio::awaitable<void> wait_for_answer(update::UpdateClient& client, std::string uid,
+                                                        toolkit::PagePoster poster, UpdateOffer* offer);
+    void show(const update::CheckAnswer& answer);
     void load_update();
     boost::asio::awaitable<void> do_update();
     void cancel_update();

@@ -19,6 +19,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -211,6 +213,102 @@ TEST_F(UpdateClientOnLoop, TheVersionAndTheRunComeBackToTheLoop) {
     while (!zombie_children().empty() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(zombie_children(), std::vector<int>{}) << "the installer was not reaped";
+}
+
+// The requests the peer saw whose path is the one given.
+std::size_t requests_to(const UpdatePeer& peer, const std::string& path) {
+    std::size_t count = 0;
+    for (const auto& request : peer.requests())
+        if (request.value("path", "") == path) ++count;
+    return count;
+}
+
+// 300 page builds at once, as a note's pictures can set off: one probe and one
+// version request, one process at a time, the same answer for every build.
+TEST_F(UpdateClientOnLoop, ChecksAskedForAtOnceShareOneAndARecentAnswerIsGivenAgain) {
+    UpdatePeer peer(certificates());
+    auto config = peer.config();
+    config["versions"]["p1"] = {"9.3.0"};
+    peer.configure(config);
+    UpdateClient client(peer.settings(), request_program, linked_service, {.answered = std::chrono::hours(1)});
+    std::atomic<bool> watching{true};
+    std::size_t most_at_once = 0;
+    std::thread watcher([&] {
+        while (watching.load()) {
+            most_at_once = std::max(most_at_once, request_processes().size());
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    constexpr int builds = 300;
+    int answered = 0;
+    int ended = 0;
+    run_counting_ticks([&]() -> asio::awaitable<void> {
+        auto executor = co_await asio::this_coro::executor;
+        for (int i = 0; i < builds; ++i)
+            asio::co_spawn(
+                executor,
+                [&]() -> asio::awaitable<void> {
+                    const auto answer = co_await client.check_for_update("p1");
+                    if (answer.online && answer.version.ok() && *answer.version == "9.3.0") ++answered;
+                    ++ended;
+                },
+                asio::detached);
+        while (ended < builds) {
+            asio::steady_timer wait(executor, std::chrono::milliseconds(5));
+            co_await wait.async_wait(asio::use_awaitable);
+        }
+        // Later, within the time an answer is kept: no request at all.
+        const auto again = co_await client.check_for_update("p1");
+        EXPECT_TRUE(again.version.ok() && *again.version == "9.3.0");
+    });
+    watching = false;
+    watcher.join();
+    EXPECT_EQ(answered, builds);
+    EXPECT_EQ(requests_to(peer, "/"), 1U) << "probes";
+    EXPECT_EQ(requests_to(peer, "/api/products/get_version_by_uin/p1"), 1U) << "version requests";
+    EXPECT_LE(most_at_once, 1U) << "request processes side by side";
+}
+
+// Two builds one after the other: the second checks anew only once the time its
+// answer is kept is over, an offline answer kept for a time of its own.
+TEST_F(UpdateClientOnLoop, AnAnswerIsKeptOnlyForItsTime) {
+    kestrova::test::ClosedPort closed;
+    UpdatePeer peer(certificates());
+    auto config = peer.config();
+    config["versions"]["p1"] = {"9.3.0"};
+    peer.configure(config);
+    using std::chrono::hours;
+    struct Case {
+        std::string name;
+        bool offline;
+        CheckReuse reuse;
+        std::size_t checks;
+    };
+    const std::vector<Case> cases{
+        {"answered, kept", false, {.answered = hours(1), .failed = {}}, 1},
+        {"answered, its time over", false, {.answered = {}, .failed = hours(1)}, 2},
+        {"offline, kept", true, {.answered = {}, .failed = hours(1)}, 1},
+        {"offline, its time over", true, {.answered = hours(1), .failed = {}}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CapturedLog log;
+        const auto probes_before = requests_to(peer, "/");
+        const auto settings =
+            c.offline ? probing(peer, closed.port(), std::chrono::milliseconds(2000)) : peer.settings();
+        UpdateClient client(settings, request_program, linked_service, c.reuse);
+        run_counting_ticks([&]() -> asio::awaitable<void> {
+            for (int i = 0; i < 2; ++i) {
+                const auto answer = co_await client.check_for_update("p1");
+                EXPECT_EQ(answer.online, !c.offline);
+            }
+        });
+        // A probe of the closed port logs its failure once.
+        const auto text = log.text();
+        std::size_t failed_probes = 0;
+        for (auto at = text.find("error|"); at != std::string::npos; at = text.find("error|", at + 1)) ++failed_probes;
+        EXPECT_EQ(c.offline ? failed_probes : requests_to(peer, "/") - probes_before, c.checks) << text;
+    }
 }
 
 TEST_F(UpdateClientOnLoop, ASecondRunWhileOneIsUnderWayFailsAtOnceAndTheFirstGoesOn) {
