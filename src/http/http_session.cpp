@@ -138,8 +138,8 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
             const bool head_only = head.method() == bhttp::verb::head;
             StreamedBody body(stream, buffer, std::move(head_parser), admission.body_limit,
                               state->options.request_timeout);
-            auto reply =
-                co_await dispatch_streamed_request(*state, *request, *match.streaming, body, admission.carries_secret);
+            auto reply = co_await dispatch_streamed_request(*state, *request, *match.streaming, body,
+                                                            admission.gets_error_pages);
             if (state->stopping) break;
             if (body.error()) {
                 if (auto failure = read_failure_reply(body.error())) co_await refuse(std::move(*failure), version);
@@ -173,7 +173,7 @@ asio::awaitable<void> run_http_session(std::shared_ptr<ServerState> state, tcp::
         const bool head_only = message.method() == bhttp::verb::head;
         const bool keep_alive = message.keep_alive();
         request->body = std::move(message.body());
-        auto reply = co_await dispatch_request(*state, *request, match, admission.carries_secret);
+        auto reply = co_await dispatch_request(*state, *request, match, admission.gets_error_pages);
         if (state->stopping) break;  // stop() closed this connection meanwhile
         if (admission.hands_over_secret)
             reply.head.set(bhttp::field::set_cookie, secret_cookie(state->options.secret, state->port));

@@ -22,6 +22,10 @@ bool comes_from_another_site(const ServerState& state, const Request& request) {
     return origin && !is_own_origin(*origin, state.port);
 }
 
+bool page_asked_by_user_or_own_origin(const Request& request) {
+    return asked_by_user_or_own_origin(request.header("Sec-Fetch-Site"));
+}
+
 Reply foreign_page_refusal() { return text_reply(bhttp::status::forbidden, "Запрос с чужой страницы отклонён"); }
 Reply no_secret_refusal() { return text_reply(bhttp::status::forbidden, "Доступ только для окна программы"); }
 
@@ -48,6 +52,7 @@ Admission admit_request(const ServerState& state, const Request& request, const 
     Admission admission;
     const auto found = find_secret(request, state.options.secret, state.port);
     admission.carries_secret = found != SecretFound::none;
+    admission.gets_error_pages = admission.carries_secret && page_asked_by_user_or_own_origin(request);
     if (match.options) {
         const auto& methods = match.options->methods;
         if (std::find(methods.begin(), methods.end(), request.method) == methods.end()) {
@@ -59,8 +64,10 @@ Admission admit_request(const ServerState& state, const Request& request, const 
         admission.refusal = foreign_page_refusal();
         return admission;
     }
-    if (match.options && match.options->access == Access::own_pages) {
-        if (comes_from_another_site(state, request)) {
+    const Access access = match.options ? match.options->access : Access::open;
+    if (access != Access::open) {
+        if (comes_from_another_site(state, request) ||
+            (access == Access::own_window && !page_asked_by_user_or_own_origin(request))) {
             admission.refusal = foreign_page_refusal();
             return admission;
         }
@@ -83,8 +90,7 @@ Admission admit_request(const ServerState& state, const Request& request, const 
 
 std::optional<Reply> upgrade_refusal(const ServerState& state, const Request& request, const WebSocketRoute& route) {
     if (!has_own_origin(state, request)) return foreign_page_refusal();
-    if (route.access == Access::own_pages &&
-        find_secret(request, state.options.secret, state.port) == SecretFound::none)
+    if (route.access != Access::open && find_secret(request, state.options.secret, state.port) == SecretFound::none)
         return no_secret_refusal();
     return std::nullopt;
 }

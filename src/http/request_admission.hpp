@@ -14,6 +14,8 @@ struct Admission {
     std::optional<Reply> refusal;
     std::uint64_t body_limit = 0;
     bool carries_secret = false;
+    // The error pages are pages too: built only for what may ask for a page.
+    bool gets_error_pages = false;
     bool hands_over_secret = false;  // came with a right ?token=: the answer sets the cookie
 };
 

@@ -21,8 +21,8 @@ std::string failure_text(const std::exception_ptr& failure) {
 }
 
 asio::awaitable<Reply> error_reply(ServerState& state, const Request& request, const std::string& what,
-                                   bool carries_secret) {
-    if (state.error && carries_secret) {
+                                   bool gets_error_pages) {
+    if (state.error && gets_error_pages) {
         std::exception_ptr failure;
         try {
             co_return reply_from_response(co_await state.error(request, what));
@@ -37,7 +37,7 @@ asio::awaitable<Reply> error_reply(ServerState& state, const Request& request, c
 
 // Runs a hook or route handler; a failure becomes the error page.
 template <class Run>
-asio::awaitable<Reply> handled(ServerState& state, const Run& run, const Request& request, bool carries_secret) {
+asio::awaitable<Reply> handled(ServerState& state, const Run& run, const Request& request, bool gets_error_pages) {
     std::exception_ptr failure;
     try {
         co_return reply_from_response(co_await run());
@@ -47,11 +47,11 @@ asio::awaitable<Reply> handled(ServerState& state, const Run& run, const Request
     const auto what = failure_text(failure);
     spdlog::error("Ошибка обработки запроса {}", models::address_for_log(request.target));
     spdlog::error("{}", what);
-    co_return co_await error_reply(state, request, what, carries_secret);
+    co_return co_await error_reply(state, request, what, gets_error_pages);
 }
 
-asio::awaitable<Reply> not_found_reply(ServerState& state, const Request& request, bool carries_secret) {
-    if (state.not_found && carries_secret)
+asio::awaitable<Reply> not_found_reply(ServerState& state, const Request& request, bool gets_error_pages) {
+    if (state.not_found && gets_error_pages)
         co_return co_await handled(state, [&] { return state.not_found(request); }, request, true);
     co_return text_reply(bhttp::status::not_found, "Не найдено");
 }
@@ -59,9 +59,10 @@ asio::awaitable<Reply> not_found_reply(ServerState& state, const Request& reques
 }  // namespace
 
 asio::awaitable<Reply> dispatch_request(ServerState& state, const Request& request, const RouteMatch& match,
-                                        bool carries_secret) {
+                                        bool gets_error_pages) {
     if (match.handler)
-        co_return co_await handled(state, [&] { return (*match.handler)(request); }, request, carries_secret);
+        co_return co_await handled(
+            state, [&] { return (*match.handler)(request); }, request, gets_error_pages);
     if (match.folder) {
         std::optional<Reply> file;
         std::exception_ptr failure;
@@ -74,17 +75,18 @@ asio::awaitable<Reply> dispatch_request(ServerState& state, const Request& reque
             const auto what = failure_text(failure);
             spdlog::error("Ошибка обработки запроса {}", models::address_for_log(request.target));
             spdlog::error("{}", what);
-            co_return co_await error_reply(state, request, what, carries_secret);
+            co_return co_await error_reply(state, request, what, gets_error_pages);
         }
         if (file) co_return std::move(*file);
     }
-    co_return co_await not_found_reply(state, request, carries_secret);
+    co_return co_await not_found_reply(state, request, gets_error_pages);
 }
 
 asio::awaitable<Reply> dispatch_streamed_request(ServerState& state, const Request& request,
                                                  const StreamingHandler& handler, BodyReader& body,
-                                                 bool carries_secret) {
-    co_return co_await handled(state, [&] { return handler(request, body); }, request, carries_secret);
+                                                 bool gets_error_pages) {
+    co_return co_await handled(
+        state, [&] { return handler(request, body); }, request, gets_error_pages);
 }
 
 }  // namespace kestrova::http

@@ -8,13 +8,13 @@
 namespace kestrova::http {
 
 // The not-found and error hooks build pages: they run only for requests that carry
-// the run's secret, the others get a short text.
+// the run's secret and may ask for a page (Admission), the others get a short text.
 asio::awaitable<Reply> dispatch_request(ServerState& state, const Request& request, const RouteMatch& match,
-                                        bool carries_secret);
+                                        bool gets_error_pages);
 
 // A streaming route's handler, which reads the body itself.
 asio::awaitable<Reply> dispatch_streamed_request(ServerState& state, const Request& request,
                                                  const StreamingHandler& handler, BodyReader& body,
-                                                 bool carries_secret);
+                                                 bool gets_error_pages);
 
 }  // namespace kestrova::http

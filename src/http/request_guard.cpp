@@ -27,4 +27,12 @@ bool is_own_origin(std::string_view origin, std::uint16_t port) {
     return is_own_host(origin.substr(scheme.size()), port);
 }
 
+bool asked_by_user_or_own_origin(const std::optional<std::string>& fetch_site) {
+    return !fetch_site || *fetch_site == "none" || *fetch_site == "same-origin";
+}
+
+bool loads_a_window(const std::optional<std::string>& fetch_destination) {
+    return !fetch_destination || *fetch_destination == "document";
+}
+
 }  // namespace kestrova::http

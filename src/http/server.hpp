@@ -73,6 +73,9 @@ using StreamingHandler = std::function<boost::asio::awaitable<Response>(const Re
 enum class Access {
     open,       // public content: the product's files, the client's assets
     own_pages,  // needs the run's secret, as the cookie the main page set or as ?token=
+    // As own_pages, and asked for only by the user or a page of our own origin: a page
+    // whose build costs, which pages elsewhere on localhost must not set off.
+    own_window,
 };
 
 // How long browsers may keep a static route's files.

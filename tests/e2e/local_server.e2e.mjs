@@ -1,7 +1,8 @@
 // The installed program's server against other pages and other processes on the
 // machine: the run's secret, framing, a flood of page requests from a foreign page,
-// a flood of idle connections under the desktop's descriptor limit, and a process
-// of another account.
+// from a page on another port of localhost and from a page of our own origin, a flood
+// of idle connections under the desktop's descriptor limit, and a process of another
+// account.
 // Usage: node local_server.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
@@ -123,6 +124,89 @@ test('a foreign page that requests the main page again and again leaves the serv
   assert.ok(sent > 500, `only ${sent} requests sent`);
   assert.ok(after < 64, `resident ${after.toFixed(1)} MiB`);
   await page.close();
+  await program.stop();
+});
+
+// Starts fetching address again and again from page, 20 at a time, with the cookies
+// a page of that site may send, until stop() (or 20 s); stop() answers the count.
+async function startFlood(page, address) {
+  await page.evaluate((target) => {
+    window.flood = { count: 0, stopped: false };
+    const until = Date.now() + 20000;
+    const worker = async () => {
+      while (!window.flood.stopped && Date.now() < until) {
+        await fetch(`${target}?flood=${window.flood.count++}`, { mode: 'no-cors', credentials: 'include' }).catch(() => {});
+      }
+    };
+    window.flood.done = Promise.all(Array.from({ length: 20 }, worker));
+  }, address);
+  return {
+    stop: () => page.evaluate(async () => {
+      window.flood.stopped = true;
+      await window.flood.done;
+      return window.flood.count;
+    }),
+  };
+}
+
+// The window's page loaded anew while the flood runs: its time to a connected client.
+async function loadDuringFlood(windowPage, flood, port) {
+  // Once the flood is well under way.
+  await eventually(async () => assert.ok(await flood.page.evaluate(() => window.flood.count) > 200));
+  const started = Date.now();
+  await windowPage.goto(`http://localhost:${port}/`);
+  await windowPage.waitForFunction(() => window.pageClient && window.pageClient.connected, null, { timeout: 30000 });
+  return Date.now() - started;
+}
+
+const pushedOut = (log) => (log.match(/слишком много страниц ждут клиента/g) || []).length;
+
+// The window's page in a browser context of its own, which the flood's page shares.
+async function windowInContext(ctx, program) {
+  const context = await ctx.browser.newContext();
+  const windowPage = await context.newPage();
+  await windowPage.goto(program.url);
+  await windowPage.waitForFunction(() => window.pageClient && window.pageClient.connected);
+  return { context, windowPage };
+}
+
+test('a page on another port of localhost gets 403 for the main page, and the window\'s load stays quick meanwhile', async (ctx) => {
+  const program = await runner.start(stage);
+  const { context, windowPage } = await windowInContext(ctx, program);
+  // Another port of localhost is the same site: the browser sends it the cookie.
+  const site = (await foreignSite('<p>flood</p>')).replace('127.0.0.1', 'localhost');
+  const floodPage = await context.newPage();
+  const statuses = new Map();
+  floodPage.on('response', (answer) => {
+    if (new URL(answer.url()).port === String(program.port)) statuses.set(answer.status(), (statuses.get(answer.status()) || 0) + 1);
+  });
+  await floodPage.goto(site);
+  const flood = { page: floodPage, ...(await startFlood(floodPage, `http://localhost:${program.port}/`)) };
+  const loadTime = await loadDuringFlood(windowPage, flood, program.port);
+  const sent = await flood.stop();
+  console.log(`     ${sent} same-site requests for the main page: ${JSON.stringify([...statuses])}; the window's load took ${loadTime} ms`);
+  assert.deepEqual([...statuses.keys()], [403]);
+  assert.equal(pushedOut(program.log()), 0, 'pages were built for the flood');
+  assert.ok(loadTime < 5000, `the window's load took ${loadTime} ms`);
+  await context.close();
+  await program.stop();
+});
+
+test('a page of our own origin that fetches the main page again and again never pushes out the window\'s load', async (ctx) => {
+  const program = await runner.start(stage);
+  const { context, windowPage } = await windowInContext(ctx, program);
+  // A resource page, say, is of our own origin: its fetches carry the cookie and are built.
+  const floodPage = await context.newPage();
+  await floodPage.goto(`http://localhost:${program.port}/resources/intro/what-is-physics.html`);
+  const flood = { page: floodPage, ...(await startFlood(floodPage, `http://localhost:${program.port}/`)) };
+  const loadTime = await loadDuringFlood(windowPage, flood, program.port);
+  const sent = await flood.stop();
+  const log = program.log();
+  console.log(`     ${sent} same-origin fetches of the main page (${pushedOut(log)} of their pages pushed out); the window's load took ${loadTime} ms`);
+  assert.ok(pushedOut(log) > 0, 'the fetches built no pages');
+  assert.ok(loadTime < 5000, `the window's load took ${loadTime} ms`);
+  assert.ok(await windowPage.locator('.q-tree').first().isVisible());
+  await context.close();
   await program.stop();
 });
 

@@ -11,11 +11,12 @@
 namespace kestrova::ui::toolkit {
 
 struct PageRegistry::Entry {
-    Entry(boost::asio::io_context& loop, std::shared_ptr<Page> p, std::uint64_t n)
-        : page(std::move(p)), deadline(loop), serial(n) {}
+    Entry(boost::asio::io_context& loop, std::shared_ptr<Page> p, std::uint64_t n, PageRequester r)
+        : page(std::move(p)), deadline(loop), serial(n), requester(r) {}
     std::shared_ptr<Page> page;
     boost::asio::steady_timer deadline;
     std::uint64_t serial;  // order of creation
+    PageRequester requester;
 };
 
 PageRegistry::PageRegistry(boost::asio::io_context& loop, PageTimeouts timeouts)
@@ -26,12 +27,12 @@ PageRegistry::~PageRegistry() {
     for (auto& [id, entry] : pages) entry->page->close();
 }
 
-void PageRegistry::drop_oldest_waiting_beyond(std::size_t kept) {
+void PageRegistry::drop_oldest_waiting_beyond(std::size_t kept, PageRequester requester) {
     for (;;) {
         std::size_t waiting = 0;
         const Entry* oldest = nullptr;
         for (const auto& [id, entry] : pages_) {
-            if (entry->page->link() != PageLink::waiting) continue;
+            if (entry->page->link() != PageLink::waiting || entry->requester != requester) continue;
             ++waiting;
             if (!oldest || entry->serial < oldest->serial) oldest = entry.get();
         }
@@ -42,13 +43,13 @@ void PageRegistry::drop_oldest_waiting_beyond(std::size_t kept) {
     }
 }
 
-std::shared_ptr<Page> PageRegistry::create() {
+std::shared_ptr<Page> PageRegistry::create(PageRequester requester) {
     // Pages whose client never came cost memory; a flood of loads keeps only the newest.
-    drop_oldest_waiting_beyond(waiting_limit - 1);
+    drop_oldest_waiting_beyond(waiting_limit - 1, requester);
     auto id = models::random_token();
     auto page = std::make_shared<Page>(loop_, id);
     page->on_link_change([this, id](PageLink link) { on_link(id, link); });
-    pages_.emplace(id, std::make_unique<Entry>(loop_, page, next_serial_++));
+    pages_.emplace(id, std::make_unique<Entry>(loop_, page, next_serial_++, requester));
     return page;
 }
 

@@ -18,6 +18,11 @@
 
 namespace kestrova::ui::toolkit {
 
+// Who asked for a page, as the browser says: the window itself (a top-level document,
+// or a browser that does not say), or something else (a frame, a picture, a fetch),
+// which may be a page elsewhere setting off page builds.
+enum class PageRequester { window, other };
+
 struct PageTimeouts {
     std::chrono::milliseconds connect{30'000};    // from the HTML being sent to the first connect
     std::chrono::milliseconds reconnect{10'000};  // from a socket closing to the client coming back
@@ -30,10 +35,11 @@ public:
     PageRegistry(const PageRegistry&) = delete;
     PageRegistry& operator=(const PageRegistry&) = delete;
 
-    // At most this many pages wait for their client at once; the oldest goes first.
+    // At most this many pages of each requester wait for their client at once; the
+    // oldest goes first. A flood of other requests never pushes out the window's load.
     static constexpr std::size_t waiting_limit = 16;
 
-    std::shared_ptr<Page> create();
+    std::shared_ptr<Page> create(PageRequester requester = PageRequester::window);
     [[nodiscard]] std::shared_ptr<Page> find(std::string_view id) const;
     void drop(std::string_view id);
     [[nodiscard]] std::size_t size() const { return pages_.size(); }
@@ -42,7 +48,7 @@ public:
 private:
     struct Entry;
     void on_link(const std::string& id, PageLink link);
-    void drop_oldest_waiting_beyond(std::size_t kept);
+    void drop_oldest_waiting_beyond(std::size_t kept, PageRequester requester);
     void give_back_memory_soon();
 
     boost::asio::io_context& loop_;

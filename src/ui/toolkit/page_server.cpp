@@ -1,5 +1,6 @@
 #include "ui/toolkit/page_server.hpp"
 
+#include "http/request_guard.hpp"
 #include "ui/toolkit/asset_version.hpp"
 #include "ui/toolkit/page_html.hpp"
 #include "ui/toolkit/protocol.hpp"
@@ -264,7 +265,7 @@ void PageHost::serve(std::string path, PageBuilder builder) {
     impl_->server.route(
         std::move(path),
         [this, builder = std::move(builder)](const http::Request& request) { return respond(request, builder); },
-        {.access = http::Access::own_pages});
+        {.access = http::Access::own_window});
 }
 
 boost::asio::awaitable<http::Response> PageHost::respond(const http::Request& request, PageBuilder builder,
@@ -277,7 +278,9 @@ boost::asio::awaitable<http::Response> PageHost::respond(const http::Request& re
         co_return headers;
     }
     auto& pages = impl_->pages;
-    auto page = pages.create();
+    const auto requester =
+        http::loads_a_window(request.header("Sec-Fetch-Dest")) ? PageRequester::window : PageRequester::other;
+    auto page = pages.create(requester);
     std::exception_ptr failure;
     try {
         co_await builder(*page);

@@ -36,7 +36,7 @@ public:
     PageHost& operator=(const PageHost&) = delete;
 
     // Every GET of path builds a new page; a builder that throws ends in the
-    // server's error page.
+    // server's error page. Only the user or a page of our own origin may ask.
     void serve(std::string path, PageBuilder builder);
     // Answers request with a new page made by builder, with that status.
     boost::asio::awaitable<http::Response> respond(const http::Request& request, PageBuilder builder, int status = 200);

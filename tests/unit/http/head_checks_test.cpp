@@ -36,6 +36,7 @@ protected:
         auto& server = host.server();
         server.route("/", counted("main"));
         server.route("/page", counted("page"), {.access = http::Access::own_pages});
+        server.route("/window", counted("window"), {.access = http::Access::own_window});
         server.route("/upload", counted("upload"),
                      {.methods = {"POST"}, .body_limit = 1024 * 1024, .access = http::Access::own_pages});
         server.on_not_found([this](const Request&) -> boost::asio::awaitable<Response> {
@@ -130,6 +131,33 @@ TEST_F(HeadChecksTest, OwnPagesNeedTheSecretFromOurOwnSite) {
     }
     EXPECT_EQ(ask("POST", "/upload", {own_origin()}, false, "x").status, 403);
     EXPECT_EQ(ask("POST", "/upload", {own_origin()}, true, "x").body, "upload 1");
+}
+
+// A page on another port of localhost is the same site: the browser sends it the
+// cookie, so only the Sec-Fetch-Site header tells it from the window.
+TEST_F(HeadChecksTest, TheWindowsPageOnlyForTheUserAndOurOwnOrigin) {
+    struct Case {
+        std::vector<http::Header> headers;
+        bool with_secret;
+        int status;
+    };
+    const std::vector<Case> cases{
+        {{}, true, 200},
+        {{{"Sec-Fetch-Site", "none"}}, true, 200},
+        {{{"Sec-Fetch-Site", "same-origin"}}, true, 200},
+        {{{"Sec-Fetch-Site", "same-site"}}, true, 403},
+        {{{"Sec-Fetch-Site", "cross-site"}}, true, 403},
+        {{{"Sec-Fetch-Site", "none"}}, false, 403},
+    };
+    for (const auto& c : cases) {
+        const auto reply = ask("GET", "/window", c.headers, c.with_secret);
+        EXPECT_EQ(reply.status, c.status) << (c.headers.empty() ? "(absent)" : c.headers.front().value);
+    }
+    EXPECT_EQ(handled.load(), 3);
+    // The not-found page is a page too; a same-site request gets the short text.
+    EXPECT_EQ(ask("GET", "/nowhere", {{"Sec-Fetch-Site", "same-site"}}, true).status, 404);
+    EXPECT_EQ(hooks.load(), 0);
+    EXPECT_EQ(ask("GET", "/nowhere", {{"Sec-Fetch-Site", "same-origin"}}, true).body, "404 page");
 }
 
 TEST_F(HeadChecksTest, WebSocketOfOwnPagesNeedsTheSecret) {

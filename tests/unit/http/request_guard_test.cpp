@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+
 namespace kestrova::http {
 namespace {
 
@@ -36,6 +39,39 @@ INSTANTIATE_TEST_SUITE_P(Origins, OriginTest,
                                            GuardCase{"http://localhost:8123/", false},
                                            GuardCase{"http://evil.example", false}, GuardCase{"null", false},
                                            GuardCase{"", false}, GuardCase{"http://", false}));
+
+// Sec-Fetch-Site or Sec-Fetch-Dest of a request for a page: absent, or a value.
+struct FetchCase {
+    std::optional<std::string> value;
+    bool allowed;
+};
+
+class FetchSiteTest : public ::testing::TestWithParam<FetchCase> {};
+class FetchDestinationTest : public ::testing::TestWithParam<FetchCase> {};
+
+TEST_P(FetchSiteTest, OnlyTheUserOrOurOwnOrigin) {
+    const auto& value = GetParam().value;
+    EXPECT_EQ(asked_by_user_or_own_origin(value), GetParam().allowed) << value.value_or("(absent)");
+}
+
+INSTANTIATE_TEST_SUITE_P(FetchSites, FetchSiteTest,
+                         ::testing::Values(FetchCase{std::nullopt, true}, FetchCase{"none", true},
+                                           FetchCase{"same-origin", true},
+                                           FetchCase{"same-site", false},  // another port of localhost
+                                           FetchCase{"cross-site", false}, FetchCase{"", false},
+                                           FetchCase{"Same-Origin", false}, FetchCase{"same-origin ", false},
+                                           FetchCase{"same-origin, same-site", false}));
+
+TEST_P(FetchDestinationTest, OnlyATopLevelDocumentIsTheWindowsLoad) {
+    const auto& value = GetParam().value;
+    EXPECT_EQ(loads_a_window(value), GetParam().allowed) << value.value_or("(absent)");
+}
+
+INSTANTIATE_TEST_SUITE_P(FetchDestinations, FetchDestinationTest,
+                         ::testing::Values(FetchCase{std::nullopt, true}, FetchCase{"document", true},
+                                           FetchCase{"iframe", false}, FetchCase{"image", false},
+                                           FetchCase{"empty", false}, FetchCase{"script", false}, FetchCase{"", false},
+                                           FetchCase{"Document", false}));
 
 }  // namespace
 }  // namespace kestrova::http

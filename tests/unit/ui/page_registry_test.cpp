@@ -36,6 +36,20 @@ TEST_F(PageRegistryTest, ManyPagesWhoseClientsNeverCameAreAllDropped) {
     for (const auto& page : made) EXPECT_TRUE(page.expired());
 }
 
+// Page builds that something other than the window asked for (a picture, a fetch, a
+// frame) push out only their like: the window's load waits for its client meanwhile.
+TEST_F(PageRegistryTest, AFloodOfOtherRequestsLeavesTheWindowsLoadWaiting) {
+    auto window = pages.create(PageRequester::window);
+    PageTransport::render(*window);
+    for (int i = 0; i < 1000; ++i) PageTransport::render(*pages.create(PageRequester::other));
+    EXPECT_TRUE(pages.find(window->id()));
+    EXPECT_EQ(pages.size(), PageRegistry::waiting_limit + 1);
+    // The window's own loads keep to a limit of their own.
+    for (std::size_t i = 0; i < PageRegistry::waiting_limit; ++i) PageTransport::render(*pages.create());
+    EXPECT_FALSE(pages.find(window->id()));
+    EXPECT_EQ(pages.size(), 2 * PageRegistry::waiting_limit);
+}
+
 TEST_F(PageRegistryTest, APageStaysWhileConnectedAndWhileItReconnectsInTime) {
     auto page = pages.create();
     const auto id = page->id();
