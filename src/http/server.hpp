@@ -125,6 +125,10 @@ struct ServerOptions {
     // Bytes waiting to go out on one WebSocket; a client that lets more pile up
     // does not read and is closed (code 1008), so it reconnects and reloads.
     std::size_t websocket_queue_limit = 16 * 1024 * 1024;
+    // Bytes waiting on all WebSockets together: many clients that each stay under the
+    // limit above must not add up to the machine's memory. Past it, the clients that
+    // have the most waiting are closed first, as above.
+    std::size_t websocket_total_queue_limit = 256 * 1024 * 1024;
     // The run's secret; made at random when empty.
     std::string secret;
 };

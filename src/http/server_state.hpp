@@ -32,6 +32,7 @@ struct ServerState {
     bool stopping = false;
     ConnectionTable connections;
     std::unordered_set<std::shared_ptr<WebSocketSession>> websockets;
+    std::size_t websocket_queued_bytes = 0;  // waiting to go out, on all of them
 
     static constexpr std::size_t header_limit = 16 * 1024;
     // A write must make progress within this time; a paused video's connection

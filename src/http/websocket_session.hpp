@@ -13,7 +13,9 @@ namespace kestrova::http {
 
 class WebSocketSession final : public WebSocket, public std::enable_shared_from_this<WebSocketSession> {
 public:
-    WebSocketSession(ServerState& state, beast::tcp_stream&& stream, Request handshake, WebSocketHandler handler);
+    WebSocketSession(std::shared_ptr<ServerState> state, beast::tcp_stream&& stream, Request handshake,
+                     WebSocketHandler handler);
+    ~WebSocketSession() override;
 
     void send(std::string text) override;
     void close() override;
@@ -28,10 +30,16 @@ private:
     asio::awaitable<void> write_queued();
     asio::awaitable<void> close_handshake();
     void close_with(beast::websocket::close_code code);
+    void close_as_laggard();
+    void cut_off_laggard();
+    void cut_off();
+    void make_room_for(std::size_t bytes);
+    void set_queued_bytes(std::size_t bytes);
     void drop_queue();
     void finish();
 
-    ServerState& state_;
+    // Shared: a write may end after the session's run, and the queue's count with it.
+    std::shared_ptr<ServerState> state_;
     beast::websocket::stream<beast::tcp_stream> socket_;
     asio::steady_timer close_guard_;
     Request handshake_;
@@ -39,6 +47,7 @@ private:
     std::function<void()> drained_;
     std::deque<std::string> queue_;
     std::size_t queued_bytes_ = 0;
+    std::size_t counted_bytes_ = 0;  // of queued_bytes_, in the count of all sockets
     beast::websocket::close_code close_code_ = beast::websocket::close_code::normal;
     bool open_ = false;
     bool writing_ = false;

@@ -6,8 +6,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <vector>
 
 namespace kestrova::test {
 namespace {
@@ -163,6 +174,128 @@ TEST_F(WebSocketQueueTest, AClientThatNeverReadsIsCutOffWithTheServersMemoryBoun
     ASSERT_TRUE(wait_until([&] { return closed.load(); }));
     const double growth = peak_resident_mib() - before;
     EXPECT_LT(growth, 48.0) << "peak grew by " << growth << " MiB";
+}
+
+// A client that opens a WebSocket, asks for messages and never reads one. Its
+// receive buffer is kept small, so what it is sent waits in the server.
+class SilentClient {
+public:
+    SilentClient(std::uint16_t port, const std::string& target)
+        : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        const int small = 4096;
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        const timeval limit{.tv_sec = 10, .tv_usec = 0};
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(socket_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return;
+        const auto own = "localhost:" + std::to_string(port);
+        write("GET " + target + " HTTP/1.1\r\nHost: " + own + "\r\nOrigin: http://" + own +
+              "\r\nConnection: Upgrade\r\nUpgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+              "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n");
+        // The answer's head, a byte at a time: nothing after it is read.
+        std::string head;
+        char byte = 0;
+        while (!head.ends_with("\r\n\r\n") && ::recv(socket_, &byte, 1, 0) == 1) head += byte;
+        upgraded_ = head.starts_with("HTTP/1.1 101");
+    }
+    ~SilentClient() { ::close(socket_); }
+    SilentClient(const SilentClient&) = delete;
+    SilentClient& operator=(const SilentClient&) = delete;
+
+    [[nodiscard]] bool upgraded() const { return upgraded_; }
+    // One short masked text frame; the mask of zeros leaves the text as it is.
+    void ask(const std::string& text) {
+        std::string frame{static_cast<char>(0x81), static_cast<char>(0x80 | text.size())};
+        frame.append(4, '\0');
+        write(frame + text);
+    }
+
+private:
+    void write(const std::string& bytes) {
+        for (std::size_t sent = 0; sent < bytes.size();) {
+            const auto wrote = ::send(socket_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+            if (wrote <= 0) return;
+            sent += static_cast<std::size_t>(wrote);
+        }
+    }
+    int socket_;
+    bool upgraded_ = false;
+};
+
+// "fill COUNT KIB" is answered with COUNT messages of KIB KiB each. Every socket is
+// named by its query; the names of those the server closed are kept.
+class WebSocketTotalQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        http::WebSocketHandler handler;
+        handler.on_message = [this](const std::shared_ptr<http::WebSocket>& socket, std::string text) {
+            std::istringstream words(text);
+            std::string fill;
+            int count = 0;
+            std::size_t kib = 0;
+            words >> fill >> count >> kib;
+            for (int i = 0; i < count; ++i) socket->send(std::string(kib * 1024, 'x'));
+            ++asks;
+        };
+        handler.on_close = [this](const std::shared_ptr<http::WebSocket>& socket) {
+            std::lock_guard lock(mutex);
+            closed.insert(socket->handshake().query);
+        };
+        host.server().websocket("/ws", handler);
+        host.start();
+    }
+
+    [[nodiscard]] std::size_t closed_count(std::string_view prefix) {
+        std::lock_guard lock(mutex);
+        return static_cast<std::size_t>(std::count_if(
+            closed.begin(), closed.end(), [&](const std::string& name) { return name.starts_with(prefix); }));
+    }
+
+    static constexpr double total_limit_mib = 256;
+    std::atomic<int> asks{0};
+    std::mutex mutex;
+    std::set<std::string> closed;
+    TestServer host;
+};
+
+TEST_F(WebSocketTotalQueueTest, FiveHundredSilentClientsLeaveMemoryBoundedAndTheFurthestBehindGoFirst) {
+    const double before = resident_mib();
+    int asked = 0;
+    // A few clients a little behind, then 500 that each let 4 MiB pile up: each stays
+    // under its own bound of 16 MiB, together they ask for 2,000 MiB.
+    std::vector<std::unique_ptr<SilentClient>> clients;
+    for (int i = 0; i < 8; ++i) {
+        clients.push_back(std::make_unique<SilentClient>(host.port(), "/ws?near-" + std::to_string(i)));
+        ASSERT_TRUE(clients.back()->upgraded());
+        clients.back()->ask("fill 1 256");
+        ++asked;
+    }
+    double peak = 0;
+    for (int i = 0; i < 500; ++i) {
+        clients.push_back(std::make_unique<SilentClient>(host.port(), "/ws?far-" + std::to_string(i)));
+        ASSERT_TRUE(clients.back()->upgraded()) << i;
+        clients.back()->ask("fill 4 1024");
+        ++asked;
+        peak = std::max(peak, resident_mib() - before);
+        // Stopped as soon as the bound is plainly passed, before the machine's memory goes.
+        if (peak > total_limit_mib + 96) break;
+    }
+    ASSERT_TRUE(wait_until([&] { return asks.load() == asked; }));
+    peak = std::max(peak, resident_mib() - before);
+    EXPECT_LT(peak, total_limit_mib + 96) << "resident memory grew by " << peak << " MiB with " << asked << " clients";
+    // Those furthest behind were closed, as many as it took (what the kernel took in
+    // for each is not the server's to count); the near ones stay.
+    EXPECT_GT(closed_count("far-"), 0U);
+    EXPECT_EQ(closed_count("near-"), 0U);
+    // A client that reads is answered meanwhile.
+    WebSocketClient reader(host.port(), "/ws?reader");
+    reader.send("fill 1 1");
+    EXPECT_EQ(reader.receive().size(), 1024U);
+    std::cout << "     " << asked << " silent clients: resident memory grew by " << peak << " MiB, "
+              << closed_count("far-") << " closed\n";
 }
 
 }  // namespace
