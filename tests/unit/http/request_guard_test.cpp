@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace kestrova::http {
@@ -45,6 +46,8 @@ struct FetchCase {
     std::optional<std::string> value;
     bool allowed;
 };
+
+void PrintTo(const FetchCase& c, std::ostream* out) { *out << c.value.value_or("(absent)"); }
 
 class FetchSiteTest : public ::testing::TestWithParam<FetchCase> {};
 class FetchDestinationTest : public ::testing::TestWithParam<FetchCase> {};
