@@ -26,6 +26,12 @@ bool page_asked_by_user_or_own_origin(const Request& request) {
     return asked_by_user_or_own_origin(request.header("Sec-Fetch-Site"));
 }
 
+// Only a window navigates to the main page: a fetch, picture or frame asking for it
+// would cost a page build each and crowd out the window's own load.
+bool window_asks(const Request& request) {
+    return page_asked_by_user_or_own_origin(request) && loads_a_window(request.header("Sec-Fetch-Dest"));
+}
+
 Reply foreign_page_refusal() { return text_reply(bhttp::status::forbidden, "Запрос с чужой страницы отклонён"); }
 Reply no_secret_refusal() { return text_reply(bhttp::status::forbidden, "Доступ только для окна программы"); }
 
@@ -67,7 +73,7 @@ Admission admit_request(const ServerState& state, const Request& request, const 
     const Access access = match.options ? match.options->access : Access::open;
     if (access != Access::open) {
         if (comes_from_another_site(state, request) ||
-            (access == Access::own_window && !page_asked_by_user_or_own_origin(request))) {
+            (access == Access::own_window && !window_asks(request))) {
             admission.refusal = foreign_page_refusal();
             return admission;
         }

@@ -195,15 +195,21 @@ test('a page on another port of localhost gets 403 for the main page, and the wi
 test('a page of our own origin that fetches the main page again and again never pushes out the window\'s load', async (ctx) => {
   const program = await runner.start(stage);
   const { context, windowPage } = await windowInContext(ctx, program);
-  // A resource page, say, is of our own origin: its fetches carry the cookie and are built.
+  // A resource page, say, is of our own origin: its fetches carry the cookie, but only a
+  // window's load gets the page built.
   const floodPage = await context.newPage();
+  const statuses = new Map();
+  floodPage.on('response', (answer) => {
+    if (new URL(answer.url()).pathname === '/') statuses.set(answer.status(), (statuses.get(answer.status()) || 0) + 1);
+  });
   await floodPage.goto(`http://localhost:${program.port}/resources/intro/what-is-physics.html`);
   const flood = { page: floodPage, ...(await startFlood(floodPage, `http://localhost:${program.port}/`)) };
   const loadTime = await loadDuringFlood(windowPage, flood, program.port);
   const sent = await flood.stop();
   const log = program.log();
-  console.log(`     ${sent} same-origin fetches of the main page (${pushedOut(log)} of their pages pushed out); the window's load took ${loadTime} ms`);
-  assert.ok(pushedOut(log) > 0, 'the fetches built no pages');
+  console.log(`     ${sent} same-origin fetches of the main page: ${JSON.stringify([...statuses])}; the window's load took ${loadTime} ms`);
+  assert.deepEqual([...statuses.keys()], [403]);
+  assert.equal(pushedOut(log), 0, 'pages were built for the fetches');
   assert.ok(loadTime < 5000, `the window's load took ${loadTime} ms`);
   assert.ok(await windowPage.locator('.q-tree').first().isVisible());
   await context.close();

@@ -148,12 +148,16 @@ TEST_F(HeadChecksTest, TheWindowsPageOnlyForTheUserAndOurOwnOrigin) {
         {{{"Sec-Fetch-Site", "same-site"}}, true, 403},
         {{{"Sec-Fetch-Site", "cross-site"}}, true, 403},
         {{{"Sec-Fetch-Site", "none"}}, false, 403},
+        {{{"Sec-Fetch-Dest", "document"}}, true, 200},
+        {{{"Sec-Fetch-Dest", "empty"}}, true, 403},
+        {{{"Sec-Fetch-Dest", "image"}}, true, 403},
+        {{{"Sec-Fetch-Dest", "iframe"}}, true, 403},
     };
     for (const auto& c : cases) {
         const auto reply = ask("GET", "/window", c.headers, c.with_secret);
         EXPECT_EQ(reply.status, c.status) << (c.headers.empty() ? "(absent)" : c.headers.front().value);
     }
-    EXPECT_EQ(handled.load(), 3);
+    EXPECT_EQ(handled.load(), 4);
     // The not-found page is a page too; a same-site request gets the short text.
     EXPECT_EQ(ask("GET", "/nowhere", {{"Sec-Fetch-Site", "same-site"}}, true).status, 404);
     EXPECT_EQ(hooks.load(), 0);
