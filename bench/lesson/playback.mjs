@@ -7,12 +7,12 @@
 //
 // Usage (after a build, which lays out build/stage):
 //   node bench/lesson/playback.mjs build/stage sample/catalogue.json [STEPS]
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { launchBrowser } from '../../tests/e2e/harness.mjs';
+import { figures, removeTemporary, startProgram } from '../main_page/bench_program.mjs';
 import { lessonHomes, lessonItem as item } from '../../tests/e2e/lesson_fixture.mjs';
 
 const [stage, catalogueJson] = process.argv.slice(2, 4).map((arg) => path.resolve(arg));
@@ -30,20 +30,13 @@ const parts = Array.from({ length: 50 }, (_, f) => item(`fold${String(f).padStar
 writeLesson(home, item('rootlesson', 'Мой урок', 'folder', null, parts));
 const total = 1 + 50 * 100;
 
-const program = spawn(path.join(stage, 'kestrova'), ['--no-window'], { cwd: stage, env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve) => readline.createInterface({ input: program.stdout }).once('line', resolve));
+const program = await startProgram(stage, home);
 const browser = await launchBrowser();
-
-function figures(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-  return { median: at(0.5), p95: at(0.95) };
-}
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 try {
   const page = await browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  await page.goto(url);
+  await page.goto(program.url);
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected && window.kestrovaPresenterKeys);
   await page.locator('.q-tab').nth(2).click();
   await page.locator('#left_tree .q-tab-panel .q-uploader').waitFor({ state: 'attached' });
@@ -88,7 +81,6 @@ try {
   console.log(`отношение медиан (шаг / щелчок): ${(press.median / click.median).toFixed(2)}`);
 } finally {
   await browser.close();
-  program.kill('SIGTERM');
-  await new Promise((resolve) => program.once('exit', resolve));
-  fs.rmSync(home, { recursive: true, force: true });
+  await program.stop();
+  removeTemporary();
 }

@@ -14,6 +14,7 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { launchBrowser } from '../../tests/e2e/harness.mjs';
+import { figures } from '../main_page/bench_program.mjs';
 
 const [stage, catalogueJson] = process.argv.slice(2, 4).map((arg) => path.resolve(arg));
 const megabytes = Number(process.argv[4] || 512);
@@ -40,11 +41,6 @@ const program = spawn(path.join(stage, 'kestrova'), ['--no-window'], { cwd: stag
 const url = await new Promise((resolve) => readline.createInterface({ input: program.stdout }).once('line', resolve));
 const browser = await launchBrowser();
 
-function figures(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-  return { median: at(0.5), p95: at(0.95), count: sorted.length };
-}
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 // One click on the drawer's toggle, sent as the page sends it, and the time until the

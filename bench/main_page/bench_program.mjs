@@ -37,9 +37,17 @@ export function generatedTree() {
   return tree;
 }
 
-// The program of an installation folder without its window; url carries the run's secret.
-export async function startProgram(folder) {
-  const home = keepForRemoval(fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-bench-home-')));
+// Median and 95th percentile of a list of times.
+export function figures(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
+  return { median: at(0.5), p95: at(0.95), count: sorted.length };
+}
+
+// The program of an installation folder without its window; url carries the run's
+// secret. A home prepared beforehand (a lesson written into it) may be given.
+export async function startProgram(folder, home = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-bench-home-'))) {
+  keepForRemoval(home);
   const child = spawn(path.join(folder, 'kestrova'), ['--no-window'], { cwd: folder, env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
   const url = await new Promise((resolve, reject) => {
     readline.createInterface({ input: child.stdout }).once('line', (line) => resolve(line.trim()));

@@ -12,6 +12,7 @@ import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
 import { launchBrowser } from '../../tests/e2e/harness.mjs';
+import { figures } from '../main_page/bench_program.mjs';
 import { stageVariant } from '../../tests/e2e/stage_variant.mjs';
 
 const [stage, catalogueJson] = process.argv.slice(2, 4).map((arg) => path.resolve(arg));
@@ -47,11 +48,6 @@ const program = spawn(path.join(folder, 'kestrova'), ['--no-window'], { cwd: fol
 const url = await new Promise((resolve) => readline.createInterface({ input: program.stdout }).once('line', resolve));
 const browser = await launchBrowser();
 
-function figures(times) {
-  const sorted = [...times].sort((a, b) => a - b);
-  const at = (q) => sorted[Math.min(sorted.length - 1, Math.ceil(q * sorted.length) - 1)];
-  return { median: at(0.5), p95: at(0.95) };
-}
 const ms = (value) => `${value.toFixed(1)} ms`;
 
 try {
