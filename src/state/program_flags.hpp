@@ -1,6 +1,7 @@
 #pragma once
 // The flags of the running program. They outlive every rebuild of the main page, so
-// a reload comes back to the same drawer, tab and captured resource states.
+// a reload comes back to the same drawer and captured resource states (the tab starts
+// on the product again).
 #include <map>
 #include <string>
 #include <vector>

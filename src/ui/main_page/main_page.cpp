@@ -79,6 +79,8 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::Up
 std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state,
                                           update::UpdateClient* updates) {
     auto main_page = std::make_shared<MainPage>(page, state, updates);
+    // A new page shows the product tab, whichever tab the last one was left on.
+    state.flags.current_tab = "t";
     main_page->navigator.show_product_node(state.documents.product_tree.cur_id);
     main_page->lesson_playback.resume();
     // The handlers of the elements hold their parts by reference: the parts go

@@ -319,6 +319,21 @@ TEST_F(NavigationTest, TheTabSwitchCapturesIntoTheMapOfTheTabBeingLeft) {
     EXPECT_EQ(restored_text(restores().back()), "продукт");
 }
 
+// The flags outlive the page: a page built after one left on the lesson tab shows the
+// product tab, and what it shows there is captured as a product page's state.
+TEST_F(NavigationTest, APageBuiltAfterTheLessonTabStartsOnTheProductTab) {
+    state.flags.current_tab = "l";
+    build_and_connect();
+    EXPECT_EQ(state.flags.current_tab, "t");
+    EXPECT_EQ(ui->tree_tabs.tab_bar.prop("modelValue"), "t");
+    show("r102");
+    answer = "продукт";
+    ui->tree_tabs.tab_bar.prop("modelValue", "b");
+    ASSERT_TRUE(run_handler([this] { return ui->navigator.change_tab("b"); }));
+    EXPECT_EQ(state.flags.resource_states.count(key("r102")), 1u);
+    EXPECT_TRUE(state.flags.lesson_states.empty());
+}
+
 TEST_F(NavigationTest, TheBookmarksTabWithNothingSelectedLoadsNothing) {
     build_and_connect();
     show("r103");
