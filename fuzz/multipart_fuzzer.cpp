@@ -7,9 +7,9 @@
 // hands out more bytes than the body held; a file written holds its part's content
 // under a plain name, and a refused upload leaves no file behind.
 #include "fuzz_folder.hpp"
-#include "ui/toolkit/multipart.hpp"
-#include "ui/toolkit/multipart_reader.hpp"
-#include "ui/toolkit/upload_receiver.hpp"
+#include "http/multipart.hpp"
+#include "http/multipart_reader.hpp"
+#include "http/upload_receiver.hpp"
 #include "models/utf8.hpp"
 #include "models/whole_file.hpp"
 
@@ -27,7 +27,7 @@
 
 namespace {
 
-using namespace kestrova::ui::toolkit;
+using namespace kestrova::http;
 
 struct Part {
     FormPartHead head;

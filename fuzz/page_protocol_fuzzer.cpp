@@ -8,7 +8,7 @@
 // No handler may start for an element that is gone or on a page that is closed, and
 // whatever the client sent, what the page sends back is valid JSON.
 #include "http/server.hpp"
-#include "ui/toolkit/page.hpp"
+#include "toolkit/page.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <spdlog/spdlog.h>
@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace kestrova::ui::toolkit;
+using namespace kestrova::toolkit;
 using boost::asio::awaitable;
 
 class QuietSocket final : public kestrova::http::WebSocket {

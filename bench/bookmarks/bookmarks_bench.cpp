@@ -6,8 +6,8 @@
 #include "app/start_state.hpp"
 #include "http/server.hpp"
 #include "models/object_stream.hpp"
+#include "toolkit/page.hpp"
 #include "ui/main_page/main_page.hpp"
-#include "ui/toolkit/page.hpp"
 #include "ui/navigation/tree_nodes.hpp"
 
 #include "generated_product.hpp"
@@ -29,7 +29,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kestrova;
-using ui::toolkit::PageTransport;
+using toolkit::PageTransport;
 
 // The deepest resource of the last topic: every walk goes through the whole tree.
 constexpr const char* resource_id = "t20s10r99";
@@ -57,7 +57,7 @@ struct Program {
     fs::path home = scratch("home");
     std::optional<state::ProgramState> state;
     boost::asio::io_context loop;
-    std::shared_ptr<ui::toolkit::Page> page = std::make_shared<ui::toolkit::Page>(loop, "bench");
+    std::shared_ptr<toolkit::Page> page = std::make_shared<toolkit::Page>(loop, "bench");
     std::shared_ptr<CountingSocket> socket = std::make_shared<CountingSocket>();
     std::shared_ptr<ui::MainPage> ui;
     std::size_t nodes = 0;

@@ -6,11 +6,11 @@
 // targets for 20,000 nodes: under 20 ms and under 3 MiB.
 // Usage: main_page_bench [STAGE_FOLDER=build/stage] [benchmark options]
 #include "app/start_state.hpp"
-#include "models/object_stream.hpp"
-#include "ui/main_page/main_page.hpp"
-#include "ui/toolkit/page.hpp"
-#include "ui/toolkit/page_html.hpp"
 #include "http/server.hpp"
+#include "models/object_stream.hpp"
+#include "toolkit/page.hpp"
+#include "toolkit/page_html.hpp"
+#include "ui/main_page/main_page.hpp"
 
 #include "generated_product.hpp"
 
@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kestrova;
-using ui::toolkit::PageTransport;
+using toolkit::PageTransport;
 
 std::string stage_folder = "build/stage";
 
@@ -101,10 +101,11 @@ struct Product {
 
 // What the page route does for one GET of "/".
 std::string page_response(boost::asio::io_context& loop, state::ProgramState& state, const std::string& html_template) {
-    auto page = std::make_shared<ui::toolkit::Page>(loop, "bench");
+    auto page = std::make_shared<toolkit::Page>(loop, "bench");
     ui::build_main_page(*page, state);
-    const ui::toolkit::Json data = PageTransport::render(*page);
-    return ui::toolkit::render_page_html(html_template, PageTransport::to_text(*page, data), data.value("title", std::string()));
+    const toolkit::Json data = PageTransport::render(*page);
+    return toolkit::render_page_html(html_template, PageTransport::to_text(*page, data),
+                                     data.value("title", std::string()));
 }
 
 void measure(benchmark::State& run, Product& product) {
@@ -134,9 +135,9 @@ private:
     kestrova::http::Request request_;
 };
 
-std::string event_text(int element, const char* name, ui::toolkit::Json argument) {
-    ui::toolkit::Json event = {{"type", "event"}, {"id", element}, {"name", name}};
-    event["args"] = ui::toolkit::Json::array({std::move(argument)});
+std::string event_text(int element, const char* name, toolkit::Json argument) {
+    toolkit::Json event = {{"type", "event"}, {"id", element}, {"name", name}};
+    event["args"] = toolkit::Json::array({std::move(argument)});
     return event.dump();
 }
 
@@ -145,14 +146,14 @@ std::string event_text(int element, const char* name, ui::toolkit::Json argument
 void open_topic(benchmark::State& run, Product& product) {
     boost::asio::io_context loop;
     const models::List& topics = *product.state->documents.product_tree.data;
-    std::shared_ptr<ui::toolkit::Page> page;
+    std::shared_ptr<toolkit::Page> page;
     std::shared_ptr<ui::MainPage> ui;
     auto socket = std::make_shared<CountingSocket>();
     std::size_t next = topics.size();
     for (auto _ : run) {
         if (next == topics.size()) {
             run.PauseTiming();
-            page = std::make_shared<ui::toolkit::Page>(loop, "bench");
+            page = std::make_shared<toolkit::Page>(loop, "bench");
             ui = ui::build_main_page(*page, *product.state);
             PageTransport::render(*page);
             PageTransport::attach(*page, socket);
@@ -161,14 +162,14 @@ void open_topic(benchmark::State& run, Product& product) {
             next = 1;  // the first is open from the start
             run.ResumeTiming();
         }
-        const ui::toolkit::Json key(std::string(topics[next++].mapping().get("id").as_text()));
+        const toolkit::Json key(std::string(topics[next++].mapping().get("id").as_text()));
         const int tree = ui->tree_tabs.product_tree.id();
         const std::size_t before = socket->received;
         PageTransport::receive(*page, event_text(tree, "lazy-load", {{"key", key}, {"node", {{"id", key}}}}));
         loop.restart();
         while (socket->received == before)
             if (loop.run_one() == 0) throw std::runtime_error("the page did not answer the load");
-        PageTransport::receive(*page, event_text(tree, "update:expanded", ui::toolkit::Json::array({key})));
+        PageTransport::receive(*page, event_text(tree, "update:expanded", toolkit::Json::array({key})));
         loop.restart();
         loop.poll();
     }

@@ -14,11 +14,11 @@
 #include "app/shutdown.hpp"
 #include "app/start_state.hpp"
 #include "app/window_settings.hpp"
-#include "ui/error_pages/error_pages.hpp"
 #include "http/server.hpp"
 #include "search/background_index.hpp"
+#include "toolkit/page_server.hpp"
+#include "ui/error_pages/error_pages.hpp"
 #include "ui/main_page/main_page.hpp"
-#include "ui/toolkit/page_server.hpp"
 #include "update/service_module.hpp"
 #include "update/update_client.hpp"
 
@@ -56,7 +56,7 @@ int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
     server_options.port = port;
     server_options.secret = secret_from_environment();
     http::Server server(loop, server_options);
-    ui::toolkit::PageHost pages(loop, server, {.web_folder = application_path + "/_internal/web", .timeouts = {}});
+    toolkit::PageHost pages(loop, server, {.web_folder = application_path + "/_internal/web", .timeouts = {}});
     RunControl control(loop, server);
 
     ui::install_error_pages(server, pages);
@@ -75,7 +75,7 @@ int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
     state.run.quit_after = control.quit_after();
 
     // Every answer passes through the response filter: the server applies it itself.
-    serve_page(pages, "/", [&state, &updates](ui::toolkit::Page& page) { return ui::start_ui(page, state, &updates); });
+    serve_page(pages, "/", [&state, &updates](toolkit::Page& page) { return ui::start_ui(page, state, &updates); });
     register_icon_route(server, state.run.icon_path);
     register_lesson_media_route(server, state);
     server.on_shutdown(control.shutdown_handler([&state] { shutdown(state); }));

@@ -2,12 +2,12 @@
 
 #include "app/folders.hpp"
 #include "app/stale_update_folder.hpp"
+#include "http/upload_receiver.hpp"
 #include "lesson/archive_jobs.hpp"
 #include "lesson/kept_aside.hpp"
 #include "lesson/my_lesson.hpp"
 #include "models/whole_file.hpp"
 #include "ui/main_page/user_trees.hpp"
-#include "ui/toolkit/upload_receiver.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -71,7 +71,7 @@ void read_user_files(state::ProgramState& state) {
     models::remove_interrupted_writes(state.run.bookmarks_file());
     models::remove_interrupted_writes(state.run.application_path + "/_internal/app.data");
     lesson::remove_scratch_leftovers({state.run.program_directory, state.run.user_directory});
-    ui::toolkit::remove_interrupted_uploads(state.run.user_directory);
+    http::remove_interrupted_uploads(state.run.user_directory);
     ui::load_user_trees(state);
 }
 

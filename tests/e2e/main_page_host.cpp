@@ -7,10 +7,10 @@
 #include "app/home_folder.hpp"
 #include "app/icon_route.hpp"
 #include "app/start_state.hpp"
-#include "ui/error_pages/error_pages.hpp"
 #include "http/server.hpp"
+#include "toolkit/page_server.hpp"
+#include "ui/error_pages/error_pages.hpp"
 #include "ui/main_page/main_page.hpp"
-#include "ui/toolkit/page_server.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -27,16 +27,16 @@ namespace {
 
 using namespace kestrova;
 using boost::asio::awaitable;
-using ui::toolkit::EventArgs;
-using ui::toolkit::Json;
+using toolkit::EventArgs;
+using toolkit::Json;
 
-awaitable<void> ask_new_name(std::shared_ptr<ui::MainPage> page, ui::toolkit::Element* answer) {
+awaitable<void> ask_new_name(std::shared_ptr<ui::MainPage> page, toolkit::Element* answer) {
     page->dialogs.rename.dialog.open();
     const Json result = co_await page->dialogs.rename.dialog.result();
     answer->text("Ответ: " + result.dump());
 }
 
-void add_rename_probe(const std::shared_ptr<ui::MainPage>& page, ui::toolkit::Element& bar) {
+void add_rename_probe(const std::shared_ptr<ui::MainPage>& page, toolkit::Element& bar) {
     auto& answer = bar.add("div").props({{"data-test", "rename-answer"}}).text("Ответ: нет");
     bar.add("q-btn")
         .props({{"label", "Спросить имя"}, {"data-test", "ask-name"}, {"noCaps", true}})
@@ -44,13 +44,13 @@ void add_rename_probe(const std::shared_ptr<ui::MainPage>& page, ui::toolkit::El
 }
 
 awaitable<void> show_picture(std::shared_ptr<ui::MainPage> page) {
-    for (ui::toolkit::Element* view : {&page->views.cards, &page->views.frame_holder, &page->views.video, &page->views.audio, &page->views.editor})
+    for (toolkit::Element* view : {&page->views.cards, &page->views.frame_holder, &page->views.video, &page->views.audio, &page->views.editor})
         view->visible(false);
     page->views.picture.prop("src", "/resources/matter/states.jpg").visible(true);
     co_return;
 }
 
-void add_picture_probe(const std::shared_ptr<ui::MainPage>& page, ui::toolkit::Element& bar) {
+void add_picture_probe(const std::shared_ptr<ui::MainPage>& page, toolkit::Element& bar) {
     bar.add("q-btn")
         .props({{"label", "Показать картинку"}, {"data-test", "show-picture"}, {"noCaps", true}})
         .on("click", [page](EventArgs) { return show_picture(page); });
@@ -73,11 +73,11 @@ int main(int argc, char** argv) {
 
     boost::asio::io_context loop;
     http::Server server(loop, {});
-    ui::toolkit::PageHost host(loop, server, {.web_folder = stage + "/_internal/web", .timeouts = {}});
+    toolkit::PageHost host(loop, server, {.web_folder = stage + "/_internal/web", .timeouts = {}});
     ui::install_error_pages(server, host);
     server.static_route("/resources", stage + "/resources");
     app::register_icon_route(server, state->run.icon_path);
-    serve_page(host, "/", [&state](ui::toolkit::Page& page) -> awaitable<void> {
+    serve_page(host, "/", [&state](toolkit::Page& page) -> awaitable<void> {
         const std::shared_ptr<ui::MainPage> main_page = ui::build_main_page(page, *state);
         auto& bar = page.add("div").classes("fixed-top-left q-pa-sm bg-white row no-wrap").style("z-index: 5000; gap: 8px");
         add_rename_probe(main_page, bar);

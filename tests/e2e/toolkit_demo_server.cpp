@@ -1,11 +1,11 @@
 // A small program that serves a demo page made with the page toolkit, and the
 // error pages, for the browser tests. Usage: toolkit_demo_server WEB_FOLDER
 // Prints "http://localhost:PORT/?token=SECRET" as its first line and runs until SIGTERM/SIGINT.
-#include "ui/error_pages/error_pages.hpp"
 #include "http/server.hpp"
-#include "ui/toolkit/page.hpp"
-#include "ui/toolkit/page_server.hpp"
-#include "ui/toolkit/tree_view.hpp"
+#include "toolkit/page.hpp"
+#include "toolkit/page_server.hpp"
+#include "toolkit/tree_view.hpp"
+#include "ui/error_pages/error_pages.hpp"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/signal_set.hpp>
@@ -22,7 +22,7 @@
 
 namespace {
 
-using namespace kestrova::ui::toolkit;
+using namespace kestrova::toolkit;
 using boost::asio::awaitable;
 
 const Json demo_nodes = Json::parse(R"([
@@ -195,12 +195,14 @@ awaitable<void> build_demo(Page& page, std::filesystem::path download_file) {
 
     // Upload, download, a one-shot timer, a rich-text editor.
     auto& uploaded = label(column, "uploaded", "Файлы:");
-    column.add("q-uploader").props({{"multiple", true}, {"accept", ".txt,.png"}, {"label", "Файлы"}, {"data-test", "uploader"}})
-        .on_upload(download_file.parent_path(), [&uploaded](UploadedFile file) -> awaitable<UploadVerdict> {
-            uploaded.text(uploaded.text() + " " + file.name + "(" + std::to_string(std::filesystem::file_size(file.path)) +
-                          ")");
-            co_return UploadVerdict{};
-        });
+    column.add("q-uploader")
+        .props({{"multiple", true}, {"accept", ".txt,.png"}, {"label", "Файлы"}, {"data-test", "uploader"}})
+        .on_upload(download_file.parent_path(),
+                   [&uploaded](kestrova::http::UploadedFile file) -> awaitable<kestrova::http::UploadVerdict> {
+                       uploaded.text(uploaded.text() + " " + file.name + "(" +
+                                     std::to_string(std::filesystem::file_size(file.path)) + ")");
+                       co_return kestrova::http::UploadVerdict{};
+                   });
     column.add("q-btn").props({{"label", "Скачать"}, {"icon", "download"}, {"data-test", "download"}})
         .on("click", [&page, download_file](EventArgs) -> awaitable<void> {
             page.download(download_file, "демо.txt");

@@ -2,8 +2,8 @@
 // The views of the central area, one shown at a time: the folder's card grid, the
 // frame holder with the resource page (and the drawing layer over it), the video and
 // audio players, the picture and the text editor.
+#include "toolkit/element.hpp"
 #include "ui/drawing/drawing_layer.hpp"
-#include "ui/toolkit/element.hpp"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // The card grid of a folder: one card per child, a thumbnail for a resource or the
 // icon of its type, and the child's label. Each card is a button of the Tab order.
 #include "models/value.hpp"
-#include "ui/toolkit/element.hpp"
+#include "toolkit/element.hpp"
 
 #include <string>
 #include <string_view>

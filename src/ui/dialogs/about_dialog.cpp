@@ -1,7 +1,7 @@
 #include "ui/dialogs/about_dialog.hpp"
 
+#include "toolkit/page.hpp"
 #include "ui/dialogs/maker_settings.hpp"
-#include "ui/toolkit/page.hpp"
 
 namespace kestrova::ui {
 namespace {

@@ -2,8 +2,8 @@
 // The about dialog `dialog_info`: the product's full name, its version and build
 // date, the maker and the rights notice.
 #include "models/catalogue.hpp"
-#include "ui/toolkit/dialog.hpp"
-#include "ui/toolkit/element.hpp"
+#include "toolkit/dialog.hpp"
+#include "toolkit/element.hpp"
 
 #include <string>
 #include <string_view>

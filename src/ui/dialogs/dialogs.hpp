@@ -3,10 +3,10 @@
 // the about dialog.
 #include "state/documents.hpp"
 #include "state/run_settings.hpp"
+#include "toolkit/dialog.hpp"
+#include "toolkit/element.hpp"
 #include "ui/dialogs/about_dialog.hpp"
 #include "ui/dialogs/rename_dialog.hpp"
-#include "ui/toolkit/dialog.hpp"
-#include "ui/toolkit/element.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

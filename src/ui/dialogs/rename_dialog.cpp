@@ -1,6 +1,6 @@
 #include "ui/dialogs/rename_dialog.hpp"
 
-#include "ui/toolkit/page.hpp"
+#include "toolkit/page.hpp"
 
 #include <string>
 

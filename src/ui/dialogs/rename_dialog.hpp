@@ -1,8 +1,8 @@
 #pragma once
 // `dialog_rename`: asks for a new name. Its result is the input's text after "Ок" or
 // the Enter key, and "No" after "Отмена"; a click beside it does not close it.
-#include "ui/toolkit/dialog.hpp"
-#include "ui/toolkit/element.hpp"
+#include "toolkit/dialog.hpp"
+#include "toolkit/element.hpp"
 
 namespace kestrova::ui {
 

@@ -2,11 +2,11 @@
 // The drawing controls: the paint button of the right tool column, which shows the
 // drawing layer and the colour panel, and the colour panel itself (pass-through,
 // width, colours, eraser, background, clear, undo and redo). The pen starts anew with every page.
+#include "toolkit/element.hpp"
+#include "toolkit/page.hpp"
 #include "ui/content/content_views.hpp"
 #include "ui/drawing/pen.hpp"
 #include "ui/main_page/right_tool_column.hpp"
-#include "ui/toolkit/element.hpp"
-#include "ui/toolkit/page.hpp"
 
 #include <array>
 #include <string>

@@ -2,7 +2,7 @@
 // The layer over the resource frame that holds the drawing canvas, 1280 × 800 like
 // the frame; the scaling script fits both. It starts hidden, with the default pen
 // installed on the canvas.
-#include "ui/toolkit/element.hpp"
+#include "toolkit/element.hpp"
 
 namespace kestrova::ui {
 

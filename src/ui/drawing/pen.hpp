@@ -2,8 +2,8 @@
 // The pen of the drawing overlay. Drawing itself happens in the page, in a script
 // installed on the canvas; the server keeps the pen and sends a new script when it
 // changes.
-#include "ui/toolkit/json.hpp"
-#include "ui/toolkit/page.hpp"
+#include "toolkit/json.hpp"
+#include "toolkit/page.hpp"
 
 #include <optional>
 #include <string>

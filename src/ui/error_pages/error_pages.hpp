@@ -3,8 +3,8 @@
 // (500). They are toolkit pages in Quasar's default colours, without the product's
 // theme.
 #include "http/server.hpp"
-#include "ui/toolkit/page.hpp"
-#include "ui/toolkit/page_server.hpp"
+#include "toolkit/page.hpp"
+#include "toolkit/page_server.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -2,10 +2,10 @@
 // The page by keyboard: Tab goes through the page in its reading order (the header,
 // the left drawer, the page area with its floating columns, the right tool column), and
 // whatever has the keyboard's focus shows a ring that can be seen across a classroom.
+#include "toolkit/element.hpp"
+#include "toolkit/page.hpp"
 #include "ui/main_page/header.hpp"
 #include "ui/navigation/tree_tabs.hpp"
-#include "ui/toolkit/element.hpp"
-#include "ui/toolkit/page.hpp"
 
 namespace kestrova::ui {
 

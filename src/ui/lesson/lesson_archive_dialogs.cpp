@@ -96,9 +96,9 @@ LessonArchiveDialogs::LessonArchiveDialogs(toolkit::Page& page, state::ProgramSt
     // Received in the scratch folder, where unpacking takes the archive from.
     // The outcome is shown by toasts once the archive is unpacked.
     uploader.on_upload(folders().scratch_folder(),
-                       [this](toolkit::UploadedFile upload) -> boost::asio::awaitable<toolkit::UploadVerdict> {
+                       [this](http::UploadedFile upload) -> boost::asio::awaitable<http::UploadVerdict> {
                            open(std::move(upload));
-                           co_return toolkit::UploadVerdict{};
+                           co_return http::UploadVerdict{};
                        });
 }
 
@@ -154,7 +154,7 @@ void LessonArchiveDialogs::load() {
     loading.open();
 }
 
-void LessonArchiveDialogs::open(toolkit::UploadedFile upload) {
+void LessonArchiveDialogs::open(http::UploadedFile upload) {
     if (job_.joinable() || !loading.is_open()) return;
     choosing_step.visible(false);
     installing_step.visible(true);

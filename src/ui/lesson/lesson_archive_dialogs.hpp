@@ -3,14 +3,14 @@
 // archive and offered as a download, and an archive received and unpacked into it.
 // Both run on a worker thread while a persistent dialog shows how far they are.
 #include "archive/archive_progress.hpp"
+#include "http/uploaded_file.hpp"
 #include "lesson/lesson_folders.hpp"
 #include "state/program_state.hpp"
+#include "toolkit/dialog.hpp"
+#include "toolkit/element.hpp"
+#include "toolkit/page.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/navigation/tree_tabs.hpp"
-#include "ui/toolkit/dialog.hpp"
-#include "ui/toolkit/element.hpp"
-#include "ui/toolkit/page.hpp"
-#include "ui/toolkit/uploaded_file.hpp"
 
 #include <chrono>
 #include <string>
@@ -62,7 +62,7 @@ public:
     // load_lesson: opens the two-step load dialog.
     void load();
     // open_lesson: the received archive unpacked and the lesson read again.
-    void open(toolkit::UploadedFile upload);
+    void open(http::UploadedFile upload);
 
 private:
     [[nodiscard]] lesson::LessonFolders folders() const;

@@ -1,9 +1,9 @@
 #include "ui/lesson/lesson_editing.hpp"
 
+#include "toolkit/tree_view.hpp"
 #include "ui/lesson/new_lesson_dialog.hpp"
 #include "ui/navigation/node_ids.hpp"
 #include "ui/navigation/tree_nodes.hpp"
-#include "ui/toolkit/tree_view.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -50,7 +50,7 @@ LessonEditing::LessonEditing(toolkit::Page& page, Element& content, const state:
     buttons.delete_button.on("click", [this] { return remove_selected(); });
     buttons.new_lesson_button.on("click", [this] { return ask_for_new_lesson(); });
     // Received straight into the lesson folder: taking a file in is then a rename.
-    uploader_.on_upload(run.user_directory, [this](toolkit::UploadedFile file) { return receive(std::move(file)); });
+    uploader_.on_upload(run.user_directory, [this](http::UploadedFile file) { return receive(std::move(file)); });
 }
 
 std::string LessonEditing::selected_id() const {
@@ -84,17 +84,17 @@ void LessonEditing::toggle_uploader() {
     show_upload_button_pressed(upload_button_, !shown);
 }
 
-boost::asio::awaitable<toolkit::UploadVerdict> LessonEditing::receive(toolkit::UploadedFile file) {
+boost::asio::awaitable<http::UploadVerdict> LessonEditing::receive(http::UploadedFile file) {
     lesson::EditOutcome outcome = editor_.add_received_file(selected_id(), file.name, file.path);
     if (!outcome.failed) {
         show(outcome);
-        co_return toolkit::UploadVerdict{};
+        co_return http::UploadVerdict{};
     }
     // The box tells of it with the answer's reason: no toast of our own beside it.
     std::string reason = outcome.notice ? outcome.notice->text : "Не удалось сохранить файл";
     outcome.notice.reset();
     show(outcome);
-    co_return toolkit::UploadVerdict::refusal(std::move(reason));
+    co_return http::UploadVerdict::refusal(std::move(reason));
 }
 
 boost::asio::awaitable<void> LessonEditing::rename_selected() {

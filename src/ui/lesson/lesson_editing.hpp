@@ -3,19 +3,19 @@
 // "add to my lesson" button, the media upload box and its button, the rename and
 // new-lesson dialogs. Each handler asks the lesson editor for the edit and shows what
 // it says: the lesson tree view refreshed from its list, a toast, a selection.
+#include "http/uploaded_file.hpp"
 #include "lesson/item_moves.hpp"
 #include "lesson/lesson_editor.hpp"
 #include "state/documents.hpp"
 #include "state/program_flags.hpp"
 #include "state/run_settings.hpp"
+#include "toolkit/dialog.hpp"
+#include "toolkit/page.hpp"
 #include "ui/dialogs/dialogs.hpp"
 #include "ui/navigation/lesson_items.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/navigation/tree_tabs.hpp"
 #include "ui/shared/undo_offers.hpp"
-#include "ui/toolkit/dialog.hpp"
-#include "ui/toolkit/page.hpp"
-#include "ui/toolkit/uploaded_file.hpp"
 
 #include <boost/asio/awaitable.hpp>
 
@@ -46,7 +46,7 @@ public:
     // The upload button: shows the upload box, or hides it and empties its list.
     void toggle_uploader();
     // A file that could not be kept refuses the upload, so the box shows it failed.
-    boost::asio::awaitable<toolkit::UploadVerdict> receive(toolkit::UploadedFile file);
+    boost::asio::awaitable<http::UploadVerdict> receive(http::UploadedFile file);
     // Asks for the selected item's new label; the id is the one selected when asked.
     boost::asio::awaitable<void> rename_selected();
     void move_selected(lesson::MoveDirection direction);

@@ -2,10 +2,10 @@
 
 #include "models/reading_order.hpp"
 #include "models/tree_lookup.hpp"
+#include "toolkit/tree_view.hpp"
 #include "ui/navigation/node_ids.hpp"
 #include "ui/shared/page_scripts.hpp"
 #include "ui/shared/tool_button.hpp"
-#include "ui/toolkit/tree_view.hpp"
 
 #include <chrono>
 #include <utility>

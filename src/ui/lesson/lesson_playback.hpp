@@ -6,13 +6,13 @@
 // program, so a reload comes back to the same step.
 #include "state/documents.hpp"
 #include "state/program_flags.hpp"
+#include "toolkit/page.hpp"
 #include "ui/lesson/lesson_editing.hpp"
 #include "ui/lesson/lesson_viewer.hpp"
 #include "ui/navigation/navigator.hpp"
 #include "ui/navigation/position_counter.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/navigation/tree_tabs.hpp"
-#include "ui/toolkit/page.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

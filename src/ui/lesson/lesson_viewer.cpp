@@ -7,10 +7,10 @@
 #include "models/tree_lookup.hpp"
 #include "models/utf8.hpp"
 #include "models/whole_file.hpp"
+#include "toolkit/tree_view.hpp"
 #include "ui/content/folder_cards.hpp"
 #include "ui/navigation/node_ids.hpp"
 #include "ui/shared/page_scripts.hpp"
-#include "ui/toolkit/tree_view.hpp"
 
 #include <spdlog/spdlog.h>
 

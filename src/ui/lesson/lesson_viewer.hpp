@@ -6,13 +6,13 @@
 #include "models/value.hpp"
 #include "state/documents.hpp"
 #include "state/run_settings.hpp"
+#include "toolkit/page.hpp"
 #include "ui/content/content_views.hpp"
 #include "ui/main_page/header.hpp"
 #include "ui/navigation/lesson_items.hpp"
 #include "ui/navigation/position_counter.hpp"
 #include "ui/navigation/tree_tabs.hpp"
 #include "ui/resource_state/state_capture.hpp"
-#include "ui/toolkit/page.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

@@ -1,6 +1,6 @@
 #include "ui/lesson/new_lesson_dialog.hpp"
 
-#include "ui/toolkit/page.hpp"
+#include "toolkit/page.hpp"
 
 namespace kestrova::ui {
 

@@ -1,8 +1,8 @@
 #pragma once
 // `new_lesson`'s question: a persistent dialog over a blurred backdrop warning that
 // an unsaved lesson is lost. Its result is true after "Я согласен", null after "Отмена".
-#include "ui/toolkit/dialog.hpp"
-#include "ui/toolkit/element.hpp"
+#include "toolkit/dialog.hpp"
+#include "toolkit/element.hpp"
 
 namespace kestrova::ui {
 

@@ -3,8 +3,8 @@
 // its own label, or the product's name) and the about button.
 #include "models/tree_document.hpp"
 #include "models/value.hpp"
+#include "toolkit/element.hpp"
 #include "ui/dialogs/dialogs.hpp"
-#include "ui/toolkit/element.hpp"
 
 #include <string>
 

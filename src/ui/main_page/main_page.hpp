@@ -4,6 +4,8 @@
 // parts it needs, so the members below are declared, and built, in the order the
 // page needs them. A new feature comes as a new part, built after those it uses.
 #include "state/program_state.hpp"
+#include "toolkit/element.hpp"
+#include "toolkit/page.hpp"
 #include "ui/bookmarks/bookmarks.hpp"
 #include "ui/content/content_views.hpp"
 #include "ui/dialogs/dialogs.hpp"
@@ -24,8 +26,6 @@
 #include "ui/presentation/presentation.hpp"
 #include "ui/presentation/zoom_row.hpp"
 #include "ui/resource_state/state_capture.hpp"
-#include "ui/toolkit/element.hpp"
-#include "ui/toolkit/page.hpp"
 #include "ui/update/update_offer.hpp"
 
 #include <boost/asio/awaitable.hpp>

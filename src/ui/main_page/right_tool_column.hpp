@@ -2,7 +2,7 @@
 // The column of tool buttons in the right-hand drawer: full screen at the top; the
 // paint and bookmark buttons, previous, the position counter, next and up at the
 // bottom. The parts that act on the buttons connect their clicks.
-#include "ui/toolkit/element.hpp"
+#include "toolkit/element.hpp"
 
 namespace kestrova::ui {
 

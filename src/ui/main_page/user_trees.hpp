@@ -6,7 +6,7 @@
 #include "lesson/lesson_reload.hpp"
 #include "state/program_flags.hpp"
 #include "state/program_state.hpp"
-#include "ui/toolkit/page.hpp"
+#include "toolkit/page.hpp"
 
 namespace kestrova::ui {
 

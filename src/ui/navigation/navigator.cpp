@@ -2,10 +2,10 @@
 
 #include "models/tree_lookup.hpp"
 #include "models/tree_moves.hpp"
+#include "toolkit/tree_view.hpp"
 #include "ui/content/folder_cards.hpp"
 #include "ui/navigation/node_ids.hpp"
 #include "ui/shared/page_scripts.hpp"
-#include "ui/toolkit/tree_view.hpp"
 
 #include <spdlog/spdlog.h>
 

@@ -10,6 +10,7 @@
 #include "state/documents.hpp"
 #include "state/program_flags.hpp"
 #include "state/run_settings.hpp"
+#include "toolkit/page.hpp"
 #include "ui/content/content_views.hpp"
 #include "ui/main_page/header.hpp"
 #include "ui/main_page/right_tool_column.hpp"
@@ -18,7 +19,6 @@
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/navigation/tree_tabs.hpp"
 #include "ui/resource_state/state_capture.hpp"
-#include "ui/toolkit/page.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

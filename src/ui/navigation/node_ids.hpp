@@ -1,7 +1,7 @@
 #pragma once
 // Node ids as the tree views report them and as they are sent to them.
 #include "models/value.hpp"
-#include "ui/toolkit/json.hpp"
+#include "toolkit/json.hpp"
 
 namespace kestrova::ui {
 

@@ -1,7 +1,7 @@
 #pragma once
 // The three floating tool columns beside the left drawer, one per tab, only the shown
 // tab's column visible. The parts that act on the buttons connect their clicks.
-#include "ui/toolkit/element.hpp"
+#include "toolkit/element.hpp"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "ui/navigation/tree_fold.hpp"
 
+#include "toolkit/tree_view.hpp"
 #include "ui/navigation/tree_nodes.hpp"
-#include "ui/toolkit/tree_view.hpp"
 
 #include <string>
 #include <unordered_set>

@@ -1,7 +1,7 @@
 #pragma once
 // What the product tree's expand/collapse-all button opens, and what its filter opens.
 #include "models/value.hpp"
-#include "ui/toolkit/json.hpp"
+#include "toolkit/json.hpp"
 
 #include <cstddef>
 #include <string_view>

@@ -3,9 +3,9 @@
 // icon and children, no more, so a large product tree stays a small page. A view is
 // refreshed from the list it shows whenever a handler has changed that list.
 #include "models/value.hpp"
-#include "ui/toolkit/element.hpp"
-#include "ui/toolkit/json.hpp"
-#include "ui/toolkit/tree_view.hpp"
+#include "toolkit/element.hpp"
+#include "toolkit/json.hpp"
+#include "toolkit/tree_view.hpp"
 
 #include <functional>
 #include <string>

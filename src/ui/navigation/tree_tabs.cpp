@@ -1,11 +1,11 @@
 #include "ui/navigation/tree_tabs.hpp"
 
 #include "lesson/media_types.hpp"
+#include "toolkit/page.hpp"
+#include "toolkit/tree_view.hpp"
 #include "ui/navigation/tree_fold.hpp"
 #include "ui/navigation/tree_nodes.hpp"
 #include "ui/shared/upload_box.hpp"
-#include "ui/toolkit/page.hpp"
-#include "ui/toolkit/tree_view.hpp"
 
 #include <stdexcept>
 

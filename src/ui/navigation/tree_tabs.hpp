@@ -3,9 +3,9 @@
 // filter, the bookmark list and the lesson tree with the media uploader. It runs its
 // own filter and fold buttons; the navigator connects the selections and the tab bar.
 #include "state/documents.hpp"
+#include "toolkit/element.hpp"
+#include "toolkit/tree_view.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
-#include "ui/toolkit/element.hpp"
-#include "ui/toolkit/tree_view.hpp"
 
 #include <optional>
 #include <string>

@@ -3,8 +3,8 @@
 // over the page, and an item chosen from it closes it, so that the item is seen whole.
 // A topic or a folder chosen keeps it open, to go on through the tree.
 #include "state/documents.hpp"
+#include "toolkit/page.hpp"
 #include "ui/navigation/tree_tabs.hpp"
-#include "ui/toolkit/page.hpp"
 
 namespace kestrova::ui {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The button in the bottom-left corner that hides and shows the left drawer.
-#include "ui/toolkit/element.hpp"
+#include "toolkit/element.hpp"
 
 namespace kestrova::ui {
 

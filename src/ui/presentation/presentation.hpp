@@ -5,13 +5,13 @@
 #include "state/documents.hpp"
 #include "state/program_flags.hpp"
 #include "state/run_settings.hpp"
+#include "toolkit/page.hpp"
 #include "ui/content/content_views.hpp"
 #include "ui/main_page/header.hpp"
 #include "ui/main_page/right_tool_column.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/navigation/tree_tabs.hpp"
 #include "ui/presentation/drawer_toggle.hpp"
-#include "ui/toolkit/page.hpp"
 
 namespace kestrova::ui {
 

@@ -1,6 +1,6 @@
 #include "ui/presentation/zoom_row.hpp"
 
-#include "ui/toolkit/page.hpp"
+#include "toolkit/page.hpp"
 
 #include <algorithm>
 #include <cmath>

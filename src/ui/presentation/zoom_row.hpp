@@ -1,7 +1,7 @@
 #pragma once
 // The picture's zoom slider, shown while the picture is.
+#include "toolkit/element.hpp"
 #include "ui/content/content_views.hpp"
-#include "ui/toolkit/element.hpp"
 
 namespace kestrova::ui {
 

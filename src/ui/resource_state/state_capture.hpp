@@ -7,8 +7,8 @@
 #include "state/documents.hpp"
 #include "state/program_flags.hpp"
 #include "state/run_settings.hpp"
+#include "toolkit/page.hpp"
 #include "ui/content/content_views.hpp"
-#include "ui/toolkit/page.hpp"
 
 #include <boost/asio/awaitable.hpp>
 

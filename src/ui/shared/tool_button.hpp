@@ -2,7 +2,7 @@
 // The look shared by the buttons of the tool columns and the colour panel: an
 // outlined round small icon button, white inside, its icon and outline in its colour,
 // with a tooltip on that colour.
-#include "ui/toolkit/element.hpp"
+#include "toolkit/element.hpp"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // Changes that the toast telling of them can take back for a while: its "Отменить"
 // takes the change back; once the toast has gone (or the page has), the change is
 // made final. Each change is told apart by its number, which the toast's action sends.
-#include "ui/toolkit/element.hpp"
-#include "ui/toolkit/page.hpp"
+#include "toolkit/element.hpp"
+#include "toolkit/page.hpp"
 
 #include <chrono>
 #include <cstdint>

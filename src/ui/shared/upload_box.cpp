@@ -1,7 +1,7 @@
 #include "ui/shared/upload_box.hpp"
 
+#include "toolkit/page.hpp"
 #include "ui/shared/page_scripts.hpp"
-#include "ui/toolkit/page.hpp"
 
 namespace kestrova::ui {
 namespace {

@@ -2,7 +2,7 @@
 // Quasar's upload box speaking as the program's other dialogs do: its sizes and
 // shares written the Russian way, and every file it refuses or fails to send named
 // in a negative toast with the reason.
-#include "ui/toolkit/element.hpp"
+#include "toolkit/element.hpp"
 
 #include <string>
 #include <string_view>

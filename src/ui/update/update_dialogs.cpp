@@ -1,7 +1,7 @@
 #include "ui/update/update_dialogs.hpp"
 
+#include "toolkit/page.hpp"
 #include "ui/shared/size_text.hpp"
-#include "ui/toolkit/page.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,8 +3,8 @@
 // 720 px cards over a blurred backdrop. The offer is not persistent; the wait dialog
 // is, since it stands for the download: it stays until the run ends or its "Отмена"
 // stops it.
-#include "ui/toolkit/dialog.hpp"
-#include "ui/toolkit/element.hpp"
+#include "toolkit/dialog.hpp"
+#include "toolkit/element.hpp"
 #include "update/download_progress.hpp"
 
 #include <cstdint>

@@ -7,8 +7,8 @@
 // program a second later with the usual exit steps.
 #include "state/documents.hpp"
 #include "state/run_settings.hpp"
-#include "ui/toolkit/element.hpp"
-#include "ui/toolkit/page.hpp"
+#include "toolkit/element.hpp"
+#include "toolkit/page.hpp"
 #include "ui/update/update_dialogs.hpp"
 
 #include <boost/asio/awaitable.hpp>

@@ -1,11 +1,11 @@
 #include "ui/error_pages/error_pages.hpp"
 
+#include "toolkit/live_server.hpp"
 #include "ui/error_pages/support_settings.hpp"
-#include "live_server.hpp"
 
 #include <gtest/gtest.h>
 
-namespace kestrova::ui::toolkit {
+namespace kestrova::toolkit {
 namespace {
 
 using testing::http_request;
@@ -136,4 +136,4 @@ TEST_F(ErrorPagesTest, ExistingResourceIsServedNotTheErrorPage) {
 }
 
 }  // namespace
-}  // namespace kestrova::ui::toolkit
+}  // namespace kestrova::toolkit

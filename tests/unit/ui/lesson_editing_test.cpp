@@ -39,7 +39,7 @@ public:
         spawn([&]() -> boost::asio::awaitable<void> {
             // Made apart from the co_await: GCC 12 destroys a temporary argument of a
             // coroutine call twice when it sits in the co_await expression.
-            toolkit::UploadedFile file{std::move(name), "", received};
+            http::UploadedFile file{std::move(name), "", received};
             auto handled = handler(std::move(file));
             verdict = co_await std::move(handled);
             done = true;
@@ -64,7 +64,7 @@ public:
 
     [[nodiscard]] std::size_t toasts() const { return socket->of_type("notify").size(); }
 
-    toolkit::UploadVerdict verdict;  // of the last upload
+    http::UploadVerdict verdict;  // of the last upload
 };
 
 TEST_F(LessonEditingTest, AnUploadBecomesAnItemOwningItsFileAndLeavesNothingElseBehind) {
@@ -123,7 +123,7 @@ TEST_F(LessonEditingTest, AnUploadOutlivesAPageBuiltWhileItArrives) {
 
     bool done = false;
     spawn([&]() -> boost::asio::awaitable<void> {
-        toolkit::UploadedFile file{"опыт.webm", "", arriving};
+        http::UploadedFile file{"опыт.webm", "", arriving};
         auto handled = handler(std::move(file));
         verdict = co_await std::move(handled);
         done = true;

@@ -1,14 +1,14 @@
 #pragma once
 // A main page built over a product made from a JSON tree, with a real page and a
 // recording socket: events in, messages out.
-#include "state/program_state.hpp"
 #include "lesson/my_lesson.hpp"
 #include "models/json_text.hpp"
+#include "state/program_state.hpp"
+#include "toolkit/page.hpp"
 #include "ui/main_page/main_page.hpp"
-#include "ui/toolkit/page.hpp"
 
-#include "recording_socket.hpp"
 #include "temp_dir.hpp"
+#include "toolkit/recording_socket.hpp"
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>

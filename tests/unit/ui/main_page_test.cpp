@@ -1,6 +1,6 @@
-#include "ui/main_page/main_page.hpp"
 #include "models/whole_file.hpp"
-#include "ui/toolkit/tree_view.hpp"
+#include "toolkit/tree_view.hpp"
+#include "ui/main_page/main_page.hpp"
 
 #include "main_page_fixture.hpp"
 

@@ -1,6 +1,6 @@
 #include "models/tree_marks.hpp"
+#include "toolkit/tree_view.hpp"
 #include "ui/main_page/main_page.hpp"
-#include "ui/toolkit/tree_view.hpp"
 
 #include "main_page_fixture.hpp"
 

@@ -1,4 +1,4 @@
-#include "ui/toolkit/tree_view.hpp"
+#include "toolkit/tree_view.hpp"
 #include "ui/navigation/tree_fold.hpp"
 
 #include "navigation_fixture.hpp"
