@@ -1,20 +1,25 @@
 #include "models/object_stream.hpp"
 #include "models/object_stream_codes.hpp"
+#include "models/object_stream_memo.hpp"
+#include "models/object_stream_slot_stack.hpp"
 #include "models/utf8.hpp"
 #include "models/whole_file.hpp"
 
 #include <algorithm>
 #include <bit>
-#include <cassert>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <limits>
-#include <memory>
+#include <string>
+#include <vector>
 
 namespace kestrova::models {
 
 namespace {
+
+using stream_reading::SlotStack;
+using stream_reading::StreamMemo;
+using MemoEntry = stream_reading::MemoEntry;
 
 // Texts copied by memo stores and fetches may not outgrow the input by more than
 // this, so a short stream cannot demand a huge amount of memory.
@@ -25,65 +30,6 @@ constexpr std::size_t max_stream_size = std::size_t(1) << 29;
 
 struct Damaged {
     std::string reason;
-};
-
-// A value on the reader's stack, with the nesting height of what it holds. Values
-// are made in their slot: a text built elsewhere and copied in at once would be
-// read back before its bytes have settled.
-struct Slot {
-    template <class... Args>
-    explicit Slot(std::uint32_t h, Args&&... args) : value(std::forward<Args>(args)...), height(h) {}
-    Slot(Slot&&) noexcept = default;
-    Value value;
-    std::uint32_t height = 0;
-};
-
-// The reader's stack: a vector of slots but for one thing. The slots a container
-// has just taken its values from are moved from and own nothing, so they are
-// dropped at once, without a destructor call each.
-class SlotStack {
-public:
-    SlotStack() = default;
-    SlotStack(const SlotStack&) = delete;
-    SlotStack& operator=(const SlotStack&) = delete;
-    ~SlotStack() {
-        std::destroy(begin_, end_);
-        std::allocator<Slot>().deallocate(begin_, capacity());
-    }
-
-    template <class... Args>
-    void emplace_back(Args&&... args) {
-        if (end_ == limit_) grow();
-        new (end_) Slot(std::forward<Args>(args)...);
-        ++end_;
-    }
-    void pop_back() noexcept { (--end_)->~Slot(); }
-    // Drops the slots from k on, every one of them moved from.
-    void drop_taken(std::size_t k) noexcept {
-        assert(std::all_of(begin_ + k, end_, [](const Slot& s) { return s.value.is_null(); }));
-        end_ = begin_ + k;
-    }
-    [[nodiscard]] Slot& back() noexcept { return end_[-1]; }
-    [[nodiscard]] Slot& operator[](std::size_t i) noexcept { return begin_[i]; }
-    [[nodiscard]] std::size_t size() const noexcept { return static_cast<std::size_t>(end_ - begin_); }
-
-private:
-    [[nodiscard]] std::size_t capacity() const noexcept { return static_cast<std::size_t>(limit_ - begin_); }
-    void grow() {
-        const std::size_t size = this->size();
-        const std::size_t capacity = std::max<std::size_t>(64, 2 * this->capacity());
-        Slot* fresh = std::allocator<Slot>().allocate(capacity);
-        std::uninitialized_move(begin_, end_, fresh);
-        std::destroy(begin_, end_);
-        std::allocator<Slot>().deallocate(begin_, this->capacity());
-        begin_ = fresh;
-        end_ = fresh + size;
-        limit_ = fresh + capacity;
-    }
-
-    Slot* begin_ = nullptr;
-    Slot* end_ = nullptr;
-    Slot* limit_ = nullptr;
 };
 
 class StreamReader {
@@ -120,22 +66,6 @@ public:
     }
 
 private:
-    // A stored text usually stands in the input itself; the memo then points there
-    // instead of holding a second copy of every text of the stream. Eight bytes each: what was stored and where its text stands (an offset into the
-    // input, or an index into owned_texts_), so a memo of millions stays small.
-    struct MemoEntry {
-        enum class Kind : std::uint8_t { other, input_text, owned_text, product_class, colors_class };
-        std::uint32_t where_and_kind = 0;  // kind in the top three bits
-        std::uint32_t size = 0;
-
-        static MemoEntry make(Kind kind, std::size_t where = 0, std::size_t size = 0) {
-            return {static_cast<std::uint32_t>(where) | (static_cast<std::uint32_t>(kind) << 29),
-                    static_cast<std::uint32_t>(size)};
-        }
-        [[nodiscard]] Kind kind() const { return static_cast<Kind>(where_and_kind >> 29); }
-        [[nodiscard]] std::size_t where() const { return where_and_kind & ((1U << 29) - 1); }
-    };
-
     [[noreturn]] void damaged(std::string what) const {
         char at[40];
         std::snprintf(at, sizeof at, " (байт %zu)", static_cast<std::size_t>(op_start_ - begin_));
@@ -180,7 +110,7 @@ private:
         last_text_at_ = 0;
         if (p_ != end_ && *p_ == op::memoize) {
             ++p_;
-            memo_.push_back(MemoEntry{});
+            memo_.store_other();
             // A mark for the container's items comes next nearly always; it too
             // is done here to save a turn of the loop.
             if (p_ != end_ && *p_ == op::mark) {
@@ -239,8 +169,7 @@ private:
         // Nearly every text is stored at once; doing it here saves a turn of the loop.
         if (p_ != end_ && *p_ == op::memoize) {
             ++p_;
-            memo_.push_back(MemoEntry::make(MemoEntry::Kind::input_text,
-                                            static_cast<std::size_t>(b - begin_), s.size()));
+            memo_.store_input_text(static_cast<std::size_t>(b - begin_), s.size());
             return;
         }
         last_text_ = s;
@@ -325,24 +254,20 @@ private:
     void memo_store() {
         need(1, "сохранения в памятку");
         const Value& top = stack_.back().value;
-        MemoEntry entry;
         if (top.is_text()) {
             const std::string_view s = top.as_text();
             if (last_text_at_ == stack_.size()) {
-                entry = MemoEntry::make(MemoEntry::Kind::input_text,
-                                        static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(last_text_.data()) - begin_),
-                                        s.size());
+                memo_.store_input_text(
+                    static_cast<std::size_t>(reinterpret_cast<const std::uint8_t*>(last_text_.data()) - begin_), s.size());
             } else {
                 charge(s.size());
-                if (owned_texts_.size() >= (1U << 29)) damaged("слишком много текстов в памятке");
-                entry = MemoEntry::make(MemoEntry::Kind::owned_text, owned_texts_.size(), s.size());
-                owned_texts_.emplace_back(s);
+                if (!memo_.store_owned_text(s)) damaged("слишком много текстов в памятке");
             }
         } else if (top.kind() == Value::Kind::class_ref) {
-            entry = MemoEntry::make(top.as_class() == ClassName::ProductData ? MemoEntry::Kind::product_class
-                                                                             : MemoEntry::Kind::colors_class);
+            memo_.store_class(top.as_class());
+        } else {
+            memo_.store_other();
         }
-        memo_.push_back(entry);
     }
 
     void memo_fetch(std::uint64_t index) {
@@ -355,7 +280,7 @@ private:
             break;
         case MemoEntry::Kind::owned_text:
             charge(entry.size);
-            push(std::string_view(owned_texts_[entry.where()]));
+            push(memo_.owned_text(entry));
             break;
         case MemoEntry::Kind::product_class: push(Value(ClassName::ProductData)); break;
         case MemoEntry::Kind::colors_class: push(Value(ClassName::Colors)); break;
@@ -486,8 +411,7 @@ private:
     std::size_t budget_;
     SlotStack stack_;
     std::vector<std::size_t> marks_;
-    std::vector<MemoEntry> memo_;
-    std::deque<std::string> owned_texts_;  // texts stored that do not stand in the input
+    StreamMemo memo_;
     std::string_view last_text_;    // the latest text read from the input …
     std::size_t last_text_at_ = 0;  // … and the stack size right after its push
 };

@@ -1,22 +1,10 @@
 #include "models/value.hpp"
-#include "models/huge_pages.hpp"
 
-#include <algorithm>
-#include <climits>
-#include <cstdint>
+#include <cstring>
 #include <new>
-#include <stdexcept>
+#include <vector>
 
 namespace kestrova::models {
-
-namespace {
-constexpr std::size_t set_index_threshold = 16;  // as for mappings
-// A block's first chunk is never smaller, however little the reader expects; a
-// request bigger than the largest goes to the heap.
-constexpr std::size_t min_chunk_size = 4096;
-constexpr std::size_t max_room_request = std::size_t(1) << 32;
-constexpr std::size_t max_chunk_size = std::size_t(8) << 20;
-}
 
 std::string_view class_name_text(ClassName name) {
     return name == ClassName::ProductData ? "ProductData" : "Colors";
@@ -37,66 +25,6 @@ std::string_view kind_name(Value::Kind kind) {
     case Value::Kind::record: return "запись";
     }
     return "?";
-}
-
-// ---- TextBlock
-
-TextBlock* TextBlock::copy_of(std::string_view bytes) { return adopt(std::string(bytes)); }
-
-TextBlock* TextBlock::adopt(std::string&& bytes) {
-    auto* block = new TextBlock();
-    block->owned_ = std::move(bytes);
-    block->data_ = block->owned_.data();
-    block->size_ = block->owned_.size();
-    return block;
-}
-
-TextBlock::~TextBlock() {
-    while (chunks_) ::operator delete(std::exchange(chunks_, chunks_->next));
-}
-
-void TextBlock::open_room(std::size_t expected_bytes) noexcept {
-    open_ = true;
-    next_chunk_size_ = std::max(expected_bytes, min_chunk_size);
-}
-
-void* TextBlock::take_room_in_new_chunk(std::size_t bytes) noexcept {
-    if (!open_ || bytes > max_room_request) return nullptr;
-    // Each later chunk half as big as all before it, so no more than a third of the
-    // room stands unused; none above a size the heap keeps for reuse, since memory
-    // mapped afresh for each big chunk is faulted in afresh too.
-    const std::size_t size = std::max(bytes, std::min(next_chunk_size_, max_chunk_size));
-    void* memory = ::operator new(sizeof(Chunk) + size, std::nothrow);
-    if (!memory) return nullptr;
-    advise_huge_pages(memory, sizeof(Chunk) + size);
-    auto* chunk = new (memory) Chunk{chunks_, reinterpret_cast<std::uintptr_t>(memory) + sizeof(Chunk) + size};
-    chunks_ = chunk;
-    cursor_ = static_cast<char*>(memory) + sizeof(Chunk);
-    limit_ = cursor_ + size;
-    room_size_ += size;
-    next_chunk_size_ = std::max(room_size_ / 2, min_chunk_size);
-    void* at = cursor_;
-    cursor_ += bytes;
-    return at;
-}
-
-bool TextBlock::holds(const void* p) const noexcept {
-    const auto at = reinterpret_cast<std::uintptr_t>(p);
-    for (const Chunk* c = chunks_; c; c = c->next)
-        if (at > reinterpret_cast<std::uintptr_t>(c) && at < c->end) return true;
-    return false;
-}
-
-// ---- Text
-
-void Text::set_copy(std::string_view s) {
-    TextBlock* block = TextBlock::copy_of(s);
-    set_shared(block, block->data(), block->size());
-}
-
-void Text::too_long(TextBlock* block) {
-    block->release();
-    throw std::length_error("текст длиннее 4 ГиБ");
 }
 
 // ---- Value: construction, copies, destruction
@@ -254,119 +182,6 @@ bool operator==(const Value& a, const Value& b) {
     case Value::Kind::record: return a.same_container(b) || a.record() == b.record();
     }
     return false;
-}
-
-// ---- Mapping
-
-Mapping::Mapping(std::initializer_list<Entry> entries) {
-    for (const auto& e : entries) set(e.first, e.second);
-}
-
-Mapping::Mapping(const Mapping& other) : entries_(other.entries_) {
-    if (other.index_) rebuild_index();
-}
-
-Mapping& Mapping::operator=(const Mapping& other) {
-    if (this != &other) {
-        entries_ = other.entries_;
-        index_.reset();
-        if (other.index_) rebuild_index();
-    }
-    return *this;
-}
-
-std::ptrdiff_t Mapping::position(std::string_view key) const {
-    if (index_) {
-        auto it = index_->find(std::string(key));
-        return it == index_->end() ? -1 : static_cast<std::ptrdiff_t>(it->second);
-    }
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].first == key) return static_cast<std::ptrdiff_t>(i);
-    return -1;
-}
-
-std::ptrdiff_t Mapping::position(const Text& key) const {
-    if (index_) return position(key.view());
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (entries_[i].first == key) return static_cast<std::ptrdiff_t>(i);
-    return -1;
-}
-
-Value* Mapping::find(std::string_view key) {
-    auto i = position(key);
-    return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].second;
-}
-
-const Value* Mapping::find(std::string_view key) const {
-    auto i = position(key);
-    return i < 0 ? nullptr : &entries_[static_cast<std::size_t>(i)].second;
-}
-
-Value Mapping::get(std::string_view key) const {
-    const Value* v = find(key);
-    return v ? *v : Value{};
-}
-
-void Mapping::set_indexed(Text key, Value value) {
-    if (auto i = position(key); i >= 0) {
-        entries_[static_cast<std::size_t>(i)].second = std::move(value);
-        return;
-    }
-    if (index_) index_->emplace(key.str(), entries_.size());
-    entries_.emplace_back(std::move(key), std::move(value));
-    if (!index_ && entries_.size() > index_threshold) rebuild_index();
-}
-
-bool Mapping::erase(std::string_view key) {
-    auto i = position(key);
-    if (i < 0) return false;
-    entries_.erase(entries_.begin() + i);
-    if (index_) rebuild_index();
-    return true;
-}
-
-void Mapping::clear() {
-    entries_.clear();
-    index_.reset();
-}
-
-void Mapping::rebuild_index() {
-    index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-    index_->reserve(entries_.size() * 2);
-    for (std::size_t i = 0; i < entries_.size(); ++i) index_->emplace(entries_[i].first.str(), i);
-}
-
-// ---- TextSet
-
-TextSet::TextSet(std::initializer_list<std::string_view> items) {
-    for (auto s : items) add(Text(s));
-}
-
-TextSet::TextSet(const TextSet& other) : items_(other.items_) {
-    if (other.index_) {
-        index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>(*other.index_);
-    }
-}
-
-TextSet& TextSet::operator=(const TextSet& other) {
-    if (this != &other) *this = TextSet(other);
-    return *this;
-}
-
-bool TextSet::contains(std::string_view item) const {
-    if (index_) return index_->contains(std::string(item));
-    return std::find(items_.begin(), items_.end(), item) != items_.end();
-}
-
-bool TextSet::add(Text item) {
-    if (contains(item)) return false;
-    if (index_) index_->emplace(item.str(), items_.size());
-    items_.push_back(std::move(item));
-    if (!index_ && items_.size() > set_index_threshold) {
-        index_ = std::make_unique<std::unordered_map<std::string, std::size_t>>();
-        for (std::size_t i = 0; i < items_.size(); ++i) index_->emplace(items_[i].str(), i);
-    }
-    return true;
 }
 
 // ---- deep copy
