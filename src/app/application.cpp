@@ -16,6 +16,7 @@
 #include "app/window_settings.hpp"
 #include "http/server.hpp"
 #include "search/background_index.hpp"
+#include "search/search_worker.hpp"
 #include "toolkit/page_server.hpp"
 #include "ui/error_pages/error_pages.hpp"
 #include "ui/main_page/main_page.hpp"
@@ -74,8 +75,16 @@ int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
     state.run.set_window_full_screen = control.window_full_screen();
     state.run.quit_after = control.quit_after();
 
+    // The pages' search index: the product's own, or one built beside the page meanwhile;
+    // its queries run on a thread of their own. Both go after the pages.
+    search::BackgroundIndex search_index([&loop](std::function<void()> done) { boost::asio::post(loop, std::move(done)); });
+    search::SearchWorker search_worker;
+    const ui::ProductIndex product_index{search_index, search_worker};
+
     // Every answer passes through the response filter: the server applies it itself.
-    serve_page(pages, "/", [&state, &updates](toolkit::Page& page) { return ui::start_ui(page, state, &updates); });
+    serve_page(pages, "/", [&state, &updates, &product_index](toolkit::Page& page) {
+        return ui::start_ui(page, state, &updates, &product_index);
+    });
     register_icon_route(server, state.run.icon_path);
     register_lesson_media_route(server, state);
     server.on_shutdown(control.shutdown_handler([&state] { shutdown(state); }));
@@ -83,8 +92,6 @@ int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
     log_to_file(state.run.logs_directory);
     read_user_files(state);
 
-    // The pages' search index: the product's own, or one built beside the page meanwhile.
-    search::BackgroundIndex search_index([&loop](std::function<void()> done) { boost::asio::post(loop, std::move(done)); });
     search_index.start(std::filesystem::path(application_path) / "_internal" / "search",
                        std::filesystem::path(state.run.program_directory) / "search",
                        search::catalogue_pages(state.documents.product, std::filesystem::current_path()));

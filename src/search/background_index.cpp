@@ -14,9 +14,14 @@ void lower_own_priority() {
         spdlog::warn("Приоритет построения поискового индекса не понижен");
 }
 
-std::optional<Xapian::Database> usable(const std::filesystem::path& folder, const std::string& version) {
+struct UsableIndex {
+    Xapian::Database database;
+    std::filesystem::path folder;
+};
+
+std::optional<UsableIndex> usable(const std::filesystem::path& folder, const std::string& version) {
     OpenedIndex opened = open_index(folder, version);
-    if (opened.state == IndexState::ready) return std::move(opened.database);
+    if (opened.state == IndexState::ready) return UsableIndex{std::move(*opened.database), folder};
     if (opened.state == IndexState::damaged) spdlog::warn("Поисковый индекс повреждён: {}", folder.string());
     return std::nullopt;
 }
@@ -34,9 +39,12 @@ void BackgroundIndex::start(std::filesystem::path product_index, std::filesystem
     worker_ = std::thread([post = post_, shared = shared_, product_index = std::move(product_index),
                            user_index = std::move(user_index), pages = std::move(pages)]() mutable {
         lower_own_priority();
-        const auto hand_over = [&](std::optional<Xapian::Database> database, std::string hint) {
-            post([shared, database = std::move(database), hint = std::move(hint)]() mutable {
-                if (database) shared->database = std::move(database);
+        const auto hand_over = [&](std::optional<UsableIndex> index, std::string hint) {
+            post([shared, index = std::move(index), hint = std::move(hint)]() mutable {
+                if (index) {
+                    shared->database = std::move(index->database);
+                    shared->folder = std::move(index->folder);
+                }
                 shared->hint = std::move(hint);
                 if (shared->changed) shared->changed();
             });
@@ -69,6 +77,8 @@ void BackgroundIndex::start(std::filesystem::path product_index, std::filesystem
 const Xapian::Database* BackgroundIndex::database() const {
     return shared_->database ? &*shared_->database : nullptr;
 }
+
+const std::filesystem::path& BackgroundIndex::folder() const { return shared_->folder; }
 
 const std::string& BackgroundIndex::hint() const { return shared_->hint; }
 

@@ -34,6 +34,8 @@ public:
     // hint while it is being built (empty otherwise).
     [[nodiscard]] const Xapian::Database* database() const;
     [[nodiscard]] const std::string& hint() const;
+    // The folder of that index, for a thread that opens it for itself; empty before.
+    [[nodiscard]] const std::filesystem::path& folder() const;
     // Called on the posting thread after database() or hint() changed.
     void on_change(std::function<void()> changed);
 
@@ -41,6 +43,7 @@ private:
     struct Shared {
         std::atomic<bool> stopping = false;  // set by the destructor, read by the worker
         std::optional<Xapian::Database> database;
+        std::filesystem::path folder;
         std::string hint;
         std::function<void()> changed;
     };

@@ -2,6 +2,7 @@
 
 #include "search/snippet_parts.hpp"
 #include "search/text_folding.hpp"
+#include "search/typed_query.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -11,18 +12,6 @@ namespace {
 constexpr char highlight_start[] = "\x01";
 constexpr char highlight_end[] = "\x02";
 
-Xapian::Query parsed(Xapian::QueryParser& parser, const std::string& text) {
-    constexpr unsigned flags = Xapian::QueryParser::FLAG_PHRASE | Xapian::QueryParser::FLAG_LOVEHATE |
-                               Xapian::QueryParser::FLAG_PARTIAL |
-                               Xapian::QueryParser::FLAG_SPELLING_CORRECTION;
-    try {
-        return parser.parse_query(text, flags);
-    } catch (const Xapian::QueryParserError&) {
-        // What the syntax cannot read is searched as plain words.
-        return parser.parse_query(text, Xapian::QueryParser::FLAG_PARTIAL);
-    }
-}
-
 }  // namespace
 
 SearchAnswer search(const Xapian::Database& database, std::string_view typed, const SearchLimits& limits) {
@@ -30,18 +19,11 @@ SearchAnswer search(const Xapian::Database& database, std::string_view typed, co
     const std::string text = cleaned_query(typed, limits.max_query_bytes);
     if (text.empty()) return answer;
     try {
-        const Xapian::Stem stemmer("russian");
-        Xapian::QueryParser parser;
-        parser.set_stemmer(stemmer);
-        parser.set_stemming_strategy(Xapian::QueryParser::STEM_SOME);
-        parser.set_database(database);
-        parser.set_default_op(Xapian::Query::OP_AND);
-        // A one-letter prefix would otherwise expand to every word of the index.
-        parser.set_max_expansion(64, Xapian::Query::WILDCARD_LIMIT_MOST_FREQUENT,
-                                 Xapian::QueryParser::FLAG_PARTIAL);
-        const Xapian::Query query = parsed(parser, text);
+        TypedQuery prepared = typed_query(database, text);
+        const Xapian::Stem& stemmer = prepared.stemmer;
+        Xapian::QueryParser& parser = prepared.parser;
         Xapian::Enquire enquire(database);
-        enquire.set_query(query);
+        enquire.set_query(prepared.query);
         const Xapian::MSet matches = enquire.get_mset(0, static_cast<Xapian::doccount>(limits.max_hits + 1));
         for (auto match = matches.begin(); match != matches.end(); ++match) {
             if (answer.hits.size() == limits.max_hits) {

@@ -54,7 +54,8 @@ PageLayout PageLayout::build(toolkit::Page& page) {
     return {layout, content};
 }
 
-MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::UpdateClient* updates)
+MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::UpdateClient* updates,
+                   const ProductIndex* search)
     : page(page_), state(state_), frame(prepared_layout(page_, state_)), tools(RightToolColumn::build(frame.layout)),
       tool_columns(TabToolColumns::build(frame.content)),
       tree_tabs(frame.layout, state_.documents, tool_columns.product), views(ContentViews::build(frame.content)),
@@ -71,14 +72,15 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::Up
       lesson_archives(page_, state_, frame.content, tool_columns.lesson, tree_tabs),
       navigator(page_, state_.run, state_.documents, state_.flags,
                 {tree_tabs, tool_columns, tools, views, header, counter, capture, lesson_viewer}),
+      product_search(page_, state_.documents, search, tool_columns.product, tree_tabs, navigator),
       lesson_editing(page_, frame.content, state_.run, state_.documents, state_.flags,
                      {tool_columns, tree_tabs, dialogs, lesson_viewer}),
       lesson_playback(page_, state_.documents, state_.flags,
                       {tool_columns, tree_tabs, counter, navigator, lesson_viewer, lesson_editing}) {}
 
 std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state,
-                                          update::UpdateClient* updates) {
-    auto main_page = std::make_shared<MainPage>(page, state, updates);
+                                          update::UpdateClient* updates, const ProductIndex* search) {
+    auto main_page = std::make_shared<MainPage>(page, state, updates, search);
     // A new page shows the product tab, whichever tab the last one was left on.
     state.flags.current_tab = "t";
     main_page->navigator.show_product_node(state.documents.product_tree.cur_id);
@@ -89,8 +91,9 @@ std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramSta
     return main_page;
 }
 
-boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates) {
-    build_main_page(page, state, updates);
+boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates,
+                                      const ProductIndex* search) {
+    build_main_page(page, state, updates, search);
     co_return;
 }
 

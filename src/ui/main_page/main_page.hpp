@@ -26,6 +26,7 @@
 #include "ui/presentation/presentation.hpp"
 #include "ui/presentation/zoom_row.hpp"
 #include "ui/resource_state/state_capture.hpp"
+#include "ui/search/product_search.hpp"
 #include "ui/update/update_offer.hpp"
 
 #include <boost/asio/awaitable.hpp>
@@ -46,7 +47,9 @@ class MainPage {
 public:
     // Throws when the product tree has no node to show. Without an update client the
     // page checks for no update.
-    MainPage(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates = nullptr);
+    // Without the product's index the search field finds nothing.
+    MainPage(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates = nullptr,
+             const ProductIndex* search = nullptr);
     MainPage(const MainPage&) = delete;
     MainPage& operator=(const MainPage&) = delete;
 
@@ -76,6 +79,7 @@ public:
     LessonViewer lesson_viewer;
     LessonArchiveDialogs lesson_archives;
     Navigator navigator;
+    ProductSearch product_search;
     LessonEditing lesson_editing;
     LessonPlayback lesson_playback;
 };
@@ -83,9 +87,11 @@ public:
 // Builds the whole page and shows the product tree's current node; the page keeps
 // the parts for as long as it lives. Throws when the product tree has no node to show.
 std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state,
-                                          update::UpdateClient* updates = nullptr);
+                                          update::UpdateClient* updates = nullptr,
+                                          const ProductIndex* search = nullptr);
 
 // The builder of "/".
-boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates);
+boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates,
+                                      const ProductIndex* search = nullptr);
 
 }  // namespace kestrova::ui

@@ -11,12 +11,13 @@ toolkit::Element& add_button_column(toolkit::Element& parent) {
 
 ProductToolColumn build_product_column(toolkit::Element& holder) {
     auto& column = add_button_column(holder);
+    auto& search = with_tooltip(add_tool_button(column, "search"), "Поиск по тексту ресурсов");
     auto& filter = with_tooltip(add_tool_button(column, "filter_alt"), "Включить/выключить фильтр");
     auto& fold = with_tooltip(add_tool_button(column, "unfold_more"), "Развернуть/свернуть");
     add_separator(column);
     auto& bookmark = with_tooltip(add_tool_button(column, "turned_in", "green"), "Добавить в закладки");
     auto& add_to_lesson = with_tooltip(add_tool_button(column, "add_to_queue", "purple"), "Добавить в «Мой урок»");
-    return {column, filter, fold, bookmark, add_to_lesson};
+    return {column, search, filter, fold, bookmark, add_to_lesson};
 }
 
 BookmarkToolColumn build_bookmark_column(toolkit::Element& holder) {

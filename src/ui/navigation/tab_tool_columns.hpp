@@ -9,6 +9,7 @@ namespace kestrova::ui {
 
 struct ProductToolColumn {
     toolkit::Element& column;
+    toolkit::Element& search_button;
     toolkit::Element& filter_button;
     toolkit::Element& fold_button;
     toolkit::Element& bookmark_button;

@@ -5,6 +5,7 @@
 #include "toolkit/tree_view.hpp"
 #include "ui/navigation/tree_fold.hpp"
 #include "ui/navigation/tree_nodes.hpp"
+#include "ui/shared/tool_button.hpp"
 #include "ui/shared/upload_box.hpp"
 
 #include <stdexcept>
@@ -93,13 +94,7 @@ TreeTabsElements build_tree_tabs(Element& layout, const state::Documents& docume
     return {drawer, tab_bar, filter, product_tree, bookmark_tree, lesson_tree, uploader};
 }
 
-// Off: outlined on white, the icon in the primary colour. On: filled in the primary
-// colour, the icon white.
-void show_filter_on(Element& button, bool on) {
-    button.prop("color", "primary").prop("outline", !on);
-    if (on) button.remove_classes("bg-white");
-    else button.classes("bg-white");
-}
+void show_filter_on(Element& button, bool on) { show_pressed(button.prop("color", "primary"), on); }
 
 }  // namespace
 

@@ -14,6 +14,9 @@ extern const std::string_view pause_players_js;
 extern const std::string_view capture_state_js;
 // A function of one text: gives that state back to the frame's page once it has loaded.
 extern const std::string_view restore_state_js;
+// A function of a node id and words: marks those words in the frame's page once it
+// has loaded, until the next click.
+extern const std::string_view search_marks_js;
 // Removes a restore that is still waiting for its page.
 extern const std::string_view drop_restore_js;
 // A function of colour, tool and width: the pen on the canvas, replacing the last one.

@@ -31,6 +31,13 @@ toolkit::Element& with_fill(toolkit::Element& button, const std::string& fill) {
     return button;
 }
 
+toolkit::Element& show_pressed(toolkit::Element& button, bool on) {
+    button.prop("outline", !on);
+    if (on) button.remove_classes("bg-white");
+    else button.classes("bg-white");
+    return button;
+}
+
 void add_separator(toolkit::Element& column) { column.add("q-separator").classes("full-width"); }
 
 }  // namespace kestrova::ui

@@ -19,6 +19,10 @@ toolkit::Element& with_tooltip(toolkit::Element& button, std::string text, Toolt
 // Another fill than white (a palette colour); empty: none of its own.
 toolkit::Element& with_fill(toolkit::Element& button, const std::string& fill);
 
+// A toggle's look: off, outlined on white with the icon in its colour; on, filled in
+// its colour with a white icon.
+toolkit::Element& show_pressed(toolkit::Element& button, bool on);
+
 // A rule line between groups of tool buttons.
 void add_separator(toolkit::Element& column);
 

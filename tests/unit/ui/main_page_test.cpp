@@ -167,6 +167,7 @@ TEST_F(MainPageTest, ToolButtonsHaveTheirIconsColoursAndTooltips) {
         std::string tooltip;
     };
     const std::vector<Expected> cases = {
+        {&ui->tool_columns.product.search_button, "search", "primary", "Поиск по тексту ресурсов"},
         {&ui->tool_columns.product.filter_button, "filter_alt", "primary", "Включить/выключить фильтр"},
         {&ui->tool_columns.product.fold_button, "unfold_more", "primary", "Развернуть/свернуть"},
         {&ui->tool_columns.lesson.upload_button, "add_circle", "purple", "Загрузить медиа файл"},
