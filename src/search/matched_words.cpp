@@ -13,6 +13,17 @@ namespace {
 // Stems, the page's key and other prefixed terms start with a capital Latin letter.
 bool is_plain_word(const std::string& term) { return !term.empty() && !(term[0] >= 'A' && term[0] <= 'Z'); }
 
+// The word still being typed (the text does not end past it), in lower case: the
+// query reads it as a prefix, and its matching terms name the prefix, not the words.
+std::string typed_prefix(const std::string& text) {
+    std::string word;
+    for (Xapian::Utf8Iterator character(text); character != Xapian::Utf8Iterator(); ++character) {
+        if (Xapian::Unicode::is_wordchar(*character)) Xapian::Unicode::append_utf8(word, Xapian::Unicode::tolower(*character));
+        else word.clear();
+    }
+    return word;
+}
+
 }  // namespace
 
 std::vector<std::string> matched_words(const Xapian::Database& database, std::string_view typed, std::string_view id,
@@ -30,10 +41,13 @@ std::vector<std::string> matched_words(const Xapian::Database& database, std::st
         const Xapian::docid page = *found.begin();
         const std::set<std::string> matching(enquire.get_matching_terms_begin(page),
                                              enquire.get_matching_terms_end(page));
+        const std::string prefix = typed_prefix(text);
         for (auto term = database.termlist_begin(page); term != database.termlist_end(page); ++term) {
             const std::string word = *term;
             if (!is_plain_word(word)) continue;
-            if (matching.contains(word) || matching.contains("Z" + prepared.stemmer(word))) words.push_back(word);
+            if (matching.contains(word) || matching.contains("Z" + prepared.stemmer(word)) ||
+                (!prefix.empty() && word.starts_with(prefix)))
+                words.push_back(word);
             if (words.size() == max_matched_words) break;
         }
     } catch (const Xapian::Error& error) {

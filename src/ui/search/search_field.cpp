@@ -37,7 +37,7 @@ Element& add_input(Element& parent) {
                               {"hint", ""}})
                       .classes("full-width q-mb-sm");
     input.add("q-icon").props({{"name", "search"}}).slot("prepend");
-    return input.visible(false);
+    return input.visible(false).made_at_first_show();
 }
 
 }  // namespace
@@ -48,10 +48,10 @@ SearchField::SearchField(toolkit::Page& page, Element& tree, Element& button, Se
       button_(button),
       source_(std::move(source)),
       input_(add_input(*tree.parent())),
-      results_(tree.parent()->add("div").classes("search-results full-width").visible(false)),
+      results_(tree.parent()->add("div").classes("search-results full-width").visible(false).made_at_first_show()),
       list_(results_.add("q-list").props({{"separator", true}}).classes("bg-white rounded-borders")),
       more_row_(list_.add("q-item").props({{"clickable", true}, {"activeClass", "search-chosen"}}).visible(false)),
-      nothing_(results_.add("div").classes("q-pa-md text-grey-9").text("Ни чего такого нет").visible(false)),
+      nothing_(results_.add("div").classes("q-pa-md text-grey-9").visible(false)),
       suggestion_(results_.add("div").classes("q-px-md q-pb-md text-grey-9").visible(false)),
       suggestion_link_(suggestion_.add("span").classes("search-suggestion text-primary")) {
     page_.add_css(search_css);
@@ -181,7 +181,8 @@ void SearchField::show(const std::string& typed, search::SearchAnswer answer) {
     more_ = answer.more && wanted_ < search_hits_most;
     more_row_.visible(more_);
     list_.visible(!ids_.empty());
-    nothing_.visible(ids_.empty());
+    // The text only while it is shown: the tree's own no-results text is the same.
+    nothing_.visible(ids_.empty()).text(ids_.empty() ? "Ни чего такого нет" : "");
     suggestion_link_.text(answer.suggestion);
     suggestion_.visible(ids_.empty() && !answer.suggestion.empty());
     choose(std::min(chosen_, ids_.empty() ? 0 : ids_.size() - 1));

@@ -40,6 +40,10 @@ public:
     void show_more();
 
     [[nodiscard]] bool shown() const { return input_.visible(); }
+    [[nodiscard]] const toolkit::Element& input() const { return input_; }
+    // Holds the hits' list, the no-hits text and the suggestion; its "data-query" is the
+    // text whose hits are shown.
+    [[nodiscard]] const toolkit::Element& results() const { return results_; }
 
 private:
     struct Row {
