@@ -172,7 +172,7 @@ test('hostile queries give an answer, never an error, and the field goes on work
 
 test('while the index is being built the field says how far it is, and finds once it is done', async (ctx) => {
   // A product without an index of its own, and with enough pages that building one takes a while.
-  const pages = 3000;
+  const pages = 6000;
   const folder = variant((fields) => {
     const children = [];
     for (let at = 0; at < pages; at++) {
@@ -193,6 +193,8 @@ test('while the index is being built the field says how far it is, and finds onc
   const hint = page.locator('.q-field', { has: field(page) }).locator('.q-field__bottom');
   await eventually(async () => assert.match((await hint.innerText()).trim(), /^Поиск готовится(: \d+%|…)$/), 20000);
   await shot(page, 'search-index-being-built');
+  // Still building once the picture is taken: the picture shows the hint.
+  assert.match((await hint.innerText()).trim(), /^Поиск готовится/);
   await field(page).fill('фюзис');
   // Answered once the index is ready, without typing again.
   await page.waitForFunction(() => document.querySelector('.search-results')?.dataset.query === 'фюзис', null, { timeout: 120000 });
