@@ -91,6 +91,11 @@ async function typeWords(browser, program, words) {
   await page.evaluate(() => {
     window.benchKeys = [];
     window.benchShown = [];
+    window.benchMessages = [];
+    // Timed before the client's own handler, which renders the update at once.
+    const socket = window.pageClient.socket;
+    const handle = socket.onmessage;
+    socket.onmessage = (event) => { window.benchMessages.push(performance.now()); handle.call(socket, event); };
     // A letter that is not on the driver's keyboard arrives as its input event alone,
     // without a keydown: the input is when the field's text changes.
     document.addEventListener('input', () => { window.benchKeys.push(performance.now()); }, true);
@@ -104,6 +109,7 @@ async function typeWords(browser, program, words) {
   });
   const inDocument = [];
   const painted = [];
+  const rendering = [];
   let hits = 0;
   for (const word of words) {
     for (let length = 1; length <= word.length; length++) {
@@ -112,17 +118,19 @@ async function typeWords(browser, program, words) {
       await page.keyboard.type(word[length - 1]);
       await page.waitForFunction(({ wanted, before }) => window.benchShown.slice(before).some((one) => one.text === wanted),
         { wanted: text, before: shownBefore });
-      const { key, shown } = await page.evaluate((wanted) => ({
-        key: window.benchKeys.at(-1), shown: window.benchShown.filter((one) => one.text === wanted).at(-1),
-      }), text);
+      const { key, shown, message } = await page.evaluate((wanted) => {
+        const one = window.benchShown.filter((each) => each.text === wanted).at(-1);
+        return { key: window.benchKeys.at(-1), shown: one, message: window.benchMessages.filter((at) => at <= one.at).at(-1) };
+      }, text);
       inDocument.push(shown.at - key);
       painted.push(shown.painted - key);
+      rendering.push(shown.at - message);
     }
     hits += await page.locator('.search-results .q-item:visible').count();
     await field.fill('');
   }
   await page.close();
-  return { inDocument, painted, hits };
+  return { inDocument, painted, rendering, hits };
 }
 
 function report(name, words, result) {
@@ -130,6 +138,8 @@ function report(name, words, result) {
   const frame = figures(result.painted);
   console.log(`${name}: ${words.length} words, ${result.inDocument.length} keystrokes, ${(result.hits / words.length).toFixed(1)} rows per word at its end`);
   console.log(`  keystroke → hits in the document  median ${ms(shown.median)}  p95 ${ms(shown.p95)}  p99 ${ms(p99(result.inDocument))}  max ${ms(Math.max(...result.inDocument))}`);
+  const rendering = figures(result.rendering);
+  console.log(`  of which the answer's message → hits in the document  median ${ms(rendering.median)}  p95 ${ms(rendering.p95)}  p99 ${ms(p99(result.rendering))}`);
   console.log(`  keystroke → the frame after them  median ${ms(frame.median)}  p95 ${ms(frame.p95)}  p99 ${ms(p99(result.painted))}  (goal p99 < 50 ms)`);
 }
 
