@@ -5,23 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace kestrova::ui {
 namespace {
 
 using testing::MainPageFixture;
 using toolkit::Json;
 
-constexpr std::string_view product_tree = R"([
-  {"id": "t1", "label": "Введение", "url": null, "type": "folder", "parent": null, "children": [
-    {"id": "r101", "label": "Что изучает физика", "url": "/resources/intro/what.html", "type": "lesson", "parent": "t1"},
+const std::string product_tree = testing::intro_product(R"(,
     {"id": "f11", "label": "Измерения и приборы для измерений", "url": null, "type": "folder", "parent": "t1", "children": [
       {"id": "r111", "label": "Линейка", "url": "/resources/intro/ruler.html", "type": "build", "parent": "f11"}]},
     {"id": "c1", "label": "Таблица", "url": null, "type": "table", "parent": "t1"},
     {"id": "c2", "label": "Модель", "url": null, "type": "model", "parent": "t1"},
-    {"id": "c3", "label": "Без типа", "url": null, "parent": "t1"}]},
+    {"id": "c3", "label": "Без типа", "url": null, "parent": "t1"})", R"(,
   {"id": "t2", "label": "Вещество", "url": null, "type": "folder", "parent": null, "children": []},
-  {"id": "r3", "label": "Отдельный ресурс", "url": "/resources/r3.html", "type": "lesson", "parent": null}
-])";
+  {"id": "r3", "label": "Отдельный ресурс", "url": "/resources/r3.html", "type": "lesson", "parent": null})");
 
 struct ContentViewTest : ::testing::Test, MainPageFixture {
     ContentViewTest() : MainPageFixture(product_tree) {}

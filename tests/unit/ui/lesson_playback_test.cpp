@@ -20,11 +20,6 @@ namespace {
 using testing::MainPageFixture;
 using toolkit::Json;
 
-constexpr std::string_view product_tree = R"([
-  {"id": "t1", "label": "Введение", "url": null, "type": "folder", "parent": null, "children": [
-    {"id": "r101", "label": "Что изучает физика", "url": "/resources/intro/what.html", "type": "lesson", "parent": "t1"}]}
-])";
-
 // root[a, F[x, y], b, E[]]: pictures without files and folders, so no page is asked
 // for a state and every step shows at once.
 constexpr std::string_view lesson_tree = R"([
@@ -38,7 +33,7 @@ constexpr std::string_view lesson_tree = R"([
 ])";
 
 struct LessonPlaybackTest : ::testing::Test, MainPageFixture {
-    LessonPlaybackTest() : MainPageFixture(product_tree) {
+    LessonPlaybackTest() : MainPageFixture(testing::intro_product()) {
         *state.documents.lesson.data = testing::parsed(lesson_tree).list();
         build_and_connect();
         event(ui->tree_tabs.tab_bar, "update:modelValue", Json::array({"l"}));

@@ -34,6 +34,20 @@ inline models::Value parsed(std::string_view json) {
     return *value;
 }
 
+// A product tree whose first topic is "Введение" (t1), opening with the resource
+// "Что изучает физика" (r101): further nodes of that topic follow it, further
+// top-level nodes follow the topic, each list starting with a comma.
+inline std::string intro_product(std::string_view more_in_topic = "", std::string_view more_topics = "") {
+    std::string tree = R"([
+  {"id": "t1", "label": "Введение", "url": null, "type": "folder", "parent": null, "children": [
+    {"id": "r101", "label": "Что изучает физика", "url": "/resources/intro/what.html", "type": "lesson", "parent": "t1"})";
+    tree += more_in_topic;
+    tree += "]}";
+    tree += more_topics;
+    tree += "\n]";
+    return tree;
+}
+
 inline state::ProgramState make_state(std::string_view tree_json, const std::string& folder,
                                       std::string date_build = "20.05.2024") {
     models::Record record;

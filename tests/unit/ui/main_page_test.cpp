@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
 
 namespace kestrova::ui {
 namespace {
@@ -14,12 +15,9 @@ namespace {
 using testing::MainPageFixture;
 using toolkit::Json;
 
-constexpr std::string_view product_tree = R"([
-  {"id": "t1", "label": "Введение", "url": null, "type": "folder", "parent": null, "children": [
-    {"id": "r101", "label": "Что изучает физика", "url": "/resources/intro/what.html", "type": "lesson", "parent": "t1"}]},
+const std::string product_tree = testing::intro_product("", R"(,
   {"id": "t2", "label": "Вещество", "url": null, "type": "folder", "parent": null, "children": [
-    {"id": "r201", "label": "Диффузия", "url": "/resources/matter/diffusion.html", "type": "model", "parent": "t2"}]}
-])";
+    {"id": "r201", "label": "Диффузия", "url": "/resources/matter/diffusion.html", "type": "model", "parent": "t2"}]})");
 
 struct MainPageTest : ::testing::Test, MainPageFixture {
     MainPageTest() : MainPageFixture(product_tree) {}
