@@ -7,14 +7,13 @@
 //
 // Usage (after a build, which lays out build/stage):
 //   node bench/lesson_archive/packing_clicks.mjs build/stage sample/catalogue.json [MEGABYTES] [ROUNDS]
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { launchBrowser } from '../../tests/e2e/harness.mjs';
-import { figures } from '../main_page/bench_program.mjs';
+import { figures, removeTemporary, startProgram } from '../main_page/bench_program.mjs';
 
 const [stage, catalogueJson] = process.argv.slice(2, 4).map((arg) => path.resolve(arg));
 const megabytes = Number(process.argv[4] || 512);
@@ -37,8 +36,8 @@ fs.writeFileSync(path.join(home, 'lesson.json'), JSON.stringify({ cur_id: null, 
     children: [item('bench0001', 'random.webm'), item('bench0002', 'zeros.webm')] }] }));
 execFileSync(path.join(stage, 'kestrova-catalogue'), ['make', path.join(home, 'lesson.json'), path.join(folder, 'my_lesson.m')]);
 
-const program = spawn(path.join(stage, 'kestrova'), ['--no-window'], { cwd: stage, env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve) => readline.createInterface({ input: program.stdout }).once('line', resolve));
+const program = await startProgram(stage, home);
+const { url } = program;
 const browser = await launchBrowser();
 
 const ms = (value) => `${value.toFixed(1)} ms`;
@@ -114,7 +113,6 @@ try {
   report('  ', whilePacking, idle);
 } finally {
   await browser.close();
-  program.kill('SIGTERM');
-  await new Promise((resolve) => program.once('exit', resolve));
-  fs.rmSync(home, { recursive: true, force: true });
+  await program.stop();
+  removeTemporary();
 }

@@ -6,13 +6,10 @@
 //
 // Usage (after a build, which lays out build/stage):
 //   node bench/navigation/navigation.mjs build/stage sample/catalogue.json [MOVES]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
-import readline from 'node:readline';
 import { launchBrowser } from '../../tests/e2e/harness.mjs';
-import { figures } from '../main_page/bench_program.mjs';
+import { figures, removeTemporary, startProgram } from '../main_page/bench_program.mjs';
 import { stageVariant } from '../../tests/e2e/stage_variant.mjs';
 
 const [stage, catalogueJson] = process.argv.slice(2, 4).map((arg) => path.resolve(arg));
@@ -43,9 +40,8 @@ const folder = stageVariant(stage, catalogueJson, (fields) => {
 fs.mkdirSync(path.join(folder, 'resources', 'bench'));
 for (const p of pages) fs.writeFileSync(path.join(folder, 'resources', 'bench', p.file), benchPage(p.label, p.answers));
 
-const home = fs.mkdtempSync(path.join(os.tmpdir(), 'kestrova-bench-home-'));
-const program = spawn(path.join(folder, 'kestrova'), ['--no-window'], { cwd: folder, env: { ...process.env, HOME: home }, stdio: ['ignore', 'pipe', 'inherit'] });
-const url = await new Promise((resolve) => readline.createInterface({ input: program.stdout }).once('line', resolve));
+const program = await startProgram(folder);
+const { url } = program;
 const browser = await launchBrowser();
 
 const ms = (value) => `${value.toFixed(1)} ms`;
@@ -115,8 +111,7 @@ try {
   console.log(`move, page never answers    median ${ms(silent.median)}  p95 ${ms(silent.p95)}  (target < 550 ms)`);
 } finally {
   await browser.close();
-  program.kill('SIGTERM');
-  await new Promise((resolve) => program.once('exit', resolve));
+  await program.stop();
   fs.rmSync(folder, { recursive: true, force: true });
-  fs.rmSync(home, { recursive: true, force: true });
+  removeTemporary();
 }

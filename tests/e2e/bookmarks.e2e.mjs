@@ -8,14 +8,11 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { openPage, programTest, runInBrowser } from './installed_program.mjs';
 import { allNodes } from './stage_variant.mjs';
 
-const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
-const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const { temporary, variant, start, cleanUp } = programRunner(stage, catalogueJson);
+const { stage, demo, shot, temporary, variant, start, cleanUp } = programTest();
 const node = (id) => [...allNodes(demo.tree)].find((n) => n.id === id);
 
 // A copy of the demo whose catalogue also holds what the program does not know: a
@@ -33,16 +30,6 @@ function richVariant() {
 const dump = (folder, file) => JSON.parse(execFileSync(path.join(folder, 'kestrova-catalogue'), ['dump', file], { encoding: 'utf8' }));
 const catalogueOf = (folder) => dump(folder, path.join(folder, '_internal', 'app.data'));
 const userFolder = (home) => path.join(home, 'kestrova', demo.short_name, 'my_lesson');
-
-async function openPage(ctx, url) {
-  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
-  await page.goto(url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
-  return page;
-}
 
 const panelOf = (page, tab) => page.locator('#left_tree .q-tab-panel').filter(
   tab === 'b' ? { hasText: 'Закладки' } : { has: page.locator('input[placeholder="Фильтр"]') });

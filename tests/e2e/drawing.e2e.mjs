@@ -10,12 +10,10 @@
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser, waitFrame } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { openPage as openProgramPage, programTest, runInBrowser, waitFrame } from './installed_program.mjs';
 
-const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
-const { variant, start, cleanUp } = programRunner(stage, catalogueJson);
+const { stage, shot, variant, start, cleanUp } = programTest();
 
 // The product starts on the test page; the demo's measurements page is next to it.
 const folder = variant((fields) => {
@@ -42,25 +40,23 @@ fs.writeFileSync(path.join(folder, 'resources', 'intro', 'draw-target.html'), `<
 
 const viewport = { width: 1100, height: 720 };
 
+// The page on a touch screen, once its drawing resource has loaded.
 async function openPage(ctx, url) {
-  const context = await ctx.browser.newContext({ viewport, hasTouch: true });
-  const page = await context.newPage();
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => {
-    if (message.type() === 'error') page.problems.push(message.text());
+  const page = await openProgramPage(ctx, url, {
+    viewport,
+    hasTouch: true,
+    // Every WebSocket frame the page sends, to count those of a drag.
+    watch: (opened) => {
+      opened.framesSent = 0;
+      opened.scriptsReceived = [];
+      opened.on('websocket', (socket) => {
+        socket.on('framesent', () => opened.framesSent++);
+        socket.on('framereceived', (frame) => opened.scriptsReceived.push(String(frame.payload)));
+      });
+    },
   });
-  // Every WebSocket frame the page sends, to count those of a drag.
-  page.framesSent = 0;
-  page.scriptsReceived = [];
-  page.on('websocket', (socket) => {
-    socket.on('framesent', () => page.framesSent++);
-    socket.on('framereceived', (frame) => page.scriptsReceived.push(String(frame.payload)));
-  });
-  await page.goto(url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
   await waitFrame(page, 'd1');
-  page.cdp = await context.newCDPSession(page);
+  page.cdp = await page.context().newCDPSession(page);
   return page;
 }
 

@@ -6,7 +6,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import readline from 'node:readline';
-import { closeOnSignal, eventually, launchBrowser, run, sentEventNames } from './harness.mjs';
+import { closeOnSignal, eventually, launchBrowser, run, screenshotter, sentEventNames } from './harness.mjs';
 import { stageVariant } from './stage_variant.mjs';
 
 export function programRunner(stage, catalogueJson) {
@@ -65,14 +65,38 @@ export function programRunner(stage, catalogueJson) {
   return { temporary, variant, start, cleanUp };
 }
 
-// A page of the program in the browser, connected, its script errors collected in
-// page.problems and the names of the events it sends in page.sentEvents.
-export async function openPage(ctx, url) {
-  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
+// What a browser test of the installed program starts from, out of its command line
+// STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER [ITS OWN ...]: the folders, the demo
+// product's catalogue fields, the screenshotter, the program runner and, in rest, the
+// test's own arguments as given.
+export function programTest(argv = process.argv) {
+  const [stage, catalogueJson, screenshotFolder] = argv.slice(2, 5).map((arg) => path.resolve(arg));
+  return {
+    stage,
+    catalogueJson,
+    demo: JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields,
+    shot: screenshotter(screenshotFolder),
+    rest: argv.slice(5),
+    ...programRunner(stage, catalogueJson),
+  };
+}
+
+// A page of the program in the browser, connected: its script errors collected in
+// page.problems, its console lines in page.consoleLines and the names of the events it
+// sends in page.sentEvents. The options are the browser context's (viewport, hasTouch,
+// acceptDownloads, ...) and watch(page), a test's own recording, set up before the
+// page loads.
+export async function openPage(ctx, url, { watch, ...contextOptions } = {}) {
+  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 }, ...contextOptions });
   page.problems = [];
+  page.consoleLines = [];
   page.sentEvents = sentEventNames(page);
   page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
+  page.on('console', (message) => {
+    page.consoleLines.push(message.text());
+    if (message.type() === 'error') page.problems.push(message.text());
+  });
+  if (watch) watch(page);
   await page.goto(url);
   await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
   return page;

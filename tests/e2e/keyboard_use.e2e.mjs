@@ -4,16 +4,13 @@
 // The rename dialog comes from the main page's test host.
 // Usage: node keyboard_use.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER HOST_PROGRAM
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, test } from './harness.mjs';
-import { openPage, programRunner, runInBrowser } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { openPage, programTest, runInBrowser } from './installed_program.mjs';
 import { lessonHomes, lessonTreeLabel, openLessonTab } from './lesson_fixture.mjs';
 
-const [stage, catalogueJson, screenshotFolder, hostProgram] = process.argv.slice(2, 6).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
-const { temporary, start, cleanUp } = programRunner(stage, catalogueJson);
-const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
+const { stage, demo, shot, rest, temporary, start, cleanUp } = programTest();
+const hostProgram = path.resolve(rest[0]);
 const { makeLesson } = lessonHomes(stage, demo);
 
 // What has the focus, in a word or two: "button:fullscreen", "tab:home", "node:<label>",

@@ -9,31 +9,25 @@ import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
 import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { openPage as openProgramPage, programTest, runInBrowser } from './installed_program.mjs';
 import { lessonHomes, lessonItem as item, lessonPanel, lessonTreeLabel as treeLabel, openLessonTab } from './lesson_fixture.mjs';
 
-const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
-const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const { temporary, start, cleanUp } = programRunner(stage, catalogueJson);
+const { stage, demo, shot, temporary, start, cleanUp } = programTest();
 
 const { programFolder, userFolder, resource, makeLesson } = lessonHomes(stage, demo);
 
-async function openPage(ctx, url) {
-  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 }, acceptDownloads: true });
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
-  page.media = [];
-  page.on('response', (response) => {
-    const address = new URL(response.url());
-    if (address.pathname.startsWith('/_media/')) page.media.push({ path: address.pathname, status: response.status() });
-  });
-  await page.goto(url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
-  return page;
-}
+// The page, taking downloads, with the answers of the lesson's media in page.media.
+const openPage = (ctx, url) => openProgramPage(ctx, url, {
+  acceptDownloads: true,
+  watch: (page) => {
+    page.media = [];
+    page.on('response', (response) => {
+      const address = new URL(response.url());
+      if (address.pathname.startsWith('/_media/')) page.media.push({ path: address.pathname, status: response.status() });
+    });
+  },
+});
 
 // The label of the selected node, without its icon's name.
 const selectedLabel = async (page) => (await lessonPanel(page).locator('.q-tree__node--selected .q-tree__node-header-content').innerText()).split('\n').pop();

@@ -4,29 +4,22 @@
 // about dialog, the rename dialog, and a product without nodes.
 // Usage: node main_page.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER HOST_PROGRAM MAKER_NAME
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { openPage as openProgramPage, programTest, runInBrowser } from './installed_program.mjs';
 import { moveToTop } from './stage_variant.mjs';
 
-const [stage, catalogueJson, screenshotFolder, hostProgram] = process.argv.slice(2, 6).map((arg) => path.resolve(arg));
-const makerName = process.argv[6];
-const shot = screenshotter(screenshotFolder);
-const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const { variant, start, cleanUp } = programRunner(stage, catalogueJson);
+const { stage, demo, shot, rest: [hostArgument, makerName], variant, start, cleanUp } = programTest();
+const hostProgram = path.resolve(hostArgument);
 
-async function openPage(ctx, url, viewport = { width: 1440, height: 900 }) {
-  const page = await ctx.browser.newPage({ viewport });
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
-  page.answers = [];
-  page.on('response', (response) => page.answers.push({ url: response.url(), status: response.status() }));
-  await page.goto(url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
-  return page;
-}
+// The page in a window of 1440 × 900 unless told, every answer it had in page.answers.
+const openPage = (ctx, url, viewport = { width: 1440, height: 900 }) => openProgramPage(ctx, url, {
+  viewport,
+  watch: (page) => {
+    page.answers = [];
+    page.on('response', (response) => page.answers.push({ url: response.url(), status: response.status() }));
+  },
+});
 
 const titles = (page) => page.locator('.q-header .column > div');
 const cards = (page) => page.locator('content > .q-card');

@@ -9,33 +9,21 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, sentEventNames, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { openPage as openProgramPage, programTest, runInBrowser } from './installed_program.mjs';
 
-const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
-const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const { temporary, variant, start, cleanUp } = programRunner(stage, catalogueJson);
+const { stage, demo, shot, temporary, variant, start, cleanUp } = programTest();
 
 // The user's folder of a HOME, as the program makes it.
 const userFolder = (home) => path.join(home, 'kestrova', demo.short_name, 'my_lesson');
 
-async function openPage(ctx, url) {
-  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.problems = [];
-  page.sentEvents = sentEventNames(page);
-  page.consoleLines = [];
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => {
-    page.consoleLines.push(message.text());
-    if (message.type() === 'error') page.problems.push(message.text());
-  });
-  page.answers = [];
-  page.on('response', (response) => page.answers.push(new URL(response.url()).pathname));
-  await page.goto(url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
-  return page;
-}
+// The page, the paths of every answer it had in page.answers.
+const openPage = (ctx, url) => openProgramPage(ctx, url, {
+  watch: (page) => {
+    page.answers = [];
+    page.on('response', (response) => page.answers.push(new URL(response.url()).pathname));
+  },
+});
 
 const node = (id) => [...allNodes(demo.tree)].find((n) => n.id === id);
 function* allNodes(nodes) {

@@ -4,31 +4,20 @@
 // view as lesson items.
 // Usage: node presentation.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER HOST_PROGRAM
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { openPage as openProgramPage, programTest, runInBrowser } from './installed_program.mjs';
 
-const [stage, catalogueJson, screenshotFolder, hostProgram] = process.argv.slice(2, 6).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
-const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const { start, cleanUp } = programRunner(stage, catalogueJson);
+const { stage, demo, shot, rest, start, cleanUp } = programTest();
+const hostProgram = path.resolve(rest[0]);
 
-async function openPage(ctx, url) {
-  const page = await ctx.browser.newPage({ viewport: { width: 1600, height: 1000 } });
-  page.problems = [];
-  page.consoleLines = [];
-  page.received = [];
-  page.on('websocket', (socket) => socket.on('framereceived', (frame) => page.received.push(String(frame.payload))));
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => {
-    page.consoleLines.push(message.text());
-    if (message.type() === 'error') page.problems.push(message.text());
-  });
-  await page.goto(url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
-  return page;
-}
+// The page, every message the server sent it in page.received.
+const openPage = (ctx, url) => openProgramPage(ctx, url, {
+  watch: (page) => {
+    page.received = [];
+    page.on('websocket', (socket) => socket.on('framereceived', (frame) => page.received.push(String(frame.payload))));
+  },
+});
 
 function* allNodes(nodes) {
   for (const n of nodes) {

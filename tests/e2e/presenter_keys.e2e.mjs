@@ -8,15 +8,12 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { execFileSync } from 'node:child_process';
-import { eventually, screenshotter, test } from './harness.mjs';
-import { openPage as openProgramPage, programRunner, runInBrowser } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { openPage as openProgramPage, programTest, runInBrowser } from './installed_program.mjs';
 import { lessonHomes, lessonPanel, lessonTreeLabel, openLessonTab } from './lesson_fixture.mjs';
 import { allNodes } from './stage_variant.mjs';
 
-const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
-const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const { temporary, variant, start, cleanUp } = programRunner(stage, catalogueJson);
+const { stage, demo, shot, temporary, variant, start, cleanUp } = programTest();
 const { makeLesson } = lessonHomes(stage, demo);
 
 const label = (id) => [...allNodes(demo.tree)].find((n) => n.id === id).label;
