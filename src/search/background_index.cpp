@@ -54,7 +54,7 @@ void BackgroundIndex::start(std::filesystem::path product_index, std::filesystem
             if (!database) database = usable(user_index, pages.version);
             if (!database) {
                 spdlog::info("Строится поисковый индекс: страниц {}", pages.pages.size());
-                hand_over(std::nullopt, "Поиск готовится…");
+                hand_over(std::nullopt, std::string(getting_ready_hint));
                 const auto summary = write_index(user_index, pages.pages, pages.version, [&](std::size_t done, std::size_t total) {
                     if (shared->stopping) return false;
                     if (done % 50 == 0 || done == total)

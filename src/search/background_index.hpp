@@ -13,9 +13,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace kestrova::search {
+
+// The hint from the start until the first progress.
+inline constexpr std::string_view getting_ready_hint = "Поиск готовится…";
 
 class BackgroundIndex {
 public:
@@ -31,7 +35,8 @@ public:
     void start(std::filesystem::path product_index, std::filesystem::path user_index, CataloguePages pages);
 
     // On the posting thread: the index once it can be used, and the search field's
-    // hint while it is being built (empty otherwise).
+    // hint until the worker has told how it went (while it checks an index, builds
+    // one), empty from then on, with or without an index.
     [[nodiscard]] const Xapian::Database* database() const;
     [[nodiscard]] const std::string& hint() const;
     // The folder of that index, for a thread that opens it for itself; empty before.
@@ -44,7 +49,7 @@ private:
         std::atomic<bool> stopping = false;  // set by the destructor, read by the worker
         std::optional<Xapian::Database> database;
         std::filesystem::path folder;
-        std::string hint;
+        std::string hint{getting_ready_hint};
         std::function<void()> changed;
     };
     Post post_;

@@ -75,6 +75,23 @@ TEST(BackgroundIndex, WithoutTheProductsIndexOneIsBuiltInTheUsersFolderWithProgr
     EXPECT_EQ(open_index(product.user_index(), "7 abc").state, IndexState::ready);
 }
 
+// Until the worker has told, even a ready index may still be under its check: a field
+// shown meanwhile says search is getting ready rather than finding nothing. The folder
+// comes with the index, for a thread that opens it itself.
+TEST(BackgroundIndex, SaysItIsGettingReadyUntilTheOutcomeIsHandedOver) {
+    const Product product;
+    ASSERT_TRUE(write_index(product.product_index(), product.pages.pages, "7 abc").written);
+    PostedQueue loop;
+    BackgroundIndex index(loop.post());
+    EXPECT_EQ(index.hint(), "Поиск готовится…");
+    index.start(product.product_index(), product.user_index(), product.pages);
+    EXPECT_EQ(index.hint(), "Поиск готовится…");
+    EXPECT_TRUE(index.folder().empty());
+    ASSERT_TRUE(loop.run_until([&] { return index.database() != nullptr; }));
+    EXPECT_EQ(index.hint(), "");
+    EXPECT_EQ(index.folder(), product.product_index());
+}
+
 TEST(BackgroundIndex, TheProductsOwnIndexIsUsedWhenItIsOfThisCatalogue) {
     const Product product;
     ASSERT_TRUE(write_index(product.product_index(), {product.pages.pages[0]}, "7 abc").written);

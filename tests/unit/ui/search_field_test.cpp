@@ -10,6 +10,7 @@
 #include <boost/asio/post.hpp>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,14 @@ std::ostream& operator<<(std::ostream& out, const Hit& hit) {
 
 class SearchFieldTest : public ::testing::Test, public testing::MainPageFixture {
 protected:
+    // holding: what the index's worker tells is kept back until release().
     explicit SearchFieldTest(const std::vector<test::FixturePage>& pages = test::physics_pages(),
-                             std::string_view tree = tree_json)
-        : MainPageFixture(tree), product(pages) {
+                             std::string_view tree = tree_json, bool holding = false)
+        : MainPageFixture(tree), product(pages), holding_(holding) {
         index.start(product.index(), folder.path() / "user-search", {{}, "1.0 test"});
-        EXPECT_TRUE(toolkit::testing::run_until(loop, [this] { return index.database() != nullptr; }));
+        if (!holding) {
+            EXPECT_TRUE(toolkit::testing::run_until(loop, [this] { return index.database() != nullptr; }));
+        }
         ui = build_main_page(*page, state, nullptr, &product_index);
         connect();
         settle();
@@ -102,8 +106,23 @@ protected:
         return nullptr;
     }
 
+    // Hands what the worker told to the loop, and what it tells from now on.
+    void release() {
+        const std::lock_guard lock(held_mutex_);
+        holding_ = false;
+        for (auto& work : held_) boost::asio::post(loop, std::move(work));
+        held_.clear();
+    }
+
     test::IndexedProduct product;
-    search::BackgroundIndex index{[this](std::function<void()> work) { boost::asio::post(loop, std::move(work)); }};
+    std::mutex held_mutex_;
+    bool holding_;
+    std::vector<std::function<void()>> held_;
+    search::BackgroundIndex index{[this](std::function<void()> work) {
+        const std::lock_guard lock(held_mutex_);
+        if (holding_) held_.push_back(std::move(work));
+        else boost::asio::post(loop, std::move(work));
+    }};
     search::SearchWorker worker;
     ProductIndex product_index{index, worker};
 };
@@ -197,6 +216,26 @@ TEST_F(SearchFieldTest, AHitTheTreeLacksIsLeftOutNothingFoundSaysSoAndASuggestio
     EXPECT_EQ(hits().size(), 1u);
     EXPECT_FALSE(nothing->visible());
     EXPECT_EQ(nothing->text(), "");
+}
+
+class IndexNotToldYetTest : public SearchFieldTest {
+protected:
+    IndexNotToldYetTest() : SearchFieldTest(test::physics_pages(), tree_json, true) {}
+};
+
+// A page built while the index is still under its check: the field says search is
+// getting ready, and what was typed meanwhile is answered once it is.
+TEST_F(IndexNotToldYetTest, WhatIsTypedBeforeTheIndexIsReadyIsAnsweredOnceItIs) {
+    event(button(), "click");
+    settle();
+    EXPECT_EQ(field().input().prop("hint"), "Поиск готовится…");
+    event(field().input(), "update:modelValue", Json::array({"скорости"}));
+    settle();
+    EXPECT_NE(field().results().prop("data-query"), "скорости");
+    release();
+    wait_shown("скорости");
+    EXPECT_EQ(field().input().prop("hint"), "");
+    EXPECT_EQ(hits().size(), 2u);
 }
 
 std::vector<test::FixturePage> many_pages() {
