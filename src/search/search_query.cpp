@@ -31,10 +31,11 @@ SearchAnswer search(const Xapian::Database& database, std::string_view typed, co
                 break;
             }
             const Xapian::Document document = match.get_document();
-            const std::string snippet =
-                matches.snippet(document.get_data(), limits.snippet_bytes, stemmer,
-                                Xapian::MSet::SNIPPET_BACKGROUND_MODEL | Xapian::MSet::SNIPPET_EXHAUSTIVE,
-                                highlight_start, highlight_end, "…");
+            // The first passage with the query's words will do: weighing every passage of
+            // the page, and every word by its frequency, cost five times as much for
+            // 50 results.
+            const std::string snippet = matches.snippet(document.get_data(), limits.snippet_bytes, stemmer, 0,
+                                                        highlight_start, highlight_end, "…");
             answer.hits.push_back({document.get_value(0), snippet_parts(snippet, highlight_start[0], highlight_end[0])});
         }
         if (answer.hits.empty()) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -79,6 +80,31 @@ TEST(SearchQueryLimits, AtMostFiftyHitsAndMoreIsTold) {
     EXPECT_EQ(answer.hits.size(), 50u);
     EXPECT_TRUE(answer.more);
     EXPECT_FALSE(search(database, "маятник номер 7").more);
+}
+
+// A short prefix takes only its most frequent completions, so a first letter costs
+// no merge of every word it begins; each letter typed widens the choice.
+TEST(SearchQueryCompletions, AShortPrefixTakesItsMostFrequentWordsOnly) {
+    const std::vector<std::string> common{"мак", "мал", "мама", "марка", "март", "маска", "масло", "мастер", "мат", "мачта"};
+    std::vector<test::FixturePage> pages;
+    for (std::size_t i = 0; i < common.size() * 3; ++i)
+        pages.push_back({"c" + std::to_string(i), "Страница", "<p>" + common[i % common.size()] + "</p>"});
+    pages.push_back({"pendulum", "Опыт", "<p>маятник</p>"});
+    const test::IndexedProduct product(pages);
+    const auto database = product.open();
+    struct Case {
+        std::string typed;
+        bool finds_rare;
+        std::size_t at_least;  // the pages of the eight most frequent, at least
+    };
+    const std::vector<Case> cases{
+        {"м", false, 8 * 3}, {"ма", true, 8 * 3 + 1}, {"мая", true, 1}, {"опыт м", false, 0}, {"опыт ма", true, 1}};
+    for (const Case& c : cases) {
+        const auto found = ids(search(database, c.typed));
+        const bool rare = std::find(found.begin(), found.end(), "pendulum") != found.end();
+        EXPECT_EQ(rare, c.finds_rare) << c.typed;
+        EXPECT_GE(found.size(), c.at_least) << c.typed;
+    }
 }
 
 // What a person may type or paste: never an exception, never a hang; where a real word
