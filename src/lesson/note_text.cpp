@@ -49,7 +49,11 @@ void mark_plain_text(models::Mapping& item, std::string_view content) {
 
 bool reads_as_plain_text(const models::Mapping& item, std::string_view content) {
     const models::Value* mark = item.find(plain_text_key);
-    return mark && mark->is_text() && mark->as_text() == mark_of(content);
+    return mark && mark->is_text() && is_plain_text_mark_of(mark->as_text(), content);
+}
+
+bool is_plain_text_mark_of(std::string_view mark, std::string_view content) {
+    return !mark.empty() && mark == mark_of(content);
 }
 
 std::string plain_text_as_html(std::string_view text) {

@@ -26,6 +26,8 @@ bool is_plain_text_name(std::string_view file_name);
 void mark_plain_text(models::Mapping& item, std::string_view content);
 // Whether the item's file, holding content, is still the plain text it was uploaded with.
 bool reads_as_plain_text(const models::Mapping& item, std::string_view content);
+// The same for the item's mark taken out of the tree, as a worker thread has it.
+bool is_plain_text_mark_of(std::string_view mark, std::string_view content);
 
 // The text as the editor's HTML: every character as itself ("<", "&", runs of blanks),
 // each line a line of its own.

@@ -1,7 +1,7 @@
 #include "search/search_index.hpp"
 
 #include "search/page_text.hpp"
-#include "search/text_folding.hpp"
+#include "search/text_document.hpp"
 
 #include <spdlog/spdlog.h>
 
@@ -11,8 +11,6 @@
 
 namespace kestrova::search {
 namespace {
-
-constexpr std::size_t stored_text_bytes = 64 * 1024;  // what snippets are cut from
 
 std::optional<std::string> read_page(const std::filesystem::path& file, std::size_t max_bytes) {
     std::error_code error;
@@ -39,28 +37,6 @@ std::optional<std::string> read_page(const std::filesystem::path& file, std::siz
     return html;
 }
 
-Xapian::Document page_document(const PageSource& page, const PageText& text, Xapian::TermGenerator& terms) {
-    Xapian::Document document;
-    terms.set_document(document);
-    const std::string label = normalised_text(page.label);
-    // Label and title weigh most, headings next, the body once.
-    terms.index_text(label, 6);
-    terms.increase_termpos();
-    terms.index_text(text.title, 4);
-    terms.increase_termpos();
-    terms.index_text(text.headings, 3);
-    terms.increase_termpos();
-    terms.index_text(text.body);
-    std::string shown = text.headings;
-    if (!shown.empty() && !text.body.empty()) shown += ' ';
-    shown += text.body;
-    if (shown.size() > stored_text_bytes) shown.resize(stored_text_bytes);
-    document.set_data(shown);
-    document.add_value(0, page.id);
-    document.add_boolean_term("Q" + page.id);
-    return document;
-}
-
 std::filesystem::path sibling(const std::filesystem::path& folder, std::string_view suffix) {
     return folder.parent_path() / (folder.filename().string() + std::string(suffix));
 }
@@ -78,9 +54,7 @@ IndexSummary write_index(const std::filesystem::path& folder, const std::vector<
     try {
         std::filesystem::create_directories(folder.parent_path());
         Xapian::WritableDatabase database(building.string(), Xapian::DB_CREATE_OR_OVERWRITE);
-        Xapian::TermGenerator terms;
-        terms.set_stemmer(Xapian::Stem("russian"));
-        terms.set_stemming_strategy(Xapian::TermGenerator::STEM_SOME);
+        Xapian::TermGenerator terms = russian_terms();
         terms.set_database(database);
         terms.set_flags(Xapian::TermGenerator::FLAG_SPELLING);
         const TextLimits limits;
@@ -89,7 +63,7 @@ IndexSummary write_index(const std::filesystem::path& folder, const std::vector<
             if (auto html = read_page(page.file, limits.max_bytes)) {
                 const PageText text = visible_text(*html, limits);
                 if (text.outcome == TextOutcome::taken) {
-                    database.replace_document("Q" + page.id, page_document(page, text, terms));
+                    database.replace_document(id_term(page.id), text_document(page.id, page.label, text, terms));
                     ++summary.pages;
                 } else {
                     spdlog::warn("Страница слишком глубоко вложена для поиска, пропущена: {}", page.file.string());
