@@ -6,9 +6,10 @@ namespace kestrova::search {
 namespace {
 
 Xapian::Query parsed(Xapian::QueryParser& parser, const std::string& text) {
+    // No spelling here: a correction is looked for only when nothing matched, and
+    // looking costs more than the query itself for a long word in a large index.
     constexpr unsigned flags = Xapian::QueryParser::FLAG_PHRASE | Xapian::QueryParser::FLAG_LOVEHATE |
-                               Xapian::QueryParser::FLAG_PARTIAL |
-                               Xapian::QueryParser::FLAG_SPELLING_CORRECTION;
+                               Xapian::QueryParser::FLAG_PARTIAL;
     try {
         return parser.parse_query(text, flags);
     } catch (const Xapian::QueryParserError&) {
