@@ -166,6 +166,8 @@ void LessonArchiveDialogs::open(http::UploadedFile upload) {
          .done = [this](bool ok) { opened(ok); }});
 }
 
+void LessonArchiveDialogs::after_load(std::function<void()> told) { after_load_ = std::move(told); }
+
 void LessonArchiveDialogs::opened(bool ok) {
     job_.join();
     if (ok) {
@@ -175,6 +177,7 @@ void LessonArchiveDialogs::opened(bool ok) {
         const models::List& nodes = *state_.documents.lesson.data;
         refresh_tree(tree_tabs_.lesson_tree, nodes);
         tree_tabs_.lesson_tree.prop("expanded", tree_ids(nodes));
+        if (after_load_) after_load_();
     } else {
         page_.notify("Произошла ошибка при загрузке урока", "negative");
     }

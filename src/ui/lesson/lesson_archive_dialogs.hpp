@@ -13,6 +13,7 @@
 #include "ui/navigation/tree_tabs.hpp"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -63,6 +64,8 @@ public:
     void load();
     // open_lesson: the received archive unpacked and the lesson read again.
     void open(http::UploadedFile upload);
+    // Told once an archive's lesson has been read into the tree.
+    void after_load(std::function<void()> told);
 
 private:
     [[nodiscard]] lesson::LessonFolders folders() const;
@@ -76,6 +79,7 @@ private:
     const TreeTabs& tree_tabs_;
     std::jthread job_;
     std::chrono::steady_clock::time_point progress_shown_;
+    std::function<void()> after_load_;
 };
 
 }  // namespace kestrova::ui

@@ -66,10 +66,10 @@ void LessonEditing::show(const lesson::EditOutcome& outcome) {
     if (!outcome.expand.empty()) toolkit::tree_expand(lesson_tree_, Json(outcome.expand));
     if (outcome.changed) refresh_tree(lesson_tree_, *documents_.lesson.data);
     if (outcome.notice) page_.notify(outcome.notice->text, outcome.notice->role, outcome.notice->multi_line);
-    if (after_edit_) after_edit_();
+    for (const auto& told : after_edit_) told();
 }
 
-void LessonEditing::after_edit(std::function<void()> told) { after_edit_ = std::move(told); }
+void LessonEditing::after_edit(std::function<void()> told) { after_edit_.push_back(std::move(told)); }
 
 void LessonEditing::add_resource() { show(editor_.add_resource(documents_.product_tree, selected_id())); }
 

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kestrova::ui {
 
@@ -56,7 +57,7 @@ public:
     // Asks first; a new lesson only after "Я согласен".
     boost::asio::awaitable<void> ask_for_new_lesson();
 
-    // Told after each edit has been shown.
+    // Told after each edit has been shown; every part told that asks.
     void after_edit(std::function<void()> told);
 
 private:
@@ -77,7 +78,7 @@ private:
     toolkit::Dialog& new_lesson_;
     lesson::LessonEditor editor_;
     UndoOffers<lesson::Deletion> deletions_;
-    std::function<void()> after_edit_;
+    std::vector<std::function<void()>> after_edit_;
 };
 
 }  // namespace kestrova::ui

@@ -243,12 +243,15 @@ void LessonViewer::save_note(const std::string& html) {
     const models::Status written = models::write_whole_file(note_file_->string(), html);
     if (written) {
         note_write_failed_ = false;
+        if (note_saved_) note_saved_(models::text_of(documents_.lesson.cur_id));
         return;
     }
     spdlog::error("Ошибка записи {}", note_file_->string());
     spdlog::error("{}", written.reason());
     note_not_saved("Заметка не сохранена: " + written.reason());
 }
+
+void LessonViewer::after_note_saved(std::function<void(const std::string& id)> told) { note_saved_ = std::move(told); }
 
 void LessonViewer::note_not_saved(const std::string& notice) {
     // Once until a save succeeds again: every key typed would repeat it.

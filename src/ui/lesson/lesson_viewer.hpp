@@ -49,6 +49,8 @@ public:
 
     // The editor's change: written whole into the note shown, if one is.
     void save_note(const std::string& html);
+    // Told of each note written, by its item's id.
+    void after_note_saved(std::function<void(const std::string& id)> told);
 
 private:
     void show_media(toolkit::Element& view, const std::string& url);
@@ -77,6 +79,7 @@ private:
     // The item shown was cleared away by a deletion, which may yet be taken back.
     bool cleared_ = false;
     std::function<void(const std::string& id)> follow_;
+    std::function<void(const std::string& id)> note_saved_;
 };
 
 }  // namespace kestrova::ui
