@@ -57,7 +57,8 @@ ContentViews ContentViews::build(toolkit::Element& content) {
                                   .classes("note-editor shadow-12")
                                   .style("width: 980px; max-width: 100%"))
                         .made_at_first_show();
-    return {cards, frame_holder, drawing_layer, video, audio, picture, picture_full_screen, editor};
+    return {cards,   frame_holder,        drawing_layer, video, audio,
+            picture, picture_full_screen, editor,        std::make_unique<ShownContent>()};
 }
 
 void ContentViews::hide_media_and_cards() const {

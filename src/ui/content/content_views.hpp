@@ -3,8 +3,10 @@
 // frame holder with the resource page (and the drawing layer over it), the video and
 // audio players, the picture and the text editor.
 #include "toolkit/element.hpp"
+#include "ui/content/shown_content.hpp"
 #include "ui/drawing/drawing_layer.hpp"
 
+#include <memory>
 #include <string>
 
 namespace kestrova::ui {
@@ -20,6 +22,8 @@ struct ContentViews {
     toolkit::Element& picture;  // "image_view"
     toolkit::Element& picture_full_screen_button;
     toolkit::Element& editor;
+    // What the views show: whoever shows something in them says what it is.
+    std::unique_ptr<ShownContent> shown;
 
     // Hides the cards, the players, the picture and the editor, and pauses the players.
     void hide_media_and_cards() const;

@@ -75,7 +75,7 @@ void show_paint_on(Element& button, bool on) {
 
 DrawingControls::DrawingControls(Element& content, const RightToolColumn& tools, const ContentViews& views)
     : ColorPanel(build_color_panel(content)), page_(content.page()), paint_button_(tools.paint_button),
-      layer_(views.drawing_layer), frame_holder_(views.frame_holder) {
+      layer_(views.drawing_layer), shown_(*views.shown) {
     pointer_button.on("click", [this](toolkit::EventArgs) { toggle_pointer_through(); });
     width_knob.on("update:modelValue", [this](toolkit::EventArgs event) {
                       if (const auto width = whole_width(event.value())) set_width(*width);
@@ -94,15 +94,30 @@ DrawingControls::DrawingControls(Element& content, const RightToolColumn& tools,
     paint_button_.on("click", [this](toolkit::EventArgs) { toggle_overlay(); });
     page_.run_js(std::string(scripts::drawing_history_js));
 
-    // Drawing makes sense only over a resource page. Wherever the central view leaves
-    // the resource frame (cards, picture, video, audio, text), the overlay goes off
-    // with it: the paint button is disabled there, so it could not be turned off. The
-    // drawing stays for the next resource.
-    Element* frame_holder = &frame_holder_;
-    paint_button_.bind([frame_holder] { return Json(frame_holder->visible()); }, [this](const Json& shown) {
-        paint_button_.prop("disable", !shown.get<bool>());
-        if (!shown.get<bool>()) hide_overlay();
+    // A playing video moves under the sheet; its own pause and play say when the pen
+    // may draw over it.
+    views.video.on("play", [this] { video_playing_ = true; });
+    views.video.on("pause", [this] { video_playing_ = false; });
+    shown_.on_change([this](const Shown&) {
+        // A video shown anew starts paused.
+        video_playing_ = false;
+        // The sheet moves over the new view as soon as it is in the page.
+        if (layer_.layer.visible()) rescale_frame(page_);
     });
+
+    // Wherever the pen cannot draw (cards, audio, a note, a playing video), the overlay
+    // goes off: the paint button is disabled there, so it could not be turned off. The
+    // drawing stays for the next view the pen draws over.
+    paint_button_.bind([this] { return Json(can_draw()); }, [this](const Json& drawable) {
+        paint_button_.prop("disable", !drawable.get<bool>());
+        if (!drawable.get<bool>()) hide_overlay();
+    });
+}
+
+std::optional<DrawingOwner> DrawingControls::owner() const { return drawing_owner(shown_.now()); }
+
+bool DrawingControls::can_draw() const {
+    return owner().has_value() && !(shown_.now().view == ShownView::video && video_playing_);
 }
 
 void DrawingControls::pick(const std::string& value) {
@@ -140,8 +155,7 @@ void DrawingControls::toggle_overlay() {
         hide_overlay();
         return;
     }
-    // There is nothing to draw over while no resource page is shown.
-    if (!frame_holder_.visible()) return;
+    if (!can_draw()) return;
     layer_.layer.visible(true);
     panel.visible(true);
     show_paint_on(paint_button_, true);

@@ -1,7 +1,9 @@
 #pragma once
 // The drawing controls: the paint button of the right tool column, which shows the
 // drawing layer and the colour panel, and the colour panel itself (pass-through,
-// width, colours, eraser, background, clear, undo and redo). The pen starts anew with every page.
+// width, colours, eraser, background, clear, undo and redo). The pen starts anew with
+// every page. It draws over a resource page, a lesson picture, a paused lesson video,
+// and over the empty area as a blank board.
 #include "toolkit/element.hpp"
 #include "toolkit/page.hpp"
 #include "ui/content/content_views.hpp"
@@ -9,6 +11,7 @@
 #include "ui/main_page/right_tool_column.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace kestrova::ui {
@@ -54,6 +57,12 @@ public:
     // drawing stays in the canvas.
     void hide_overlay();
 
+    // Whose drawing a drawing over what is shown now would be; none where the pen does
+    // not draw (what is shown, and when it changes: ContentViews::shown).
+    [[nodiscard]] std::optional<DrawingOwner> owner() const;
+    // The pen draws over what is shown now: it has an owner and is no playing video.
+    [[nodiscard]] bool can_draw() const;
+
     [[nodiscard]] const Pen& pen() const { return pen_; }
     [[nodiscard]] bool background_on() const { return background_on_; }
     [[nodiscard]] bool pointer_through() const { return pointer_through_; }
@@ -62,7 +71,8 @@ private:
     toolkit::Page& page_;
     toolkit::Element& paint_button_;
     const DrawingLayer& layer_;
-    toolkit::Element& frame_holder_;
+    ShownContent& shown_;
+    bool video_playing_ = false;
     Pen pen_;
     bool background_on_ = false;    // the canvas has its white background
     bool pointer_through_ = false;  // pointer input passes through to the resource

@@ -48,6 +48,26 @@ const std::string too_large_to_save =
 
 void pause_players(toolkit::Page& page) { page.run_js(std::string(scripts::pause_players_js)); }
 
+bool has_children(const models::Mapping& item) {
+    const models::Value* children = item.find("children");
+    return children && children->is_list() && !children->list().empty();
+}
+
+// What an item of that type shows; a folder without children, like an item of no
+// known type, leaves the area empty.
+ShownView shown_view_of(std::string_view type, bool with_children) {
+    constexpr std::array<std::pair<std::string_view, ShownView>, 5> views = {{
+        {"resource", ShownView::frame},
+        {"image", ShownView::picture},
+        {"video", ShownView::video},
+        {"audio", ShownView::audio},
+        {"text", ShownView::note},
+    }};
+    for (const auto& [known, view] : views)
+        if (known == type) return view;
+    return type == "folder" && with_children ? ShownView::cards : ShownView::nothing;
+}
+
 }  // namespace
 
 LessonViewer::LessonViewer(toolkit::Page& page, const state::RunSettings& run, state::Documents& documents,
@@ -74,8 +94,10 @@ void LessonViewer::load(const std::string& id) {
     views.hide_media_and_cards();
     views.frame_holder.visible(false);
     pause_players(page_);
-    if (!item) return;
-
+    if (!item) {
+        views.shown->show({});
+        return;
+    }
     const std::string type = models::node_text(*item, "type");
     const std::string url = models::node_text(*item, "url");
     if (type == "resource") {
@@ -93,6 +115,8 @@ void LessonViewer::load(const std::string& id) {
     } else if (type == "folder") {
         show_folder(id);
     }
+    // Once the view is in the page, so that what is laid over it finds it there.
+    views.shown->show({shown_view_of(type, has_children(*item)), ShownTree::lesson, id});
 }
 
 boost::asio::awaitable<void> LessonViewer::select(models::Value id) {
@@ -130,6 +154,7 @@ void LessonViewer::clear_shown() {
     pause_players(page_);
     for (toolkit::Element* media : {&views.picture, &views.video, &views.audio}) media->remove_prop("src");
     views.editor.props({{"modelValue", ""}, {"readonly", true}});
+    views.shown->show({});
     // The item is gone from the tree: no position, no titles of its own.
     parts_.counter.show(documents_.lesson.cur_id);
     parts_.header.show_main_title();

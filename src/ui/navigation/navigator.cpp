@@ -63,6 +63,7 @@ void Navigator::show_product_node(models::Value id) {
     const std::string url = node ? models::node_text(*node, "url") : std::string();
     if (!url.empty()) {
         parts_.views.show_frame(run_.server_address() + url, node_id);
+        parts_.views.shown->show({ShownView::frame, ShownTree::products, node_id});
         select_in_product_tree(id);
         select_in_bookmarks(id);
         return;
@@ -85,7 +86,10 @@ void Navigator::show_folder(const std::string& id) {
     parts_.tools.paint_button.props({{"color", "red"}, {"outline", true}}).classes("bg-white");
     const models::Mapping* folder = models::find_node(*documents_.product_tree.data, id);
     const models::Value* children = folder ? folder->find("children") : nullptr;
-    if (!children || !children->is_list()) return;
+    const bool has_cards = children && children->is_list() && !children->list().empty();
+    // A folder without children leaves the area empty: a blank board.
+    views.shown->show(has_cards ? Shown{ShownView::cards, ShownTree::products, id} : Shown{});
+    if (!has_cards) return;
     const std::string server = run_.server_address();
     for (const models::Value& child : children->list()) {
         if (!child.is_mapping()) continue;

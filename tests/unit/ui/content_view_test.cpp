@@ -150,11 +150,16 @@ TEST_F(ContentViewTest, AFolderAfterAResourceHidesTheFrameButKeepsItAndTurnsTheP
     EXPECT_TRUE(cards().empty()) << "a folder without children shows an empty grid";
     EXPECT_EQ(ui->tools.paint_button.prop("color"), "red");
     EXPECT_EQ(ui->tools.paint_button.prop("outline"), true);
-    EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
+    // The empty grid leaves the area empty: the pen may draw there, as on a blank board.
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), false);
     // Each load pauses the players.
     std::size_t pauses = 0;
     for (const auto& code : scripts()) pauses += code.find(".pause()") != std::string::npos;
     EXPECT_EQ(pauses, 2u);
+    // A folder with cards leaves nothing to draw over.
+    in_handler([this] { ui->navigator.open_product_node("f11"); });
+    EXPECT_EQ(cards().size(), 1u);
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
 }
 
 TEST_F(ContentViewTest, TheHeaderTitlesFollowTheNodeAndItsParent) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -99,6 +100,18 @@ struct DrawingOverlayTest : ::testing::Test, MainPageFixture {
     [[nodiscard]] static bool filled(const Element& button) {
         return button.prop("outline") == false && !button.has_class("bg-white");
     }
+    static models::Value lesson_item(const std::string& id, const std::string& type, const std::string& url) {
+        return testing::parsed(
+            Json({{"id", id}, {"label", "«" + id + "»"}, {"url", url}, {"type", type}, {"parent", "rootlesson"}})
+                .dump());
+    }
+    // The lesson root with these children, in memory.
+    void lesson_of(std::vector<models::Value> children) {
+        models::List list;
+        for (auto& child : children) list.push_back(std::move(child));
+        state.documents.lesson.data->front().mapping().set("children", models::Value(std::move(list)));
+    }
+
     [[nodiscard]] bool overlay_on() const {
         const bool shown = ui->views.drawing_layer.layer.visible();
         EXPECT_EQ(ui->drawing.panel.visible(), shown) << "the colour panel goes with the overlay";
@@ -263,7 +276,9 @@ TEST_F(DrawingOverlayTest, ThePaintButtonTurnsTheOverlayOnScaledOverTheFrameAndO
     EXPECT_TRUE(scripts().empty());
 }
 
-TEST_F(DrawingOverlayTest, LeavingTheResourceFrameTurnsTheOverlayOffAndAnotherResourceKeepsItOn) {
+TEST_F(DrawingOverlayTest, LeavingForAViewThePenDoesNotDrawOverTurnsTheOverlayOffAndAnotherResourceKeepsItOn) {
+    const std::string folder = state.run.user_directory;
+    lesson_of({lesson_item("les_aud", "audio", folder + "/c.wav"), lesson_item("les_txt", "text", folder + "/d.t")});
     build_and_connect();
     click(ui->tools.paint_button);
     ASSERT_TRUE(overlay_on());
@@ -272,19 +287,11 @@ TEST_F(DrawingOverlayTest, LeavingTheResourceFrameTurnsTheOverlayOffAndAnotherRe
     in_handler([this] { ui->navigator.show_product_node(models::Value("r2")); });
     EXPECT_TRUE(overlay_on());
 
-    // Every view other than the frame hides it, the folder's cards as a picture or a note.
+    // A folder's cards, the audio player and a note's editor hide it.
     const std::vector<std::pair<std::string, std::function<void()>>> elsewhere = {
         {"folder", [this] { ui->navigator.show_product_node(models::Value("t1")); }},
-        {"picture",
-         [this] {
-             ui->views.frame_holder.visible(false);
-             ui->views.picture.visible(true);
-         }},
-        {"note",
-         [this] {
-             ui->views.frame_holder.visible(false);
-             ui->views.editor.visible(true);
-         }},
+        {"audio", [this] { ui->lesson_viewer.load("les_aud"); }},
+        {"note", [this] { ui->lesson_viewer.load("les_txt"); }},
     };
     for (const auto& [name, leave] : elsewhere) {
         SCOPED_TRACE(name);
@@ -295,12 +302,84 @@ TEST_F(DrawingOverlayTest, LeavingTheResourceFrameTurnsTheOverlayOffAndAnotherRe
         in_handler(leave);
         EXPECT_FALSE(overlay_on());
         EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
+        EXPECT_FALSE(ui->drawing.owner().has_value());
         for (const std::string& code : scripts())
             EXPECT_EQ(code.find("clearRect"), std::string::npos) << "the drawing is kept";
         // A click that reaches the server anyway finds nothing to draw over.
         click(ui->tools.paint_button);
         EXPECT_FALSE(overlay_on());
     }
+}
+
+TEST_F(DrawingOverlayTest, ThePenStaysOnOverALessonPictureAPausedVideoAndTheEmptyAreaAndTheSheetMovesOverThem) {
+    const std::string folder = state.run.user_directory;
+    lesson_of({lesson_item("les_pic", "image", folder + "/a.png"), lesson_item("les_vid", "video", folder + "/b.webm"),
+               lesson_item("les_emp", "folder", "")});
+    build_and_connect();
+    click(ui->tools.paint_button);
+    ASSERT_TRUE(overlay_on());
+
+    using Kind = DrawingOwner::Kind;
+    const std::vector<std::pair<std::string, DrawingOwner>> over = {
+        {"les_pic", {Kind::lesson_item, "les_pic"}},
+        {"les_vid", {Kind::lesson_item, "les_vid"}},
+        {"les_emp", {Kind::blank_board, ""}},
+    };
+    for (const auto& [id, owner] : over) {
+        SCOPED_TRACE(id);
+        socket->sent.clear();
+        in_handler([this, id] { ui->lesson_viewer.load(id); });
+        EXPECT_TRUE(overlay_on());
+        EXPECT_EQ(ui->tools.paint_button.prop("disable"), false);
+        EXPECT_EQ(ui->drawing.owner(), owner);
+        // The sheet is laid again over the view now shown.
+        const std::vector<std::string> sent = scripts();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), std::string(scripts::resize_js)), sent.end());
+        for (const std::string& code : sent)
+            EXPECT_EQ(code.find("clearRect"), std::string::npos) << "the drawing is kept";
+    }
+    // From the empty area the paint button turns it off and on again.
+    click(ui->tools.paint_button);
+    EXPECT_FALSE(overlay_on());
+    click(ui->tools.paint_button);
+    EXPECT_TRUE(overlay_on());
+}
+
+TEST_F(DrawingOverlayTest, APlayingVideoTurnsTheOverlayOffAndDisablesThePaintButtonUntilItIsPaused) {
+    const std::string folder = state.run.user_directory;
+    lesson_of({lesson_item("les_vid", "video", folder + "/b.webm"), lesson_item("les_pic", "image", folder + "/a.png"),
+               lesson_item("les_vi2", "video", folder + "/c.webm")});
+    build_and_connect();
+    in_handler([this] { ui->lesson_viewer.load("les_vid"); });
+    click(ui->tools.paint_button);
+    ASSERT_TRUE(overlay_on());
+
+    event(ui->views.video, "play");
+    settle();
+    EXPECT_FALSE(overlay_on());
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
+    click(ui->tools.paint_button);
+    EXPECT_FALSE(overlay_on()) << "no sheet over a playing video";
+    EXPECT_TRUE(ui->drawing.owner().has_value()) << "the video is still the drawing's owner";
+
+    event(ui->views.video, "pause");
+    settle();
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), false);
+    EXPECT_FALSE(overlay_on()) << "only the paint button turns it on";
+    click(ui->tools.paint_button);
+    EXPECT_TRUE(overlay_on());
+
+    // Playing, then another video: a video shown anew starts paused.
+    event(ui->views.video, "play");
+    settle();
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
+    in_handler([this] { ui->lesson_viewer.load("les_vi2"); });
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), false);
+    // A play heard while a picture is shown is no video under the sheet.
+    in_handler([this] { ui->lesson_viewer.load("les_pic"); });
+    event(ui->views.video, "play");
+    settle();
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), false);
 }
 
 // The two toggles of the panel: the button, its flag, the class it gives and whom.

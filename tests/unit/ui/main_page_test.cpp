@@ -146,7 +146,9 @@ TEST_F(MainPageTest, ThePageKeepsItsElementsInStepWithTheStateAndEachOther) {
     in_handler([this] { ui->views.picture.visible(false); });
     EXPECT_FALSE(ui->zoom_row.row.visible());
 
-    in_handler([this] { ui->views.frame_holder.visible(true); });
+    // The paint button follows what the views say they show: a folder's cards, then a resource.
+    EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
+    in_handler([this] { ui->views.shown->show({ShownView::frame, ShownTree::products, "r101"}); });
     EXPECT_EQ(ui->tools.paint_button.prop("disable"), false);
 
     // The user picks a tab: its panel follows, without a handler of the tab bar.
