@@ -11,6 +11,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { eventually, test } from './harness.mjs';
+import {
+  assertClear, assertInk, BLUE, inked, mouseStroke, paintButton, panel, panelButton, RED, toCanvas, toClient, touchStroke,
+} from './drawing_canvas.mjs';
 import { openPage as openProgramPage, programTest, runInBrowser, waitFrame } from './installed_program.mjs';
 
 const { stage, shot, variant, start, cleanUp } = programTest();
@@ -60,10 +63,6 @@ async function openPage(ctx, url) {
   return page;
 }
 
-const paintButton = (page) => page.locator('.q-drawer--right .q-btn').filter({ hasText: 'brush' });
-const panel = (page) => page.locator('.q-page-sticky').filter({ has: page.locator('.q-knob') });
-const panelButton = (page, icon, color) =>
-  panel(page).locator(color ? `.q-btn.text-${color}` : '.q-btn').filter({ hasText: new RegExp(`^${icon}$`) });
 const colorButtonFill = (page) => panelButton(page, 'colorize').evaluate((button) => getComputedStyle(button).backgroundColor);
 const treeLabel = (page, label) => page.locator('#left_tree .q-tree__node-header-content').getByText(label, { exact: true });
 const drawerToggle = (page) => page.locator('.q-page-sticky .q-btn').filter({ hasText: 'more_horiz' });
@@ -102,66 +101,6 @@ async function overlayOn(page) {
   // The unscaled canvas must not make the page scroll.
   const scroll = await page.evaluate(() => [document.documentElement.scrollWidth, document.documentElement.scrollHeight]);
   assert.deepEqual(scroll, [viewport.width, viewport.height], 'the page does not scroll');
-}
-
-// A point of the canvas (its own pixels) in window coordinates, on whole pixels as
-// mouse events have them.
-const toClient = (page, [x, y]) => page.evaluate(([cx, cy]) => {
-  const canvas = document.getElementById('canvas');
-  const box = canvas.getBoundingClientRect();
-  return [Math.round(box.left + (cx * box.width) / canvas.width), Math.round(box.top + (cy * box.height) / canvas.height)];
-}, [x, y]);
-// The canvas point where a window point lands.
-const toCanvas = (page, [x, y]) => page.evaluate(([wx, wy]) => {
-  const canvas = document.getElementById('canvas');
-  const box = canvas.getBoundingClientRect();
-  return [((wx - box.left) * canvas.width) / box.width, ((wy - box.top) * canvas.height) / box.height];
-}, [x, y]);
-
-// [r, g, b, a] of a canvas pixel.
-const pixel = (page, [x, y]) => page.evaluate(([px, py]) =>
-  [...document.getElementById('canvas').getContext('2d').getImageData(px, py, 1, 1).data], [x, y]);
-// The alpha of every pixel, summed: how much is drawn.
-const inked = (page) => page.evaluate(() => {
-  const data = document.getElementById('canvas').getContext('2d').getImageData(0, 0, 1280, 800).data;
-  let sum = 0;
-  for (let i = 3; i < data.length; i += 4) sum += data[i];
-  return sum;
-});
-
-const RED = [255, 0, 0];
-const BLUE = [0, 0, 255];
-
-// Mostly covered in that colour; the edges of a line are smoothed.
-async function assertInk(page, point, rgb, message) {
-  const [r, g, b, a] = await pixel(page, point);
-  assert.ok(a >= 128 && [r, g, b].every((value, i) => Math.abs(value - rgb[i]) <= 8),
-    `${message || 'ink'} at ${point}: ${[r, g, b, a]}`);
-}
-async function assertClear(page, point, message) {
-  assert.equal((await pixel(page, point))[3], 0, `${message || 'no ink'} at ${point}`);
-}
-
-// A press at the first point, one move to the second, moves in steps through the
-// others, a release at the last.
-async function mouseStroke(page, points) {
-  const [first, second, ...rest] = points;
-  await page.mouse.move(...(await toClient(page, first)));
-  await page.mouse.down();
-  await page.mouse.move(...(await toClient(page, second)));
-  for (const point of rest) await page.mouse.move(...(await toClient(page, point)), { steps: 4 });
-  await page.mouse.up();
-}
-
-async function touchStroke(page, points) {
-  const at = async (point) => {
-    const [x, y] = await toClient(page, point);
-    return [{ x, y, id: 1 }];
-  };
-  const [first, ...rest] = points;
-  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: await at(first) });
-  for (const point of rest) await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: await at(point) });
-  await page.cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
 }
 
 // The pen the server sent last has reached the page.
