@@ -5,7 +5,8 @@
 namespace kestrova::ui {
 
 DrawingLayer DrawingLayer::build(toolkit::Element& area) {
-    auto& layer = area.add("div").style("position: absolute; width: 1280px; height: 800px");
+    // Above the views that come after it and are positioned themselves (the picture).
+    auto& layer = area.add("div").style("position: absolute; width: 1280px; height: 800px; z-index: 1");
     // A block: an inline canvas's line box keeps its unscaled 1280 × 800 and makes the page scroll.
     auto& canvas = layer.add("canvas").props({{"id", "canvas"}, {"width", 1280}, {"height", 800}}).classes("block");
     layer.visible(false);
