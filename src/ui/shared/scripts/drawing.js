@@ -6,6 +6,26 @@
 // pen never stays down after the pointer has left the canvas. Each stroke that draws
 // anything becomes a step of the page's drawing history, which can take it back.
 (color, tool, width) => {
+  // How the pen draws a stroke on a 2D context, shared with the drawing history, which
+  // draws its strokes again with the very same calls so the pixels come out the same.
+  window.kestrovaStroke = {
+    begin(target, settings) {
+      target.beginPath();
+      target.lineWidth = settings.width;
+      target.strokeStyle = settings.color;
+      target.lineCap = 'round';
+      target.lineJoin = 'round';
+      target.globalCompositeOperation = settings.tool === 'eraser' ? 'destination-out' : 'source-over';
+    },
+    // A line from the path's last point, stroked, and a new path from its end.
+    extend(target, point) {
+      target.lineTo(point.x, point.y);
+      target.stroke();
+      target.beginPath();
+      target.moveTo(point.x, point.y);
+    },
+  };
+  const stroke = window.kestrovaStroke;
   const canvas = document.getElementById('canvas');
   if (window.kestrovaDrawing) window.kestrovaDrawing.detach();
   window.kestrovaDrawing = null;
@@ -28,12 +48,7 @@
     down = true;
     points = [];
     step = null;
-    context.beginPath();
-    context.lineWidth = width;
-    context.strokeStyle = color;
-    context.lineCap = 'round';
-    context.lineJoin = 'round';
-    context.globalCompositeOperation = tool === 'eraser' ? 'destination-out' : 'source-over';
+    stroke.begin(context, { color, tool, width });
   }
 
   // The first move of a stroke only gives the path its first point.
@@ -47,10 +62,7 @@
     }
     points.push(point);
     if (points.length === 2 && history) step = history.stroke({ color, tool, width }, points);
-    context.lineTo(point.x, point.y);
-    context.stroke();
-    context.beginPath();
-    context.moveTo(point.x, point.y);
+    stroke.extend(context, point);
   }
 
   function release() {

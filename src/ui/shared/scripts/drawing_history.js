@@ -17,21 +17,12 @@
 
   const canvas = () => document.getElementById('canvas');
 
-  // The same calls the pen makes while it draws, so the pixels come out the same.
+  // With the pen's own calls (the pen is installed with the canvas, before any stroke),
+  // so the pixels come out the same.
   function drawStroke(context, step) {
-    const { color, tool, width } = step.settings;
-    context.beginPath();
-    context.lineWidth = width;
-    context.strokeStyle = color;
-    context.lineCap = 'round';
-    context.lineJoin = 'round';
-    context.globalCompositeOperation = tool === 'eraser' ? 'destination-out' : 'source-over';
-    for (const point of step.points) {
-      context.lineTo(point.x, point.y);
-      context.stroke();
-      context.beginPath();
-      context.moveTo(point.x, point.y);
-    }
+    const stroke = window.kestrovaStroke;
+    stroke.begin(context, step.settings);
+    for (const point of step.points) stroke.extend(context, point);
   }
 
   function apply(context, step) {
