@@ -7,7 +7,7 @@
 #include "lesson/kept_aside.hpp"
 #include "lesson/my_lesson.hpp"
 #include "models/whole_file.hpp"
-#include "ui/main_page/user_trees.hpp"
+#include "ui/shared/user_trees.hpp"
 
 #include <spdlog/spdlog.h>
 

@@ -7,7 +7,7 @@
 #include "state/documents.hpp"
 #include "state/run_settings.hpp"
 #include "toolkit/page.hpp"
-#include "ui/main_page/right_tool_column.hpp"
+#include "ui/layout/right_tool_column.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
 #include "ui/navigation/tree_tabs.hpp"
 #include "ui/shared/undo_offers.hpp"

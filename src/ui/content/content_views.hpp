@@ -3,8 +3,8 @@
 // frame holder with the resource page (and the drawing layer over it), the video and
 // audio players, the picture and the text editor.
 #include "toolkit/element.hpp"
+#include "ui/content/drawing_layer.hpp"
 #include "ui/content/shown_content.hpp"
-#include "ui/drawing/drawing_layer.hpp"
 
 #include <memory>
 #include <string>

@@ -92,6 +92,7 @@ DrawingControls::DrawingControls(Element& content, const RightToolColumn& tools,
     background_button.on("click", [this](toolkit::EventArgs) { toggle_background(); });
     clear_button.on("click", [this](toolkit::EventArgs) { clear_drawing(); });
     paint_button_.on("click", [this](toolkit::EventArgs) { toggle_overlay(); });
+    install_pen(page_, pen_);
     page_.run_js(std::string(scripts::drawing_history_js));
 
     // A playing video moves under the sheet; its own pause and play say when the pen

@@ -8,7 +8,7 @@
 #include "toolkit/page.hpp"
 #include "ui/content/content_views.hpp"
 #include "ui/drawing/pen.hpp"
-#include "ui/main_page/right_tool_column.hpp"
+#include "ui/layout/right_tool_column.hpp"
 
 #include <array>
 #include <optional>

@@ -4,7 +4,7 @@
 // whatever has the keyboard's focus shows a ring that can be seen across a classroom.
 #include "toolkit/element.hpp"
 #include "toolkit/page.hpp"
-#include "ui/main_page/header.hpp"
+#include "ui/layout/header.hpp"
 #include "ui/navigation/tree_tabs.hpp"
 
 namespace kestrova::ui {

@@ -1,10 +1,10 @@
 #include "ui/lesson/lesson_archive_dialogs.hpp"
 
 #include "lesson/archive_jobs.hpp"
-#include "ui/main_page/user_trees.hpp"
 #include "ui/navigation/tree_nodes.hpp"
 #include "ui/shared/size_text.hpp"
 #include "ui/shared/upload_box.hpp"
+#include "ui/shared/user_trees.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include "state/run_settings.hpp"
 #include "toolkit/page.hpp"
 #include "ui/content/content_views.hpp"
-#include "ui/main_page/header.hpp"
+#include "ui/layout/header.hpp"
 #include "ui/navigation/lesson_items.hpp"
 #include "ui/navigation/position_counter.hpp"
 #include "ui/navigation/tree_tabs.hpp"

@@ -2,8 +2,8 @@
 
 #include "ui/bookmarks/bookmarks.hpp"
 #include "ui/main_page/screen_fit_css.hpp"
-#include "ui/main_page/user_trees.hpp"
 #include "ui/shared/body_backdrop.hpp"
+#include "ui/shared/user_trees.hpp"
 
 namespace kestrova::ui {
 namespace {
@@ -40,19 +40,6 @@ PageLayout prepared_layout(toolkit::Page& page, state::ProgramState& state) {
 }
 
 }  // namespace
-
-PageLayout PageLayout::build(toolkit::Page& page) {
-    auto& layout = page.add("q-layout").props({{"view", "hHh LpR fFf"}});
-    // One column no wider than the area: a wide view (the note editor) fits it, not it the view.
-    auto& main_area = layout.add("q-page-container")
-                          .add("q-page")
-                          .style("display: grid; grid-template-columns: minmax(0, 1fr); margin: 0; padding: 0");
-    // Centred by auto margins, which stop at the top when the content is taller than
-    // the area, instead of pushing it under the header.
-    auto& content =
-        main_area.add("div").classes("full-width column no-wrap items-center").style("margin: auto 0; padding: 0");
-    return {layout, content};
-}
 
 MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::UpdateClient* updates,
                    const ProductIndex* search)

@@ -11,12 +11,13 @@
 #include "ui/dialogs/dialogs.hpp"
 #include "ui/drawing/drawing_controls.hpp"
 #include "ui/keyboard/keyboard_use.hpp"
+#include "ui/layout/header.hpp"
+#include "ui/layout/page_layout.hpp"
+#include "ui/layout/right_tool_column.hpp"
 #include "ui/lesson/lesson_archive_dialogs.hpp"
 #include "ui/lesson/lesson_editing.hpp"
 #include "ui/lesson/lesson_playback.hpp"
 #include "ui/lesson/lesson_viewer.hpp"
-#include "ui/main_page/header.hpp"
-#include "ui/main_page/right_tool_column.hpp"
 #include "ui/navigation/navigator.hpp"
 #include "ui/navigation/position_counter.hpp"
 #include "ui/navigation/tab_tool_columns.hpp"
@@ -34,14 +35,6 @@
 #include <memory>
 
 namespace kestrova::ui {
-
-// The main page's layout: the layout element and the content column of its page area.
-struct PageLayout {
-    static PageLayout build(toolkit::Page& page);
-
-    toolkit::Element& layout;
-    toolkit::Element& content;
-};
 
 class MainPage {
 public:

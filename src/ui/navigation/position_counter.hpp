@@ -5,7 +5,7 @@
 #include "models/tree_moves.hpp"
 #include "models/value.hpp"
 #include "state/documents.hpp"
-#include "ui/main_page/right_tool_column.hpp"
+#include "ui/layout/right_tool_column.hpp"
 #include "ui/navigation/tree_tabs.hpp"
 
 #include <functional>

@@ -1,4 +1,4 @@
-#include "ui/main_page/header.hpp"
+#include "ui/layout/header.hpp"
 
 #include "models/tree_lookup.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The layer over the resource frame that holds the drawing canvas, 1280 × 800 like
-// the frame; the scaling script fits both. It starts hidden, with the default pen
-// installed on the canvas.
+// the frame; the scaling script fits both. It starts hidden; the drawing controls
+// install the pen on its canvas.
 #include "toolkit/element.hpp"
 
 namespace kestrova::ui {

@@ -1,6 +1,4 @@
-#include "ui/drawing/drawing_layer.hpp"
-
-#include "ui/drawing/pen.hpp"
+#include "ui/content/drawing_layer.hpp"
 
 namespace kestrova::ui {
 
@@ -10,7 +8,6 @@ DrawingLayer DrawingLayer::build(toolkit::Element& area) {
     // A block: an inline canvas's line box keeps its unscaled 1280 × 800 and makes the page scroll.
     auto& canvas = layer.add("canvas").props({{"id", "canvas"}, {"width", 1280}, {"height", 800}}).classes("block");
     layer.visible(false);
-    install_pen(area.page(), Pen{});
     return {layer, canvas};
 }
 

@@ -1,4 +1,4 @@
-#include "ui/main_page/right_tool_column.hpp"
+#include "ui/layout/right_tool_column.hpp"
 
 #include "ui/shared/tool_button.hpp"
 

@@ -1,4 +1,4 @@
-#include "ui/main_page/user_trees.hpp"
+#include "ui/shared/user_trees.hpp"
 
 #include "lesson/moved_lesson_paths.hpp"
 #include "lesson/resource_address.hpp"
