@@ -109,11 +109,16 @@ test('typed words show hits with snippets; Enter opens one as a click, its state
   for (const word of marked) assert.match(fold(word), /^(цен|делени)/, marked.join(', '));
   assert.ok(marked.some((word) => fold(word).startsWith('делени')) && marked.some((word) => fold(word).startsWith('цен')), marked.join(', '));
   await shot(page, 'search-opened-marked');
+  // Marked by highlights alone: the page's document holds what it held before.
+  const pageText = () => page.frameLocator('#center_iframe').locator('body').evaluate((body) => body.innerHTML);
+  const markedHtml = await pageText();
+  assert.equal(await page.frameLocator('#center_iframe').locator('mark, .search-match, [style*="background"]').count(), 0);
 
   // The next click takes the marks away; the page's own state stays.
   await page.frameLocator('#center_iframe').locator('h1').first().click();
   await eventually(async () => assert.deepEqual(await markedInFrame(page), []));
   assert.deepEqual(await quizAnswers(page), answered);
+  assert.equal(await pageText(), markedHtml);
 
   await field(page).press('Escape');
   await eventually(async () => assert.ok(await tree.isVisible()));
