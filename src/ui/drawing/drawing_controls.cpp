@@ -99,6 +99,7 @@ DrawingControls::DrawingControls(Element& content, const RightToolColumn& tools,
     // may draw over it.
     views.video.on("play", [this] { video_playing_ = true; });
     views.video.on("pause", [this] { video_playing_ = false; });
+    views.video.on("ended", [this] { video_playing_ = false; });
     shown_.on_change([this](const Shown&) {
         // A video shown anew starts paused.
         video_playing_ = false;

@@ -369,6 +369,17 @@ TEST_F(DrawingOverlayTest, APlayingVideoTurnsTheOverlayOffAndDisablesThePaintBut
     click(ui->tools.paint_button);
     EXPECT_TRUE(overlay_on());
 
+    // Played to its end, it stands still as when paused.
+    for (const std::string stop : {"pause", "ended"}) {
+        SCOPED_TRACE(stop);
+        event(ui->views.video, "play");
+        settle();
+        EXPECT_EQ(ui->tools.paint_button.prop("disable"), true);
+        event(ui->views.video, stop);
+        settle();
+        EXPECT_EQ(ui->tools.paint_button.prop("disable"), false);
+    }
+
     // Playing, then another video: a video shown anew starts paused.
     event(ui->views.video, "play");
     settle();
