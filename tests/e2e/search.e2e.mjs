@@ -206,6 +206,17 @@ test('while the index is being built the field says how far it is, and finds onc
   assert.deepEqual((await hitsShown(page)).map((hit) => hit.label), ['Что изучает физика']);
   await eventually(async () => assert.equal((await hint.innerText()).trim(), ''));
   assert.ok(fs.existsSync(path.join(program.home, 'kestrova', JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields.short_name, 'search')));
+
+  // Thousands of hits: fifty shown, "ещё" for fifty more.
+  await searchFor(page, 'равномерно');
+  const more = results(page).locator('.q-item').filter({ hasText: /^ещё$/ });
+  assert.equal((await hitsShown(page)).length, 50);
+  assert.ok(await more.isVisible());
+  await more.scrollIntoViewIfNeeded();
+  await shot(page, 'search-more');
+  await more.click();
+  await eventually(async () => assert.equal((await hitsShown(page)).length, 100));
+  assert.ok(await more.isVisible());
   assert.deepEqual(page.problems, []);
   await page.close();
 });
