@@ -10,16 +10,11 @@
 // is laid out as at 1, and its pictures are drawn from their files' largest images.
 // Usage: node screen_sizes.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser, waitFrame } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { openPage as openProgramPage, programTest, runInBrowser, waitFrame } from './installed_program.mjs';
 import { lessonHomes, lessonItem, lessonTreeLabel, openLessonTab } from './lesson_fixture.mjs';
 
-const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
-const demo = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields;
-const { temporary, variant, start, cleanUp } = programRunner(stage, catalogueJson);
+const { stage, demo, shot, temporary, variant, start, cleanUp } = programTest();
 const { makeLesson } = lessonHomes(stage, demo);
 
 // drawer: where the open drawer stands; minScale: the least scale of the resource
@@ -163,16 +158,11 @@ async function shotWhenStill(page, file) {
 
 const name = (screen) => `${screen.width}x${screen.height}${screen.ratio !== 1 ? `@${screen.ratio}` : ''}`;
 
-async function openPage(ctx, program, screen) {
-  const context = await ctx.browser.newContext({ viewport: { width: screen.width, height: screen.height }, deviceScaleFactor: screen.ratio });
-  const page = await context.newPage();
-  page.problems = [];
-  page.on('pageerror', (error) => page.problems.push(error.message));
-  page.on('console', (message) => { if (message.type() === 'error') page.problems.push(message.text()); });
-  await page.goto(program.url);
-  await page.waitForFunction(() => window.pageClient && window.pageClient.connected);
-  return page;
-}
+// The program's page on that screen.
+const openPage = (ctx, program, screen) => openProgramPage(ctx, program.url, {
+  viewport: { width: screen.width, height: screen.height },
+  deviceScaleFactor: screen.ratio,
+});
 
 for (const screen of screens) {
   test(`${name(screen)}: the resource at ${screen.minScale} or more, the drawer ${screen.drawer} the page, nothing covering anything`, async (ctx) => {
