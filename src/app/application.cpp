@@ -15,6 +15,7 @@
 #include "app/start_state.hpp"
 #include "app/window_settings.hpp"
 #include "http/server.hpp"
+#include "lesson/lesson_search.hpp"
 #include "search/background_index.hpp"
 #include "search/search_worker.hpp"
 #include "toolkit/page_server.hpp"
@@ -80,10 +81,14 @@ int run_application(LaunchMode mode, update::ServiceSettings update_settings) {
     search::BackgroundIndex search_index([&loop](std::function<void()> done) { boost::asio::post(loop, std::move(done)); });
     search::SearchWorker search_worker;
     const ui::ProductIndex product_index{search_index, search_worker};
+    // The lesson's own index of labels and notes, kept beside the lesson on a thread of its own.
+    lesson::LessonSearch lesson_search(std::filesystem::path(state.run.program_directory) / "lesson_search",
+                                       state.run.user_directory,
+                                       [&loop](std::function<void()> done) { boost::asio::post(loop, std::move(done)); });
 
     // Every answer passes through the response filter: the server applies it itself.
-    serve_page(pages, "/", [&state, &updates, &product_index](toolkit::Page& page) {
-        return ui::start_ui(page, state, &updates, &product_index);
+    serve_page(pages, "/", [&state, &updates, &product_index, &lesson_search](toolkit::Page& page) {
+        return ui::start_ui(page, state, &updates, &product_index, &lesson_search);
     });
     register_icon_route(server, state.run.icon_path);
     register_lesson_media_route(server, state);

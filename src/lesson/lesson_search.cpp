@@ -38,10 +38,10 @@ void LessonSearch::update(SearchedItem item) {
     wake_.notify_one();
 }
 
-void LessonSearch::search(std::string typed, Answered answered) {
+void LessonSearch::search(std::string typed, search::SearchLimits limits, Answered answered) {
     {
         const std::lock_guard lock(mutex_);
-        queries_.push_back({std::move(typed), std::move(answered)});
+        queries_.push_back({std::move(typed), limits, std::move(answered)});
     }
     wake_.notify_one();
 }
@@ -65,7 +65,7 @@ void LessonSearch::work() {
         if (sync) index->sync(*sync);
         for (const SearchedItem& item : updates) index->update(item);
         for (Query& query : queries) {
-            post_([answered = std::move(query.answered), answer = index->search(query.typed)]() mutable {
+            post_([answered = std::move(query.answered), answer = index->search(query.typed, query.limits)]() mutable {
                 answered(std::move(answer));
             });
         }

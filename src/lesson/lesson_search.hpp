@@ -34,11 +34,12 @@ public:
     // One item changed, its note saved; an earlier change of it not yet made is dropped.
     void update(SearchedItem item);
     // Answered on the poster's thread.
-    void search(std::string typed, Answered answered);
+    void search(std::string typed, search::SearchLimits limits, Answered answered);
 
 private:
     struct Query {
         std::string typed;
+        search::SearchLimits limits;
         Answered answered;
     };
     void work();

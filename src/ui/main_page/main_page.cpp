@@ -42,7 +42,7 @@ PageLayout prepared_layout(toolkit::Page& page, state::ProgramState& state) {
 }  // namespace
 
 MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::UpdateClient* updates,
-                   const ProductIndex* search)
+                   const ProductIndex* search, lesson::LessonSearch* lesson_search_)
     : page(page_), state(state_), frame(prepared_layout(page_, state_)), tools(RightToolColumn::build(frame.layout)),
       tool_columns(TabToolColumns::build(frame.content)),
       tree_tabs(frame.layout, state_.documents, tool_columns.product), views(ContentViews::build(frame.content)),
@@ -63,11 +63,14 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::Up
       lesson_editing(page_, frame.content, state_.run, state_.documents, state_.flags,
                      {tool_columns, tree_tabs, dialogs, lesson_viewer}),
       lesson_playback(page_, state_.documents, state_.flags,
-                      {tool_columns, tree_tabs, counter, navigator, lesson_viewer, lesson_editing}) {}
+                      {tool_columns, tree_tabs, counter, navigator, lesson_viewer, lesson_editing}),
+      lesson_indexing(lesson_search_, state_.documents, lesson_editing, lesson_viewer, lesson_archives),
+      lesson_search(page_, state_.documents, lesson_search_, tool_columns.lesson, tree_tabs, lesson_viewer) {}
 
 std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state,
-                                          update::UpdateClient* updates, const ProductIndex* search) {
-    auto main_page = std::make_shared<MainPage>(page, state, updates, search);
+                                          update::UpdateClient* updates, const ProductIndex* search,
+                                          lesson::LessonSearch* lesson_search) {
+    auto main_page = std::make_shared<MainPage>(page, state, updates, search, lesson_search);
     // A new page shows the product tab, whichever tab the last one was left on.
     state.flags.current_tab = "t";
     main_page->navigator.show_product_node(state.documents.product_tree.cur_id);
@@ -79,8 +82,8 @@ std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramSta
 }
 
 boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates,
-                                      const ProductIndex* search) {
-    build_main_page(page, state, updates, search);
+                                      const ProductIndex* search, lesson::LessonSearch* lesson_search) {
+    build_main_page(page, state, updates, search, lesson_search);
     co_return;
 }
 

@@ -27,6 +27,8 @@
 #include "ui/presentation/presentation.hpp"
 #include "ui/presentation/zoom_row.hpp"
 #include "ui/resource_state/state_capture.hpp"
+#include "ui/lesson/lesson_indexing.hpp"
+#include "ui/search/lesson_item_search.hpp"
 #include "ui/search/product_search.hpp"
 #include "ui/update/update_offer.hpp"
 
@@ -40,9 +42,9 @@ class MainPage {
 public:
     // Throws when the product tree has no node to show. Without an update client the
     // page checks for no update.
-    // Without the product's index the search field finds nothing.
+    // Without the product's index, or the lesson's, that tab's search field finds nothing.
     MainPage(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates = nullptr,
-             const ProductIndex* search = nullptr);
+             const ProductIndex* search = nullptr, lesson::LessonSearch* lesson_search = nullptr);
     MainPage(const MainPage&) = delete;
     MainPage& operator=(const MainPage&) = delete;
 
@@ -75,16 +77,20 @@ public:
     ProductSearch product_search;
     LessonEditing lesson_editing;
     LessonPlayback lesson_playback;
+    LessonIndexing lesson_indexing;
+    LessonItemSearch lesson_search;
 };
 
 // Builds the whole page and shows the product tree's current node; the page keeps
 // the parts for as long as it lives. Throws when the product tree has no node to show.
 std::shared_ptr<MainPage> build_main_page(toolkit::Page& page, state::ProgramState& state,
                                           update::UpdateClient* updates = nullptr,
-                                          const ProductIndex* search = nullptr);
+                                          const ProductIndex* search = nullptr,
+                                          lesson::LessonSearch* lesson_search = nullptr);
 
 // The builder of "/".
 boost::asio::awaitable<void> start_ui(toolkit::Page& page, state::ProgramState& state, update::UpdateClient* updates,
-                                      const ProductIndex* search = nullptr);
+                                      const ProductIndex* search = nullptr,
+                                      lesson::LessonSearch* lesson_search = nullptr);
 
 }  // namespace kestrova::ui

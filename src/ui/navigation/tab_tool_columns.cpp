@@ -34,6 +34,8 @@ LessonToolColumn build_lesson_column(toolkit::Element& holder) {
     auto button = [&column](const char* icon, const char* tooltip) -> toolkit::Element& {
         return with_tooltip(add_tool_button(column, icon, "purple"), tooltip);
     };
+    auto& search = button("search", "Поиск по уроку");
+    add_separator(column);
     auto& new_lesson = button("note_add", "Новый урок");
     auto& load_lesson = button("upload", "Загрузить урок");
     auto& save_lesson = button("download", "Сохранить урок");
@@ -50,8 +52,8 @@ LessonToolColumn build_lesson_column(toolkit::Element& holder) {
     add_separator(column);
     auto& remove = button("delete", "Удалить выбранное");
     column.visible(false).made_at_first_show();
-    return {column,   new_lesson, load_lesson, save_lesson, new_folder, upload,
-            new_text, rename,     move_up,     move_down,   remove};
+    return {column, search, new_lesson, load_lesson, save_lesson, new_folder,
+            upload, new_text, rename, move_up, move_down, remove};
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct BookmarkToolColumn {
 
 struct LessonToolColumn {
     toolkit::Element& column;
+    toolkit::Element& search_button;
     toolkit::Element& new_lesson_button;
     toolkit::Element& load_lesson_button;
     toolkit::Element& save_lesson_button;

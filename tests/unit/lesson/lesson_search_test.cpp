@@ -23,7 +23,7 @@ struct Searching {
     std::vector<std::string> found(const std::string& typed) {
         std::optional<search::SearchAnswer> answer;
         const auto asked_on = std::this_thread::get_id();
-        search.search(typed, [&](search::SearchAnswer given) {
+        search.search(typed, {}, [&](search::SearchAnswer given) {
             EXPECT_EQ(std::this_thread::get_id(), asked_on);
             answer = std::move(given);
         });
@@ -61,7 +61,7 @@ TEST(LessonSearch, QueriesAreAnsweredInTheOrderAsked) {
     lesson.search.sync({{"a", "Маятник", "", ""}, {"b", "Манометр", "", ""}});
     std::vector<std::string> order;
     for (const std::string typed : {"ма", "мая", "ман", "маятник"})
-        lesson.search.search(typed, [&order, typed](const search::SearchAnswer&) { order.push_back(typed); });
+        lesson.search.search(typed, {}, [&order, typed](const search::SearchAnswer&) { order.push_back(typed); });
     ASSERT_TRUE(lesson.loop.run_until([&] { return order.size() == 4; }));
     EXPECT_EQ(order, (std::vector<std::string>{"ма", "мая", "ман", "маятник"}));
 }
@@ -75,7 +75,7 @@ TEST(LessonSearch, GoingAwayWithWorkPendingEndsCleanly) {
         LessonSearch search(std::filesystem::path(folder.folders.program_directory) / "lesson_search",
                             folder.folders.user_directory, loop.post());
         search.sync(items);
-        search.search("пункт", [](const search::SearchAnswer&) {});
+        search.search("пункт", {}, [](const search::SearchAnswer&) {});
     }  // a worker that is not stopped hangs here, one that is stopped badly crashes
 }
 

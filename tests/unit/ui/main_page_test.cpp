@@ -170,6 +170,7 @@ TEST_F(MainPageTest, ToolButtonsHaveTheirIconsColoursAndTooltips) {
         {&ui->tool_columns.product.search_button, "search", "primary", "Поиск по тексту ресурсов"},
         {&ui->tool_columns.product.filter_button, "filter_alt", "primary", "Включить/выключить фильтр"},
         {&ui->tool_columns.product.fold_button, "unfold_more", "primary", "Развернуть/свернуть"},
+        {&ui->tool_columns.lesson.search_button, "search", "purple", "Поиск по уроку"},
         {&ui->tool_columns.lesson.upload_button, "add_circle", "purple", "Загрузить медиа файл"},
         {&ui->tools.paint_button, "brush", "red", ""},
         {&ui->tools.up_button, "reply", "primary", ""},
@@ -202,7 +203,7 @@ TEST_F(MainPageTest, ToolButtonsHaveTheirIconsColoursAndTooltips) {
     for (auto* button : ui->tool_columns.lesson.column.children())
         for (auto* tip : button->children()) tooltips.push_back(tip->text());
     EXPECT_EQ(tooltips,
-              (std::vector<std::string>{"Новый урок", "Загрузить урок", "Сохранить урок", "Создать папку",
+              (std::vector<std::string>{"Поиск по уроку", "Новый урок", "Загрузить урок", "Сохранить урок", "Создать папку",
                                         "Загрузить медиа файл", "Создать текстовый блок", "Переименовать выбранное",
                                         "Переместить вверх", "Переместить вниз", "Удалить выбранное",
                                         "Провести урок"}));
