@@ -3,6 +3,8 @@
 // navigator and the lesson viewer) and read by those that lay something over it:
 // the drawing sheet goes over a frame, a picture, a paused video or the empty area,
 // and a drawing kept for what is shown belongs to its owner.
+#include "lesson/drawing_owner.hpp"
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,14 +27,8 @@ struct Shown {
     bool operator==(const Shown&) const = default;
 };
 
-// Whose drawing a drawing over the area is: a product resource (by its node id), a
-// lesson item (by its id, whatever it shows) or the blank board (no id).
-struct DrawingOwner {
-    enum class Kind { resource, lesson_item, blank_board };
-    Kind kind = Kind::blank_board;
-    std::string id;
-    bool operator==(const DrawingOwner&) const = default;
-};
+// Whose drawing a drawing over the area is, as the drawing store keeps it.
+using DrawingOwner = lesson::DrawingOwner;
 
 // The owner of a drawing over what is shown; none where the pen does not draw (a
 // folder's cards, the audio player, a note's editor).

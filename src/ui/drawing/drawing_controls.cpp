@@ -45,6 +45,7 @@ ColorPanel build_color_panel(Element& content) {
     add_separator(column);
     auto& background = add_tool_button(column, "crop_5_4", "red");
     auto& clear = add_tool_button(column, "cancel_presentation", "red");
+    PinControls pin = add_pin_button(column);
     add_separator(column);
     // Undo and redo act in the page alone; its history enables them.
     auto& undo =
@@ -52,14 +53,12 @@ ColorPanel build_color_panel(Element& content) {
     auto& redo = with_tooltip(add_tool_button(column, "redo", "primary").props({{"id", "drawing_redo"}}),
                               "Повторить (Ctrl+Shift+Z, Ctrl+Y)");
     panel.visible(false).made_at_first_show();
-    return {panel, pointer, knob, color, picker, picks, background, clear, undo, redo};
+    return {panel, pointer, knob, color, picker, picks, background, clear, pin, undo, redo};
 }
 
-// Off: outlined on white in the button's colour. On: filled in that colour.
-void show_toggle(Element& button, bool on) {
-    button.prop("outline", !on);
-    if (on) button.remove_classes("bg-white");
-    else button.classes("bg-white");
+void set_class(Element& element, std::string_view name, bool on) {
+    if (on) element.classes(name);
+    else element.remove_classes(name);
 }
 
 // The paint button is red and outlined while the overlay is off, white and filled
@@ -68,7 +67,7 @@ void show_paint_on(Element& button, bool on) {
     button.prop("color", on ? "white" : "red");
     if (on) button.prop("textColor", "red");
     else button.remove_prop("textColor");
-    show_toggle(button, on);
+    show_pressed(button, on);
 }
 
 }  // namespace
@@ -147,18 +146,20 @@ void DrawingControls::set_width(int value) {
 }
 
 void DrawingControls::hide_overlay() {
-    layer_.layer.visible(false);
+    pen_on_ = false;
+    show_layer();
     panel.visible(false);
     show_paint_on(paint_button_, false);
 }
 
 void DrawingControls::toggle_overlay() {
-    if (layer_.layer.visible()) {
+    if (pen_on_) {
         hide_overlay();
         return;
     }
     if (!can_draw()) return;
-    layer_.layer.visible(true);
+    pen_on_ = true;
+    show_layer();
     panel.visible(true);
     show_paint_on(paint_button_, true);
     // After the overlay is shown, so that the script can measure where it lies.
@@ -170,19 +171,36 @@ void DrawingControls::toggle_overlay() {
 
 void DrawingControls::toggle_background() {
     background_on_ = !background_on_;
-    show_toggle(background_button, background_on_);
-    if (background_on_) layer_.canvas.classes("bg-white");
-    else layer_.canvas.remove_classes("bg-white");
+    show_pressed(background_button, background_on_);
+    show_layer();
 }
 
 void DrawingControls::toggle_pointer_through() {
     pointer_through_ = !pointer_through_;
-    show_toggle(pointer_button, pointer_through_);
+    show_pressed(pointer_button, pointer_through_);
+    show_layer();
+}
+
+void DrawingControls::show_pinned(bool shown) {
+    if (pinned_shown_ == shown) return;
+    pinned_shown_ = shown;
+    const bool was_shown = layer_.layer.visible();
+    show_layer();
+    // The layer has a place to measure only now.
+    if (!was_shown && layer_.layer.visible()) rescale_frame(page_);
+}
+
+void DrawingControls::show_layer() {
+    // The layer is there for the pen or for a kept drawing; the sheet only for the pen.
+    layer_.layer.visible(pen_on_ || pinned_shown_);
+    layer_.canvas.visible(pen_on_);
     // Classes, not inline style: the scaling script owns the overlay's inline size.
-    for (Element* element : {&layer_.layer, &layer_.canvas}) {
-        if (pointer_through_) element->classes("no-pointer-events");
-        else element->remove_classes("no-pointer-events");
-    }
+    // Without the pen, a kept drawing lets every click through to what lies below.
+    set_class(layer_.layer, "no-pointer-events", pointer_through_ || (pinned_shown_ && !pen_on_));
+    set_class(layer_.canvas, "no-pointer-events", pointer_through_);
+    // The white background lies under the kept drawing, and goes with the pen.
+    set_class(layer_.canvas, "bg-white", background_on_ && !pinned_shown_);
+    set_class(layer_.pinned, "bg-white", background_on_ && pinned_shown_ && pen_on_);
 }
 
 void DrawingControls::clear_drawing() { page_.run_js(std::string(scripts::clear_drawing_js)); }

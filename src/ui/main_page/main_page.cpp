@@ -48,6 +48,7 @@ MainPage::MainPage(toolkit::Page& page_, state::ProgramState& state_, update::Up
       tree_tabs(frame.layout, state_.documents, tool_columns.product), views(ContentViews::build(frame.content)),
       zoom_row(frame.content, views), dialogs(frame.content, state_.run, state_.documents),
       update_offer(page_, state_.run, state_.documents, frame.content, updates), drawing(frame.content, tools, views),
+      pinned_drawings(page_, state_.run, drawing),
       drawer_toggle(DrawerToggle::build(frame.content)), header(frame.layout, state_.run.main_title, dialogs),
       keyboard(page_, frame.layout, header, tree_tabs),
       capture(page_, state_.run, state_.documents, state_.flags, views), counter(tools, tree_tabs, state_.documents),

@@ -10,6 +10,7 @@
 #include "ui/content/content_views.hpp"
 #include "ui/dialogs/dialogs.hpp"
 #include "ui/drawing/drawing_controls.hpp"
+#include "ui/drawing/pinned_drawings.hpp"
 #include "ui/keyboard/keyboard_use.hpp"
 #include "ui/layout/header.hpp"
 #include "ui/layout/page_layout.hpp"
@@ -61,6 +62,7 @@ public:
     Dialogs dialogs;
     UpdateOffer update_offer;
     DrawingControls drawing;
+    PinnedDrawings pinned_drawings;
     DrawerToggle drawer_toggle;
     Header header;
     KeyboardUse keyboard;

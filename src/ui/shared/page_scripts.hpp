@@ -26,6 +26,9 @@ extern const std::string_view clear_drawing_js;
 // Undo and redo of the drawing, by keys and by the buttons "drawing_undo" and
 // "drawing_redo"; runs once per page.
 extern const std::string_view drawing_history_js;
+// A function of an action and its arguments: the drawing kept for what is shown,
+// under the sheet; "show", "take" and "give back".
+extern const std::string_view pinned_drawing_js;
 // fullOn: full screen for the page, its background the resource page's own.
 extern const std::string_view full_on_js;
 // fullOff: leaves full screen.

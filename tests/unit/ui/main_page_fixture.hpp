@@ -66,6 +66,7 @@ inline state::ProgramState make_state(std::string_view tree_json, const std::str
     state.run.application_path = folder;
     state.run.main_title = "Физика. 7 класс";
     state.run.full_name = "Интерактивные ресурсы «Физика. 7 класс»";
+    state.run.program_directory = folder;
     state.run.user_directory = folder + "/my_lesson";
     std::filesystem::create_directories(state.run.user_directory);
     state.documents.product_tree.data = state.documents.product.tree();

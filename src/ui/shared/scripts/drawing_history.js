@@ -1,5 +1,6 @@
 // The undo and redo of the drawing on the canvas "canvas", kept in the page alone:
-// the steps are the strokes (pen or eraser, with their points) and the clearings, and
+// the steps are the strokes (pen or eraser, with their points), the clearings and the
+// kept drawings given back to the sheet, and
 // going back draws the steps that are left again, from a base picture (a canvas of its
 // own, copied as it is) that holds the steps too old to keep. Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo while the
 // canvas is shown; the buttons "drawing_undo" and "drawing_redo" do the same and are
@@ -26,8 +27,15 @@
   }
 
   function apply(context, step) {
-    if (step.kind === 'clear') context.clearRect(0, 0, context.canvas.width, context.canvas.height);
-    else drawStroke(context, step);
+    if (step.kind === 'clear') {
+      context.clearRect(0, 0, context.canvas.width, context.canvas.height);
+    } else if (step.kind === 'under') {
+      // A kept drawing given back to the sheet goes under what the sheet holds.
+      context.globalCompositeOperation = 'destination-over';
+      context.drawImage(step.picture, 0, 0);
+    } else {
+      drawStroke(context, step);
+    }
   }
 
   function redraw() {
@@ -143,6 +151,26 @@
     else if (target.closest('#drawing_redo')) redo();
   });
 
+  // The sheet's strokes went elsewhere (pinned): there is nothing left to take back.
+  function reset() {
+    done.length = 0;
+    undone.length = 0;
+    base = null;
+    refresh();
+  }
+
+  // A picture (a canvas) put under the sheet's drawing, as a step of its own.
+  function under(picture) {
+    const element = canvas();
+    if (!element) return;
+    const step = { kind: 'under', picture };
+    const context = element.getContext('2d');
+    context.save();
+    apply(context, step);
+    context.restore();
+    add(step);
+  }
+
   window.kestrovaDrawingHistory = {
     // A stroke from the pen: its points go on growing while it is drawn.
     stroke(settings, points) {
@@ -153,6 +181,10 @@
     // Whether the step is still the newest one, the one a pen may add to.
     isNewest: (step) => done.length > 0 && done[done.length - 1] === step,
     clear,
+    reset,
+    under,
+    // Whether the sheet holds nothing drawn.
+    blank: () => !canvas() || isBlank(canvas()),
     undo,
     redo,
     refresh,

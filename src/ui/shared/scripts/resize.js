@@ -152,7 +152,14 @@
         applyScale(frame, scale);
       }
     }
-    if (canvas) placeSheet(canvas, frame, scale);
+    if (!canvas) return;
+    placeSheet(canvas, frame, scale);
+    // The kept drawing lies exactly under the sheet.
+    const pinned = document.getElementById('pinned_drawing');
+    if (pinned) {
+      pinned.style.transformOrigin = canvas.style.transformOrigin;
+      pinned.style.transform = canvas.style.transform;
+    }
   }
 
   // The space changes without the window: a drawer slides, the header goes in full
