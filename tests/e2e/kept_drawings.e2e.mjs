@@ -1,0 +1,232 @@
+// Drawings kept for a resource in the installed program: the pin button moves the
+// sheet's drawing onto the resource shown, into a file of its own; it is shown under
+// the sheet on that resource alone, pixel for pixel at any scale, with the pen off too,
+// and again after a restart. Unpin gives it back to the sheet, a deletion comes back by
+// its toast's undo, a damaged file is set aside, and a folder that cannot be made is a
+// failure told as one. The sheet itself stays as it was: its strokes stay across moves
+// until cleared, its undo is its own, and drawing sends nothing.
+// Usage: node kept_drawings.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { inked, mouseStroke, panelButton } from './drawing_canvas.mjs';
+import { drawingProduct, openPage, overlayOn, picture, waitAligned } from './drawing_page.mjs';
+import { eventually, screenshotter, test } from './harness.mjs';
+import { programRunner, runInBrowser, waitFrame } from './installed_program.mjs';
+
+const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
+const shot = screenshotter(screenshotFolder);
+const { temporary, variant, start, cleanUp } = programRunner(stage, catalogueJson);
+const shortName = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields.short_name;
+const folder = drawingProduct(variant);
+
+const drawingsFolder = (home) => path.join(home, 'kestrova', shortName, 'drawings');
+// The file of a resource's drawing: its node id's bytes in hex.
+const drawingFile = (home, id) => path.join(drawingsFolder(home), Buffer.from(id).toString('hex') + '.png');
+
+const pinButton = (page) => panelButton(page, 'push_pin');
+const menuItem = (page, label) => page.locator('.q-menu .q-item').filter({ hasText: label });
+const toast = (page, text) => page.locator('.q-notification').filter({ hasText: text });
+const blank = (page, id) => page.evaluate((canvasId) => {
+  const data = document.getElementById(canvasId).getContext('2d').getImageData(0, 0, 1280, 800).data;
+  for (let i = 3; i < data.length; i += 4) if (data[i] !== 0) return false;
+  return true;
+}, id);
+const pinFilled = (page) => pinButton(page).evaluate((button) => !button.classList.contains('q-btn--outline'));
+
+// A red line and a blue one, on the sheet.
+async function drawSomething(page) {
+  await mouseStroke(page, [[150, 150], [250, 200], [600, 300], [1000, 250]]);
+  await panelButton(page, 'circle', 'blue').click();
+  await eventually(async () => assert.equal(await page.evaluate(() => window.kestrovaDrawing.settings.color), 'blue'));
+  await mouseStroke(page, [[200, 600], [300, 620], [700, 500]]);
+  return picture(page);
+}
+
+// Pins the sheet's drawing and waits for the page to show it kept.
+async function pin(page) {
+  await pinButton(page).click();
+  await eventually(async () => assert.equal(await toast(page, 'Рисунок закреплён за ресурсом').count(), 1));
+  await eventually(async () => assert.ok(await pinFilled(page)));
+}
+
+// The kept drawing of this resource is shown: the page has drawn it.
+async function waitPinnedShown(page, expected) {
+  await eventually(async () => {
+    assert.ok(await page.evaluate(() => /^\d+$/.test(document.getElementById('pinned_drawing').dataset.shown || '')));
+    assert.equal(await picture(page, 'pinned_drawing'), expected);
+  });
+}
+
+async function openMenu(page) {
+  await pinButton(page).click();
+  await menuItem(page, 'Открепить').waitFor();
+}
+
+// The canvases' box in the window, to compare what the eye sees.
+const canvasBox = (page) => page.evaluate(() => {
+  const box = document.getElementById('pinned_drawing').getBoundingClientRect();
+  return { x: box.left, y: box.top, width: box.width, height: box.height };
+});
+
+test('pinned on A: on B the empty sheet, back on A pixel for pixel at two scales, with the pen off, and after a restart', async (ctx) => {
+  const home = temporary('kestrova-e2e-home-');
+  const program = await start(folder, { home });
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  const drawn = await drawSomething(page);
+  await pin(page);
+  assert.ok(fs.statSync(drawingFile(home, 'd1')).size > 0, 'kept in its file');
+  assert.equal(await inked(page), 0, 'the sheet is empty');
+  assert.equal(await picture(page, 'pinned_drawing'), drawn, 'the strokes, pixel for pixel');
+
+  // Page Down: the other resource shows nothing kept and the empty sheet.
+  await page.locator('body').click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press('PageDown');
+  await waitFrame(page, 'd2');
+  await eventually(async () => assert.equal(await blank(page, 'pinned_drawing'), true));
+  assert.equal(await inked(page), 0);
+  assert.equal(await pinFilled(page), false);
+  await page.keyboard.press('PageUp');
+  await waitFrame(page, 'd1');
+  await waitPinnedShown(page, drawn);
+  await shot(page, 'kept-drawing-back-on-its-resource');
+
+  // Another scale: the kept drawing looks exactly as the same strokes on the sheet.
+  await page.setViewportSize({ width: 1500, height: 980 });
+  await waitAligned(page);
+  // Toasts and tooltips come and go over the canvases: they are no part of the picture.
+  const overlays = await page.addStyleTag({ content: '.q-notifications, .q-tooltip { display: none !important; }' });
+  const box = await canvasBox(page);
+  const kept = await page.screenshot({ clip: box });
+  await openMenu(page);
+  await menuItem(page, 'Открепить').click();
+  await eventually(async () => assert.equal(await picture(page), drawn, 'back on the sheet'));
+  assert.equal(await blank(page, 'pinned_drawing'), true);
+  assert.equal(fs.existsSync(drawingFile(home, 'd1')), false, 'no longer kept');
+  await eventually(async () => assert.equal(await menuItem(page, 'Открепить').isVisible(), false));
+  assert.ok((await page.screenshot({ clip: box })).equals(kept), 'pixel for pixel as the sheet shows it');
+  await overlays.evaluate((style) => style.remove());
+
+  // Kept again, and shown with the pen off: clicks go through to the page.
+  await pin(page);
+  await page.locator('.q-drawer--right .q-btn').filter({ hasText: 'brush' }).click();
+  await eventually(async () => assert.equal(await page.evaluate(() => document.getElementById('canvas').getClientRects().length), 0));
+  assert.ok(await page.evaluate(() => document.getElementById('pinned_drawing').getClientRects().length > 0), 'still shown');
+  const button = await page.evaluate(() => {
+    const box = document.getElementById('pinned_drawing').getBoundingClientRect();
+    return [box.left + (1050 * box.width) / 1280, box.top + (600 * box.height) / 800];
+  });
+  assert.equal(await page.evaluate(([x, y]) => document.elementFromPoint(x, y).id, button), 'center_iframe');
+  await page.mouse.click(...button);
+  await eventually(async () => assert.equal(await page.frameLocator('#center_iframe').locator('#count').innerText(), '1'));
+  await shot(page, 'kept-drawing-pen-off');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+
+  await program.stop();
+  const again = await start(folder, { home });
+  const restarted = await openPage(ctx, again.url);
+  await waitPinnedShown(restarted, drawn);
+  assert.deepEqual(restarted.problems, []);
+  await restarted.context().close();
+});
+
+test('the sheet stays the sheet over a kept drawing: its strokes go along, clear and undo touch only them, drawing sends nothing', async (ctx) => {
+  const program = await start(folder);
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  const kept = await drawSomething(page);
+  await pin(page);
+
+  const sent = page.framesSent;
+  await mouseStroke(page, [[100, 400], [200, 400], [1100, 420]]);
+  const sheet = await picture(page);
+  assert.ok((await inked(page)) > 0);
+  assert.equal(page.framesSent, sent, 'no message while the pen moves');
+
+  await page.locator('body').click({ position: { x: 5, y: 5 } });
+  await page.keyboard.press('PageDown');
+  await waitFrame(page, 'd2');
+  await eventually(async () => assert.equal(await blank(page, 'pinned_drawing'), true));
+  assert.equal(await picture(page), sheet, 'the sheet goes along');
+  await page.keyboard.press('PageUp');
+  await waitFrame(page, 'd1');
+  await waitPinnedShown(page, kept);
+  assert.equal(await picture(page), sheet);
+
+  await panelButton(page, 'cancel_presentation').click();
+  await eventually(async () => assert.equal(await inked(page), 0));
+  assert.equal(await picture(page, 'pinned_drawing'), kept, 'clearing leaves the kept drawing');
+  await page.keyboard.press('Control+z');
+  assert.equal(await picture(page), sheet, 'undo is the sheet\'s');
+  await page.keyboard.press('Control+z');
+  assert.equal(await inked(page), 0, 'the strokes before the pin are no longer the sheet\'s to undo');
+  assert.equal(await picture(page, 'pinned_drawing'), kept);
+  await shot(page, 'kept-drawing-under-the-sheet');
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('a deleted drawing comes back by the toast\'s undo', async (ctx) => {
+  const home = temporary('kestrova-e2e-home-');
+  const program = await start(folder, { home });
+  const page = await openPage(ctx, program.url);
+  await overlayOn(page);
+  const drawn = await drawSomething(page);
+  await pin(page);
+  const bytes = fs.readFileSync(drawingFile(home, 'd1'));
+
+  await openMenu(page);
+  await shot(page, 'kept-drawing-menu');
+  await menuItem(page, 'Удалить рисунок').click();
+  await eventually(async () => assert.equal(await blank(page, 'pinned_drawing'), true));
+  assert.equal(fs.existsSync(drawingFile(home, 'd1')), false);
+  assert.equal(await inked(page), 0, 'nothing goes onto the sheet');
+  const deleted = toast(page, 'Рисунок удалён');
+  await deleted.waitFor();
+  await deleted.getByText('Отменить').click();
+  await waitPinnedShown(page, drawn);
+  assert.ok(fs.readFileSync(drawingFile(home, 'd1')).equals(bytes), 'the same file back');
+  assert.ok(await pinFilled(page));
+  assert.deepEqual(page.problems, []);
+  await page.context().close();
+});
+
+test('a damaged drawing is set aside and the resource shows without it; a folder that cannot be made fails the pin aloud', async (ctx) => {
+  const home = temporary('kestrova-e2e-home-');
+  fs.mkdirSync(drawingsFolder(home), { recursive: true });
+  fs.writeFileSync(drawingFile(home, 'd1'), '\x89PNG\r\n\x1a\nоборван');
+  const program = await start(folder, { home });
+  const page = await openPage(ctx, program.url);
+  await eventually(async () => assert.equal(await toast(page, 'повреждён').count(), 1));
+  await shot(page, 'kept-drawing-damaged');
+  const names = fs.readdirSync(drawingsFolder(home));
+  assert.equal(names.length, 1);
+  assert.match(names[0], /^6431\.png\.damaged-\d{8}-\d{6}$/);
+  assert.equal(fs.readFileSync(path.join(drawingsFolder(home), names[0]), 'latin1'), Buffer.from('\x89PNG\r\n\x1a\nоборван').toString('latin1'));
+  assert.equal(await blank(page, 'pinned_drawing'), true);
+  assert.match(program.log(), /WARNING Файл рисунка ресурса d1 не загружается/);
+  await page.context().close();
+
+  // A file where the folder should be: nothing is claimed and the strokes stay.
+  const blocked = temporary('kestrova-e2e-home-');
+  fs.mkdirSync(path.dirname(drawingsFolder(blocked)), { recursive: true });
+  fs.writeFileSync(drawingsFolder(blocked), 'не папка');
+  const second = await start(folder, { home: blocked });
+  const other = await openPage(ctx, second.url);
+  await overlayOn(other);
+  const drawn = await drawSomething(other);
+  await pinButton(other).click();
+  await eventually(async () => assert.equal(await toast(other, 'Не удалось закрепить рисунок').count(), 1));
+  await eventually(async () => assert.equal(await picture(other), drawn, 'the strokes are back on the sheet'));
+  assert.equal(await toast(other, 'закреплён').count(), 0, 'no success');
+  assert.equal(await pinFilled(other), false);
+  assert.equal(await blank(other, 'pinned_drawing'), true);
+  assert.equal(fs.readFileSync(drawingsFolder(blocked), 'utf8'), 'не папка');
+  await shot(other, 'kept-drawing-not-kept');
+  assert.deepEqual(other.problems, []);
+  await other.context().close();
+});
+
+await runInBrowser(cleanUp);
