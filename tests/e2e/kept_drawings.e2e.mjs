@@ -69,13 +69,19 @@ const canvasBox = (page) => page.evaluate(() => {
   return { x: box.left, y: box.top, width: box.width, height: box.height };
 });
 
-test('pinned on A: on B the empty sheet, back on A pixel for pixel at two scales, with the pen off, and after a restart', async (ctx) => {
+// A program with a HOME of its own, the pen on and a drawing pinned on the first resource.
+async function startPinned(ctx) {
   const home = temporary('kestrova-e2e-home-');
   const program = await start(folder, { home });
   const page = await openPage(ctx, program.url);
   await overlayOn(page);
   const drawn = await drawSomething(page);
   await pin(page);
+  return { home, program, page, drawn };
+}
+
+test('pinned on A: on B the empty sheet, back on A pixel for pixel at two scales, with the pen off, and after a restart', async (ctx) => {
+  const { home, program, page, drawn } = await startPinned(ctx);
   assert.ok(fs.statSync(drawingFile(home, 'd1')).size > 0, 'kept in its file');
   assert.equal(await inked(page), 0, 'the sheet is empty');
   assert.equal(await picture(page, 'pinned_drawing'), drawn, 'the strokes, pixel for pixel');
@@ -133,11 +139,7 @@ test('pinned on A: on B the empty sheet, back on A pixel for pixel at two scales
 });
 
 test('the sheet stays the sheet over a kept drawing: its strokes go along, clear and undo touch only them, drawing sends nothing', async (ctx) => {
-  const program = await start(folder);
-  const page = await openPage(ctx, program.url);
-  await overlayOn(page);
-  const kept = await drawSomething(page);
-  await pin(page);
+  const { page, drawn: kept } = await startPinned(ctx);
 
   const sent = page.framesSent;
   await mouseStroke(page, [[100, 400], [200, 400], [1100, 420]]);
@@ -169,12 +171,7 @@ test('the sheet stays the sheet over a kept drawing: its strokes go along, clear
 });
 
 test('a deleted drawing comes back by the toast\'s undo', async (ctx) => {
-  const home = temporary('kestrova-e2e-home-');
-  const program = await start(folder, { home });
-  const page = await openPage(ctx, program.url);
-  await overlayOn(page);
-  const drawn = await drawSomething(page);
-  await pin(page);
+  const { home, page, drawn } = await startPinned(ctx);
   const bytes = fs.readFileSync(drawingFile(home, 'd1'));
 
   await openMenu(page);
