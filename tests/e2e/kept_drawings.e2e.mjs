@@ -69,6 +69,17 @@ const canvasBox = (page) => page.evaluate(() => {
   return { x: box.left, y: box.top, width: box.width, height: box.height };
 });
 
+// The canvases lie over the frame at a scale that no longer changes from frame to frame.
+async function waitSettled(page) {
+  await eventually(async () => {
+    await waitAligned(page);
+    const before = await canvasBox(page);
+    await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+    assert.deepEqual(await canvasBox(page), before);
+    assert.equal(await page.evaluate(() => document.body.classList.contains('q-body--layout-animate')), false);
+  });
+}
+
 // A program with a HOME of its own, the pen on and a drawing pinned on the first resource.
 async function startPinned(ctx) {
   const home = temporary('kestrova-e2e-home-');
@@ -99,8 +110,11 @@ test('pinned on A: on B the empty sheet, back on A pixel for pixel at two scales
   await shot(page, 'kept-drawing-back-on-its-resource');
 
   // Another scale: the kept drawing looks exactly as the same strokes on the sheet.
-  await page.setViewportSize({ width: 1500, height: 980 });
-  await waitAligned(page);
+  // Smaller still, so that the drawer keeps lying over the page.
+  const firstScale = (await canvasBox(page)).width;
+  await page.setViewportSize({ width: 960, height: 640 });
+  await waitSettled(page);
+  assert.ok((await canvasBox(page)).width < firstScale - 50, 'another scale');
   // Toasts and tooltips come and go over the canvases: they are no part of the picture.
   const overlays = await page.addStyleTag({ content: '.q-notifications, .q-tooltip { display: none !important; }' });
   const box = await canvasBox(page);
@@ -111,6 +125,7 @@ test('pinned on A: on B the empty sheet, back on A pixel for pixel at two scales
   assert.equal(await blank(page, 'pinned_drawing'), true);
   assert.equal(fs.existsSync(drawingFile(home, 'd1')), false, 'no longer kept');
   await eventually(async () => assert.equal(await menuItem(page, 'Открепить').isVisible(), false));
+  assert.deepEqual(await canvasBox(page), box, `the same place and scale: ${JSON.stringify(box)}`);
   assert.ok((await page.screenshot({ clip: box })).equals(kept), 'pixel for pixel as the sheet shows it');
   await overlays.evaluate((style) => style.remove());
 
