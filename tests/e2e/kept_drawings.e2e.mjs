@@ -11,13 +11,11 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { inked, mouseStroke, panelButton } from './drawing_canvas.mjs';
 import { drawingProduct, openPage, overlayOn, picture, waitAligned } from './drawing_page.mjs';
-import { eventually, screenshotter, test } from './harness.mjs';
-import { programRunner, runInBrowser, waitFrame } from './installed_program.mjs';
+import { eventually, test } from './harness.mjs';
+import { programTest, runInBrowser, waitFrame } from './installed_program.mjs';
 
-const [stage, catalogueJson, screenshotFolder] = process.argv.slice(2, 5).map((arg) => path.resolve(arg));
-const shot = screenshotter(screenshotFolder);
-const { temporary, variant, start, cleanUp } = programRunner(stage, catalogueJson);
-const shortName = JSON.parse(fs.readFileSync(catalogueJson, 'utf8'))[0].fields.short_name;
+const { demo, shot, temporary, variant, start, cleanUp } = programTest();
+const shortName = demo.short_name;
 const folder = drawingProduct(variant);
 
 const drawingsFolder = (home) => path.join(home, 'kestrova', shortName, 'drawings');
