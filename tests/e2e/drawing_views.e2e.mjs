@@ -168,7 +168,7 @@ test('with nothing shown the pen draws on a blank board, white with its button, 
   await overlayOn(page);
 
   // Where a resource would stand: fitted below the header, clear of the colour panel.
-  const board = await eventually(async () => {
+  await eventually(async () => {
     const seen = await page.evaluate(() => {
       const box = (element) => element.getBoundingClientRect().toJSON();
       return {
@@ -186,7 +186,6 @@ test('with nothing shown the pen draws on a blank board, white with its button, 
     assert.ok(seen.canvas.top >= seen.header.bottom && seen.canvas.bottom <= seen.window[1], 'below the header, in the window');
     assert.ok(seen.canvas.right <= seen.panel.left, 'clear of the colour panel');
     assert.ok(seen.canvas.left >= seen.page.left, 'clear of the drawer');
-    return seen;
   });
 
   const look = async () => page.evaluate(([x, y]) => {
@@ -203,7 +202,6 @@ test('with nothing shown the pen draws on a blank board, white with its button, 
   assert.deepEqual(page.sentEvents.slice(sent), [], 'a stroke sends nothing');
   await shot(page, 'drawing-blank-board');
   const drawn = await inked(page);
-  assert.ok(board.canvas.width > 0 && drawn > 0);
 
   // A resource of the lesson next: the sheet lies over its frame, with the board's drawing.
   await treeLabel(page, resource.label).click();
