@@ -5,6 +5,7 @@
 // the lesson tree back.
 // Usage: node lesson_search.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { eventually, screenshotter, test } from './harness.mjs';
@@ -93,6 +94,47 @@ test('a word typed into a note is found by the lesson tab\'s search and opens th
   await searchFor(page, 'маятник');
   assert.deepEqual(await hitsShown(page), []);
   await eventually(async () => assert.ok(await results(page).getByText('Ни чего такого нет', { exact: true }).isVisible()));
+  assert.deepEqual(page.problems, []);
+  await page.close();
+});
+
+test('a lesson loaded from an archive is searched as the archive has it', async (ctx) => {
+  // The archive: another HOME's lesson folder with every file its items name, packed
+  // as the program packs it.
+  const made = temporary('kestrova-e2e-home-');
+  const packed = makeLesson(made, { notes: { 'n1.t': '<p>Слово фюзис значит природа</p>', 'n2.t': '' } });
+  const archive = path.join(temporary('kestrova-e2e-archive-'), 'урок.lesson');
+  execFileSync('python3', ['-c', `import os, sys, zipfile
+with zipfile.ZipFile(sys.argv[2], 'w', zipfile.ZIP_DEFLATED) as z:
+    for name in os.listdir(sys.argv[1]):
+        z.write(os.path.join(sys.argv[1], name), name)`, packed, archive]);
+
+  const home = temporary('kestrova-e2e-home-');
+  makeLesson(home, { notes: { 'n1.t': '<p>Своя заметка</p>', 'n2.t': '' }, withMedia: false });
+  const program = await start(stage, { home });
+  const page = await openPage(ctx, program.url);
+  await openLessonTab(page);
+  await searchButton(page).click();
+  await searchFor(page, 'фюзис');
+  assert.deepEqual(await hitsShown(page), []);
+  await searchFor(page, 'своя');
+  assert.deepEqual((await hitsShown(page)).map((hit) => hit.label), ['Первая заметка']);
+  await field(page).press('Escape');
+
+  await page.locator('.q-page-sticky .q-btn:visible').filter({ hasText: /^upload$/ }).click();
+  const dialog = page.locator('.q-dialog .q-card').filter({ has: page.locator('.q-uploader') });
+  await dialog.waitFor();
+  await dialog.locator('input[type=file]').setInputFiles(archive);
+  await eventually(async () => assert.equal(await page.locator('.q-notification').filter({ hasText: 'Урок успешно загружен' }).count(), 1), 60000);
+  await eventually(async () => assert.equal(await page.locator('.q-dialog').count(), 0));
+
+  await searchButton(page).click();
+  await searchFor(page, 'фюзис');
+  const hits = await hitsShown(page);
+  assert.deepEqual(hits.map((hit) => [hit.label, hit.path, hit.marked]), [['Первая заметка', 'Мой урок', ['фюзис']]]);
+  await searchFor(page, 'своя');
+  assert.deepEqual(await hitsShown(page), []);
+  await shot(page, 'lesson-search-after-archive');
   assert.deepEqual(page.problems, []);
   await page.close();
 });
