@@ -461,12 +461,62 @@
     },
   };
 
+  // ---- the first screen, for the next load ---------------------------------
+
+  let acted = false;  // the user did something: what shows is no longer the first screen
+  for (const name of ['pointerdown', 'keydown', 'wheel', 'touchstart']) {
+    window.addEventListener(name, () => { acted = true; }, { capture: true, passive: true, once: true });
+  }
+
+  const frame = () => new Promise((resolve) => requestAnimationFrame(resolve));
+  const idle = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+  // The markup without what must not run or load twice: scripts, frames' pages.
+  function screenMarkup(root) {
+    const copy = root.cloneNode(true);
+    for (const script of copy.querySelectorAll('script')) script.remove();
+    for (const frameElement of copy.querySelectorAll('iframe')) {
+      frameElement.removeAttribute('src');
+      frameElement.removeAttribute('srcdoc');
+    }
+    return copy.innerHTML;
+  }
+
+  // Once connected, the fonts in, what the server sent on connect taken in and the
+  // components' own delayed measuring done, the screen is what a load of this data
+  // settles to; it goes to the server unless the user has already acted.
+  async function keepFirstScreen(root) {
+    while (!client.connected) await idle(20);
+    await document.fonts.ready;
+    await idle(300);
+    await frame();
+    await frame();
+    if (acted || !client.connected || document.querySelector('.q-dialog, .q-menu') !== null) return;
+    send({
+      type: 'first_screen',
+      markup: screenMarkup(root),
+      bodyClass: document.body.getAttribute('class') || '',
+      bodyStyle: document.body.getAttribute('style') || '',
+      width: window.innerWidth,
+      height: window.innerHeight,
+    });
+  }
+
   // ---- start --------------------------------------------------------------
 
+  // A first screen kept from an earlier load of the same data may be on screen: its
+  // <body> attributes go, ours and Quasar's come, and the mount replaces its markup,
+  // all in this one task, so no frame shows a state between them.
+  const root = document.getElementById('app');
+  if (root.firstElementChild !== null) {
+    document.body.removeAttribute('class');
+    document.body.removeAttribute('style');
+  }
   addCss('.page-notify .q-notification__message { white-space: pre-line; }');
   applyPage({ title: data.title, css: data.css, colors: data.colors, body: data.body });
   const app = createApp({ render: () => h(ElementView, { eid: data.root }) });
   app.use(Quasar, { lang: Quasar.Lang && Quasar.Lang.ru });
   app.mount('#app');
   connect();
+  if (root.hasAttribute('data-keep-first-screen')) keepFirstScreen(root);
 })();

@@ -126,6 +126,7 @@ void Page::close() {
     if (link_ == PageLink::closed) return;
     set_link(PageLink::closed);
     link_listener_ = nullptr;
+    first_screen_listener_ = nullptr;
     if (socket_) {
         socket_->on_drained(nullptr);
         socket_->close();

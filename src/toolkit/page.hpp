@@ -6,6 +6,7 @@
 #include "toolkit/class_list.hpp"
 #include "toolkit/dialog.hpp"
 #include "toolkit/element.hpp"
+#include "toolkit/first_screen.hpp"
 #include "toolkit/json.hpp"
 #include "toolkit/message_pieces.hpp"
 #include "toolkit/style_map.hpp"
@@ -137,6 +138,8 @@ public:
     // client comes back for this page.
     [[nodiscard]] bool left() const { return left_; }
     void on_link_change(std::function<void(PageLink)> listener) { link_listener_ = std::move(listener); }
+    // The first screen the client reports, taken once per page.
+    void on_first_screen(std::function<void(FirstScreen)> listener) { first_screen_listener_ = std::move(listener); }
     [[nodiscard]] std::size_t queued() const { return queue_.size(); }
 
     // Events of one page are handled at most this many at a time: a handler that
@@ -268,6 +271,7 @@ private:
     PageLink link_ = PageLink::building;
     bool left_ = false;
     std::function<void(PageLink)> link_listener_;
+    std::function<void(FirstScreen)> first_screen_listener_;
 };
 
 // The transport's side of a page: the initial data, the socket, the client's

@@ -41,6 +41,10 @@ void Page::receive_message(std::string_view text, bool joined) {
         left_ = true;
         return;
     }
+    if (auto* first_screen = std::get_if<protocol::ClientFirstScreen>(&message)) {
+        if (auto listener = std::exchange(first_screen_listener_, nullptr)) listener(std::move(first_screen->screen));
+        return;
+    }
     auto& event = std::get<protocol::ClientEvent>(message);
     if (events_running_ >= events_at_once || !waiting_events_.empty()) {
         wait_for_turn(text, event.element);

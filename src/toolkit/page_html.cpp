@@ -76,13 +76,18 @@ std::string render_page_html(std::string_view html_template, const Json& data) {
     return render_page_html(html_template, data.dump(-1, ' ', false, Json::error_handler_t::replace), title);
 }
 
-std::string render_page_html(std::string_view html_template, std::string_view data_json, std::string_view title) {
+std::string render_page_html(std::string_view html_template, std::string_view data_json, std::string_view title,
+                             const FirstScreenHtml& first_screen) {
     const std::string escaped_title = html_escape(title);
-    constexpr std::string_view names[] = {"{{PAGE_DATA}}", "{{TITLE}}"};
+    constexpr std::string_view names[] = {"{{PAGE_DATA}}", "{{TITLE}}", "{{BODY_ATTRIBUTES}}", "{{APP_ATTRIBUTES}}",
+                                          "{{FIRST_SCREEN}}"};
+    const std::string_view values[] = {{}, escaped_title, first_screen.body_attributes, first_screen.app_attributes,
+                                       first_screen.first_screen};
     // One pass over the template: what is put in is never searched again, and the
     // data, the bulk of a page, is escaped straight into its place.
     std::string html;
-    html.reserve(html_template.size() + data_json.size() + data_json.size() / 16 + escaped_title.size());
+    html.reserve(html_template.size() + data_json.size() + data_json.size() / 16 + escaped_title.size() +
+                 first_screen.first_screen.size() + first_screen.body_attributes.size());
     std::size_t at = 0;
     while (at < html_template.size()) {
         std::size_t next = std::string_view::npos;
@@ -100,7 +105,7 @@ std::string render_page_html(std::string_view html_template, std::string_view da
         }
         html.append(html_template.substr(at, next - at));
         if (which == 0) append_script_safe(html, data_json);
-        else html.append(escaped_title);
+        else html.append(values[which]);
         at = next + names[which].size();
     }
     return html;

@@ -1,5 +1,6 @@
 #pragma once
 // The HTML of a page: the client's template with the page's initial data put in.
+#include "toolkit/first_screen.hpp"
 #include "toolkit/json.hpp"
 
 #include <string>
@@ -19,7 +20,9 @@ std::string html_escape(std::string_view text);
 
 // Fills {{PAGE_DATA}} (script-safe JSON) and {{TITLE}} (escaped) in the template.
 std::string render_page_html(std::string_view html_template, const Json& data);
-// The same with the data as JSON text (Page::to_text) and the title given apart.
-std::string render_page_html(std::string_view html_template, std::string_view data_json, std::string_view title);
+// The same with the data as JSON text (Page::to_text) and the title given apart, and
+// the first screen's places filled (empty when not given).
+std::string render_page_html(std::string_view html_template, std::string_view data_json, std::string_view title,
+                             const FirstScreenHtml& first_screen = {});
 
 }  // namespace kestrova::toolkit

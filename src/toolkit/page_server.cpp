@@ -103,6 +103,7 @@ struct PageHost::Impl {
     PageRegistry pages;
     std::string assets_path;
     std::string page_template;
+    FirstScreens first_screens;
     std::unordered_map<const http::WebSocket*, std::weak_ptr<Page>> sockets;
     // Uploads are written here, so that a slow disk never holds the loop.
     boost::asio::thread_pool disk{1};
@@ -299,7 +300,16 @@ boost::asio::awaitable<http::Response> PageHost::respond(const http::Request& re
     try {
         const Json data = PageTransport::render(*page);
         const auto title = data.value("title", std::string());
-        response.body = render_page_html(impl_->html_template(), PageTransport::to_text(*page, data), title);
+        const std::string data_text = PageTransport::to_text(*page, data);
+        // A load whose data an earlier one had paints that one's settled screen at once;
+        // another asks its client for its own.
+        const auto key = first_screen_key(data_text, page->id());
+        const FirstScreen* kept = impl_->first_screens.find(key);
+        if (!kept)
+            page->on_first_screen([impl = impl_.get(), key](FirstScreen screen) {
+                impl->first_screens.keep(key, std::move(screen));
+            });
+        response.body = render_page_html(impl_->html_template(), data_text, title, first_screen_html(kept));
     } catch (...) {
         pages.drop(page->id());
         throw;

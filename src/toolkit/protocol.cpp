@@ -94,6 +94,27 @@ ClientMessage parse_client_message(std::string_view text) {
         return result;
     }
     if (*type == "leave") return ClientLeave{};
+    if (*type == "first_screen") {
+        const auto text_of = [&message](const char* name) -> const Json* {
+            const auto found = message.find(name);
+            return found != message.end() && found->is_string() ? &*found : nullptr;
+        };
+        const auto size_of = [&message](const char* name) {
+            const auto found = message.find(name);
+            return found != message.end() && found->is_number_integer() ? found->get<long long>() : -1;
+        };
+        const Json* markup = text_of("markup");
+        const Json* body_class = text_of("bodyClass");
+        const Json* body_style = text_of("bodyStyle");
+        const auto width = size_of("width");
+        const auto height = size_of("height");
+        constexpr long long largest_side = 100000;
+        if (!markup || !body_class || !body_style || width <= 0 || height <= 0 || width > largest_side ||
+            height > largest_side)
+            return Malformed{"первый экран без разметки, атрибутов или размера"};
+        return ClientFirstScreen{{markup->get<std::string>(), body_class->get<std::string>(),
+                                  body_style->get<std::string>(), static_cast<int>(width), static_cast<int>(height)}};
+    }
     if (*type == "piece") {
         const auto index = message.find("index");
         const auto count = message.find("count");

@@ -6,8 +6,11 @@
 // page {title?, css?, colors?, body?}, reload.
 // Client -> server: event {id, name, args}, js_result {request, value | error},
 // leave (the client's document is going away for good: its socket closes next),
+// first_screen {markup, bodyClass, bodyStyle, width, height} (what the client showed
+// once its first screen had settled, when the page asked for it),
 // piece {index, count, text} (one of count parts, in order, of a message too long
 // for one WebSocket message; their texts joined are that message).
+#include "toolkit/first_screen.hpp"
 #include "toolkit/json.hpp"
 
 #include <optional>
@@ -47,6 +50,10 @@ struct ClientJsResult {
 
 struct ClientLeave {};
 
+struct ClientFirstScreen {
+    FirstScreen screen;
+};
+
 struct ClientPiece {
     std::size_t index = 0;
     std::size_t count = 0;
@@ -57,9 +64,9 @@ struct Malformed {
     std::string reason;
 };
 
-// Client input is outside input: anything but the four kinds, well formed and not
+// Client input is outside input: anything but the five kinds, well formed and not
 // nested deeper than a fixed limit, is Malformed.
-using ClientMessage = std::variant<ClientEvent, ClientJsResult, ClientLeave, ClientPiece, Malformed>;
+using ClientMessage = std::variant<ClientEvent, ClientJsResult, ClientLeave, ClientPiece, ClientFirstScreen, Malformed>;
 ClientMessage parse_client_message(std::string_view text);
 
 // Client messages nested deeper than this are refused while they are parsed.

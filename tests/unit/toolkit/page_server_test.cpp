@@ -171,6 +171,33 @@ TEST_F(PageServerTest, SocketDeliversQueuedScriptsEventsAndUpdates) {
     EXPECT_EQ(toast["text"], "Готово");
 }
 
+TEST_F(PageServerTest, ALoadOfTheSameDataPaintsTheFirstScreenItsClientReported) {
+    const auto first = http_request(live.port(), "GET", "/");
+    EXPECT_NE(first.body.find("<div id=\"app\" data-keep-first-screen></div>"), std::string::npos);
+    EXPECT_EQ(first.body.find("page-first-screen"), std::string::npos);
+    const Json data = page_data_of(first.body);
+    {
+        WsClient client(live.port(), "/_ws?page=" + data["page"].get<std::string>());
+        EXPECT_EQ(client.read()["code"], "first()");
+        client.send({{"type", "first_screen"}, {"markup", "<button>Нажми</button>"}, {"bodyClass", "desktop"},
+                     {"bodyStyle", "--q-primary: #1976d2"}, {"width", 1440}, {"height", 900}});
+        // Once per page: a second report is not taken.
+        client.send({{"type", "first_screen"}, {"markup", "<button>Другое</button>"}, {"bodyClass", ""},
+                     {"bodyStyle", ""}, {"width", 1440}, {"height", 900}});
+        const int button = (*record_of(data["elements"], "q-btn"))["id"];
+        client.send({{"type", "event"}, {"id", button}, {"name", "click"}, {"args", Json::array()}});
+        EXPECT_EQ(client.read()["type"], "update");  // every message before it was taken in
+    }
+    const auto second = http_request(live.port(), "GET", "/");
+    EXPECT_NE(second.body.find("<body class=\"desktop\" style=\"--q-primary: #1976d2\">"), std::string::npos);
+    EXPECT_NE(second.body.find("(width: 1440px) and (height: 900px)"), std::string::npos);
+    EXPECT_NE(second.body.find("<button>Нажми</button></div></div>"), std::string::npos);
+    EXPECT_EQ(second.body.find("Другое"), std::string::npos);
+    EXPECT_EQ(second.body.find("data-keep-first-screen"), std::string::npos);
+    // Another page of its own data, the page id aside.
+    EXPECT_NE(page_data_of(second.body)["page"], data["page"]);
+}
+
 TEST_F(PageServerTest, AClientOfAPageThatIsGoneIsToldToReload) {
     WsClient client(live.port(), "/_ws?page=0123456789abcdef0123456789abcdef");
     EXPECT_EQ(client.read()["type"], "reload");

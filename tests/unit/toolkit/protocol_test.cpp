@@ -32,6 +32,16 @@ TEST(Protocol, ReadsEventsScriptResultsAndLeaving) {
     EXPECT_EQ(std::get<protocol::ClientPiece>(piece).text, R"({"ty)");
 
     EXPECT_TRUE(std::holds_alternative<protocol::ClientLeave>(protocol::parse_client_message(R"({"type":"leave"})")));
+
+    auto screen = protocol::parse_client_message(
+        R"({"type":"first_screen","markup":"<div>Т</div>","bodyClass":"desktop","bodyStyle":"","width":1280,"height":800})");
+    ASSERT_TRUE(std::holds_alternative<protocol::ClientFirstScreen>(screen));
+    const FirstScreen& first = std::get<protocol::ClientFirstScreen>(screen).screen;
+    EXPECT_EQ(first.markup, "<div>Т</div>");
+    EXPECT_EQ(first.body_class, "desktop");
+    EXPECT_EQ(first.body_style, "");
+    EXPECT_EQ(first.width, 1280);
+    EXPECT_EQ(first.height, 800);
     EXPECT_TRUE(std::holds_alternative<protocol::Malformed>(protocol::parse_client_message(R"({"type":"leaves"})")));
 }
 
@@ -56,6 +66,15 @@ TEST(Protocol, RefusesMalformedClientInput) {
         R"({"type":"piece","index":-1,"count":2,"text":"x"})",
         R"({"type":"piece","index":0,"count":"2","text":"x"})",
         R"({"type":"piece","index":0,"count":2,"text":5})",
+        R"({"type":"first_screen","bodyClass":"","bodyStyle":"","width":1,"height":1})",
+        R"({"type":"first_screen","markup":5,"bodyClass":"","bodyStyle":"","width":1,"height":1})",
+        R"({"type":"first_screen","markup":"","bodyStyle":"","width":1,"height":1})",
+        R"({"type":"first_screen","markup":"","bodyClass":"","width":1,"height":1})",
+        R"({"type":"first_screen","markup":"","bodyClass":"","bodyStyle":"","width":0,"height":1})",
+        R"({"type":"first_screen","markup":"","bodyClass":"","bodyStyle":"","width":1,"height":-5})",
+        R"({"type":"first_screen","markup":"","bodyClass":"","bodyStyle":"","width":"1","height":1})",
+        R"({"type":"first_screen","markup":"","bodyClass":"","bodyStyle":"","width":1,"height":1e9})",
+        R"({"type":"first_screen","markup":"","bodyClass":"","bodyStyle":"","width":99999999999,"height":1})",
     };
     for (const auto& text : bad)
         EXPECT_TRUE(std::holds_alternative<protocol::Malformed>(protocol::parse_client_message(text))) << text;
