@@ -2,6 +2,7 @@
 
 #include "lesson/drawing_picture.hpp"
 #include "models/damaged_file.hpp"
+#include "models/tree_walk.hpp"
 #include "models/whole_file.hpp"
 
 #include <system_error>
@@ -52,6 +53,23 @@ std::optional<std::string> item_drawing_name(std::string_view item_id) {
     const std::optional<std::string> name = hex_name(item_id);
     if (!name) return std::nullopt;
     return std::string(drawings_folder) + "/" + *name;
+}
+
+std::unordered_set<std::string> item_drawing_names(const models::List& lesson_nodes) {
+    std::unordered_set<std::string> names;
+    models::walk_tree(lesson_nodes, [&names](const models::Mapping& item) {
+        const models::Value id = item.get("id");
+        if (!id.is_text()) return;
+        if (std::optional<std::string> name = item_drawing_name(id.as_text())) names.insert(std::move(*name));
+    });
+    return names;
+}
+
+bool is_set_aside_item_drawing(std::string_view relative) {
+    const std::string prefix = std::string(drawings_folder) + "/";
+    if (!relative.starts_with(prefix)) return false;
+    relative.remove_prefix(prefix.size());
+    return relative.find('/') == std::string_view::npos && relative.find(".png.damaged-") != std::string_view::npos;
 }
 
 std::optional<fs::path> DrawingStore::file_of(const DrawingOwner& owner) const {

@@ -10,11 +10,13 @@
 #include "lesson/kept_aside.hpp"
 #include "lesson/lesson_folders.hpp"
 #include "models/expected.hpp"
+#include "models/value.hpp"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace kestrova::lesson {
 
@@ -24,6 +26,13 @@ inline constexpr std::size_t longest_drawing_id = 100;
 // An item's drawing relative to the lesson folder, "drawings/{hex of id}.png", as a
 // lesson archive names it too; none for an id that can have no drawing.
 std::optional<std::string> item_drawing_name(std::string_view item_id);
+
+// The names item_drawing_name gives the items of the forest, at every depth.
+std::unordered_set<std::string> item_drawing_names(const models::List& lesson_nodes);
+
+// Whether a path relative to the lesson folder is an item's drawing set aside as
+// damaged: the user's only copy of it, never stray.
+bool is_set_aside_item_drawing(std::string_view relative);
 
 // What reading a drawing found.
 struct DrawingRead {

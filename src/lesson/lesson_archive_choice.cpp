@@ -1,5 +1,6 @@
 #include "lesson/lesson_archive_choice.hpp"
 
+#include "lesson/drawing_store.hpp"
 #include "lesson/moved_lesson_paths.hpp"
 #include "models/object_stream.hpp"
 #include "models/tree_document.hpp"
@@ -67,6 +68,10 @@ ArchiveResult choose_lesson_entries(const archive::ArchiveContents& contents, co
     if (lesson) {
         chosen.insert(lesson_file_name);
         if (auto files = choose_item_files(contents, *lesson, chosen); !files) return files;
+        // The items' kept drawings, where the archive has them: an archive without
+        // any (made before drawings were kept) is a lesson all the same.
+        for (const std::string& drawing : item_drawing_names(lesson->mapping().get("data").list()))
+            if (contents.find(drawing)) chosen.insert(drawing);
     }
     if (bookmarks) chosen.insert(bookmarks_file_name);
     return {};

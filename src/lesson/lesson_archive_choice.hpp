@@ -1,7 +1,8 @@
 #pragma once
 // What of a lesson archive comes into the lesson folder: the lesson file, the
-// bookmark file and the files the lesson's items name, nothing else, so that an
-// archive cannot leave files that no item shows and every later archive carries.
+// bookmark file, the files the lesson's items name and the items' kept drawings,
+// nothing else, so that an archive cannot leave files that no item shows and every
+// later archive carries.
 #include "archive/archive_contents.hpp"
 #include "archive/extract_archive.hpp"
 

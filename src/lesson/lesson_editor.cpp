@@ -1,5 +1,6 @@
 #include "lesson/lesson_editor.hpp"
 
+#include "lesson/drawing_store.hpp"
 #include "lesson/item_placement.hpp"
 #include "lesson/lesson_item_kinds.hpp"
 #include "lesson/lesson_tree.hpp"
@@ -83,6 +84,24 @@ bool still_referred_to(const models::List& top_level, const fs::path& file) {
         return found ? models::Walk::stop : models::Walk::into;
     });
     return found;
+}
+
+// The kept drawings of the removed items and of everything they held go aside with
+// them, but for an id some item left in the tree still has.
+void keep_drawings_aside(const std::vector<RemovedItem>& removed, const models::List& top_level,
+                         const std::string& user_directory, std::vector<KeptFile>& kept) {
+    models::List taken;
+    for (const RemovedItem& item : removed) taken.push_back(item.item);
+    const std::unordered_set<std::string> still_there = item_drawing_names(top_level);
+    const fs::path kept_folder = kept_aside_folder(user_directory);
+    for (const std::string& name : item_drawing_names(taken)) {
+        if (still_there.contains(name)) continue;
+        const fs::path file = fs::path(user_directory) / name;
+        std::error_code ignored;
+        if (!fs::exists(fs::symlink_status(file, ignored))) continue;
+        if (std::optional<KeptFile> aside = keep_aside(kept_folder, file)) kept.push_back(std::move(*aside));
+        else delete_now(file);
+    }
 }
 
 // A plain text too large to be shown gets no mark: it would never be shown anyway.
@@ -273,6 +292,7 @@ EditOutcome LessonEditor::remove_undoably(std::string_view selection) {
         else
             delete_now(*file);
     }
+    keep_drawings_aside(deletion.items, *lesson_.data, user_directory_, deletion.files);
     if (!deletion.items.empty()) {
         const models::Value label = deletion.items.front().item.mapping().get("label");
         outcome.notice = Notice{"Вы удалили «" + std::string(label.is_text() ? label.as_text() : "") + "» из «Мой урок»"};

@@ -1,5 +1,6 @@
 #include "lesson/stray_files.hpp"
 
+#include "lesson/drawing_store.hpp"
 #include "lesson/lesson_folder_use.hpp"
 #include "lesson/moved_lesson_paths.hpp"
 #include "models/json_text.hpp"
@@ -78,8 +79,9 @@ bool is_set_aside_tree_file(const std::string& path) {
 // item the program makes names one.
 bool is_hidden(const std::string& path) { return fs::path(path).filename().string().starts_with('.'); }
 
-// Every text of a "url" key anywhere in the value.
-void collect_urls(const models::Value& value, std::vector<std::string>& urls) {
+// Every text of a "url" key anywhere in the value, and the drawing of every "id".
+void collect_urls(const models::Value& value, std::vector<std::string>& urls,
+                  std::unordered_set<std::string>& drawings) {
     std::vector<const models::Value*> pending{&value};
     while (!pending.empty()) {
         const models::Value& next = *pending.back();
@@ -89,7 +91,11 @@ void collect_urls(const models::Value& value, std::vector<std::string>& urls) {
         } else if (next.is_mapping()) {
             for (const auto& [key, element] : next.mapping()) {
                 if (key == "url" && element.is_text()) urls.emplace_back(element.as_text());
-                else pending.push_back(&element);
+                else if (key == "id" && element.is_text()) {
+                    if (auto drawing = item_drawing_name(element.as_text())) drawings.insert(std::move(*drawing));
+                } else {
+                    pending.push_back(&element);
+                }
             }
         }
     }
@@ -111,19 +117,23 @@ std::optional<std::unordered_set<std::string>> named_by_set_aside_lessons(const 
             return std::nullopt;
         }
         std::vector<std::string> urls;
-        collect_urls(*document, urls);
+        collect_urls(*document, urls, named);
         for (const std::string& url : urls)
             for (std::string& relative : lesson_relative_paths(url)) named.insert(std::move(relative));
     }
     return named;
 }
 
-bool delete_unreferred(const std::unordered_map<std::string, bool>& files, const std::string& user_directory) {
+// drawings: the names of the drawings of the items left in the lesson.
+bool delete_unreferred(const std::unordered_map<std::string, bool>& files, const std::string& user_directory,
+                       const std::unordered_set<std::string>& drawings) {
     const auto set_aside_names = named_by_set_aside_lessons(user_directory);
     if (!set_aside_names) return true;
     for (const auto& [path, referred] : files) {
         if (referred || ends_with_m(path) || is_set_aside_tree_file(path) || is_hidden(path)) continue;
-        if (set_aside_names->contains(path.substr(user_directory.size() + 1))) continue;
+        const std::string relative = path.substr(user_directory.size() + 1);
+        if (set_aside_names->contains(relative)) continue;
+        if (drawings.contains(relative) || is_set_aside_item_drawing(relative)) continue;
         std::error_code ec;
         if (!fs::remove(path, ec) && ec) {
             spdlog::error("Ошибка удаления: {}", path);
@@ -141,7 +151,7 @@ bool delete_stray_files(models::List& lesson_nodes, const std::string& user_dire
     const bool quiet = when_folder_is_quiet(user_directory, [&] {
         auto files = candidate_files(user_directory);
         mark_referred(lesson_nodes, user_directory, files);
-        deleted = delete_unreferred(files, user_directory);
+        deleted = delete_unreferred(files, user_directory, item_drawing_names(lesson_nodes));
     });
     if (!quiet) spdlog::info("Идёт распаковка урока: лишние файлы урока не удаляются");
     return deleted;

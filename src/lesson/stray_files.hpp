@@ -1,7 +1,8 @@
 #pragma once
 // The clean-up of the user's lesson folder at every page build: lesson items whose
 // file is gone leave the tree (in memory; the next write of the lesson file keeps
-// that), and files that no item names are deleted.
+// that), and files that no item names are deleted, as are the kept drawings of items
+// that are no longer there.
 #include "models/value.hpp"
 
 #include <string>

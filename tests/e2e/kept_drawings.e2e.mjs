@@ -7,14 +7,17 @@
 // until cleared, its undo is its own, and drawing sends nothing.
 // Usage: node kept_drawings.e2e.mjs STAGE_FOLDER CATALOGUE_JSON SCREENSHOT_FOLDER
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { inked, mouseStroke, panelButton } from './drawing_canvas.mjs';
 import { drawingProduct, openPage, overlayOn, picture, waitAligned } from './drawing_page.mjs';
 import { eventually, test } from './harness.mjs';
-import { programTest, runInBrowser, waitFrame } from './installed_program.mjs';
+import { openPage as openProgramPage, programTest, runInBrowser, waitFrame } from './installed_program.mjs';
+import { lessonHomes, lessonItem, lessonTreeLabel, openLessonTab } from './lesson_fixture.mjs';
 
-const { demo, shot, temporary, variant, start, cleanUp } = programTest();
+const { stage, demo, shot, temporary, variant, start, cleanUp } = programTest();
+const { userFolder, writeLesson } = lessonHomes(stage, demo);
 const shortName = demo.short_name;
 const folder = drawingProduct(variant);
 
@@ -266,6 +269,59 @@ test('a damaged drawing is set aside and the resource shows without it; a folder
   await shot(other, 'kept-drawing-not-kept');
   assert.deepEqual(other.problems, []);
   await other.context().close();
+});
+
+const lessonButton = (page, icon) => page.locator('.q-page-sticky .q-btn').filter({ has: page.locator('i', { hasText: new RegExp(`^${icon}$`) }) });
+
+// The lesson tab in a window wide enough for the drawer beside the page, its item shown.
+async function openLessonItem(ctx, url) {
+  const page = await openProgramPage(ctx, url);
+  await openLessonTab(page);
+  await lessonTreeLabel(page, 'Рисуем в уроке').click();
+  await waitFrame(page, 'les01res');
+  return page;
+}
+
+test('a lesson item\'s kept drawing goes into the lesson archive and comes back from it under another HOME', async (ctx) => {
+  const home = temporary('kestrova-e2e-home-');
+  writeLesson(home, lessonItem('rootlesson', 'Мой урок', 'folder', null, [
+    lessonItem('les01res', 'Рисуем в уроке', 'resource', '/resources/intro/draw-target.html'),
+  ]));
+  const program = await start(folder, { home });
+  const page = await openLessonItem(ctx, program.url);
+  await page.locator('.q-drawer--right .q-btn').filter({ hasText: 'brush' }).click();
+  await eventually(async () => assert.ok(await page.evaluate(() => document.getElementById('canvas').getClientRects().length > 0)));
+  const drawn = await drawSomething(page);
+  await pin(page);
+  const itemDrawing = path.join('drawings', Buffer.from('les01res').toString('hex') + '.png');
+  assert.ok(fs.existsSync(path.join(userFolder(home), itemDrawing)), 'kept in the lesson folder');
+
+  const downloaded = page.waitForEvent('download', { timeout: 120000 });
+  await lessonButton(page, 'download').click();
+  const archive = path.join(temporary('kestrova-e2e-archive-'), 'мой_урок.lesson');
+  await (await downloaded).saveAs(archive);
+  const entries = execFileSync('unzip', ['-Z1', archive], { encoding: 'utf8' }).trim().split('\n').sort();
+  assert.deepEqual(entries, [itemDrawing, 'my_lesson.m']);
+  await page.close();
+  await program.stop();
+
+  const elsewhere = await start(folder);
+  const other = await openProgramPage(ctx, elsewhere.url);
+  await openLessonTab(other);
+  await lessonButton(other, 'upload').click();
+  const dialog = other.locator('.q-dialog .q-card').filter({ has: other.locator('.q-uploader') });
+  await dialog.waitFor();
+  await dialog.locator('input[type=file]').setInputFiles(archive);
+  await eventually(async () => assert.equal(await toast(other, 'Урок успешно загружен').count(), 1), 60000);
+  await eventually(async () => assert.equal(await other.locator('.q-dialog').count(), 0));
+  await lessonTreeLabel(other, 'Рисуем в уроке').click();
+  await waitFrame(other, 'les01res');
+  await waitPinnedShown(other, drawn);
+  assert.ok(fs.readFileSync(path.join(userFolder(elsewhere.home), itemDrawing)).equals(
+    fs.readFileSync(path.join(userFolder(home), itemDrawing))));
+  await shot(other, 'kept-drawing-lesson-item-elsewhere');
+  assert.deepEqual(other.problems, []);
+  await other.close();
 });
 
 await runInBrowser(cleanUp);

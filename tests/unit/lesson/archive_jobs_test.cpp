@@ -230,6 +230,31 @@ TEST_F(ArchiveJobs, OnlyTheLessonFilesAndTheFilesItsItemsNameComeIn) {
               (std::set<std::string>{"my_lesson.m", "my_bookmarks.m", "pic.png", "sub/n1.t"}));
 }
 
+TEST_F(ArchiveJobs, TheKeptDrawingsOfItsItemsComeInAtAnyDepthAndNoOthers) {
+    // Drawings by the hex of their item's id: "p" 70, "n" 6e, "r" 72, "gone" 676f6e65.
+    const std::string made = (lesson.temp.path() / "made.lesson").string();
+    test::ZipMaker(made)
+        .add("my_lesson.m", tree_file({folder("rootlesson", {item("p", "image", theirs + "pic.png"),
+                                                             folder("f", {item("n", "text", theirs + "n1.t")}),
+                                                             item("r", "resource", "/resources/a/b.html")})}))
+        .add("pic.png", "picture")
+        .add("n1.t", "<p>note</p>")
+        .add("drawings/70.png", "drawing of p")
+        .add("drawings/6e.png", "drawing of n")
+        .add("drawings/72.png", "drawing of r")
+        .add("drawings/676f6e65.png", "no such item")
+        .add("drawings/70.png.damaged-20270101-120000", "set aside elsewhere")
+        .add("70.png", "not in the drawings folder")
+        .write();
+
+    EXPECT_TRUE(load(made));
+
+    EXPECT_EQ(test::files_below(lesson.folders.user_directory),
+              (std::set<std::string>{"my_lesson.m", "pic.png", "n1.t", "drawings/70.png", "drawings/6e.png",
+                                     "drawings/72.png"}));
+    EXPECT_EQ(read(lesson.path("drawings/6e.png")), "drawing of n");
+}
+
 TEST_F(ArchiveJobs, AnArchiveFromRussianWindowsFindsItsFiles) {
     // Packed there with the names in CP866 and no UTF-8 mark: "урок/письмо.t".
     const std::string made = (lesson.temp.path() / "made.lesson").string();

@@ -391,6 +391,26 @@ std::set<std::string> files_of(const fs::path& folder) {
     return names;
 }
 
+TEST_F(LessonEditing, ADeletionTakesTheKeptDrawingsOfAllItTookAndItsUndoBringsThemBack) {
+    // Drawings by the hex of their item's id: a 61, b 62, g 67, x 78.
+    set_lesson("root[a, F[x, G[g], a], b]");
+    const fs::path drawings = fs::path(dir) / "drawings";
+    fs::create_directories(drawings);
+    for (const char* name : {"61", "62", "67", "78"})
+        ASSERT_TRUE(models::write_whole_file((drawings / (std::string(name) + ".png")).string(), name));
+
+    const EditOutcome removed = editor.remove_undoably("F");
+    ASSERT_TRUE(removed.deletion);
+    EXPECT_EQ(files_of(drawings), (std::set<std::string>{"61.png", "62.png"})) << "another a is still there";
+    editor.restore(*removed.deletion);
+    EXPECT_EQ(files_of(drawings), (std::set<std::string>{"61.png", "62.png", "67.png", "78.png"}));
+    EXPECT_EQ(*models::read_whole_file((drawings / "67.png").string()), "67");
+
+    editor.remove("b");
+    EXPECT_EQ(files_of(drawings), (std::set<std::string>{"61.png", "67.png", "78.png"}));
+    EXPECT_EQ(files_of(lesson::kept_aside_folder(dir)), std::set<std::string>{}) << "deleted for good";
+}
+
 TEST_F(LessonEditing, ADeletionTakenBackPutsEveryItemAndItsFileBackWhereTheyStood) {
     set_lesson("root[a, F[a, x], b], a");
     const EditOutcome picture = upload("фото.png", "снимок", "F");

@@ -111,6 +111,17 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const test::LessonFolder&) { return root({}); },
                     {".upload-Ab12Cd", "sub/.seen.png"},
                     {"rootlesson"}},
+        // Drawings by the hex of their item's id: "r" 72, "n" 6e, "p" 70, "gone" 676f6e65.
+        CleanUpCase{"DrawingsKeptForTheItemsLeftAndSetAsideOnesNeverDeleted",
+                    {"n.t", "drawings/72.png", "drawings/6e.png", "drawings/70.png", "drawings/676f6e65.png",
+                     "drawings/676f6e65.png.damaged-20270101-120000", "drawings/other.png"},
+                    [](const test::LessonFolder& l) {
+                        // p's file is gone: p goes, and its drawing with it.
+                        return root({item("r", "resource", "/resources/a.html"), item("p", "image", l.path("p.png")),
+                                     folder("f", {item("n", "text", l.path("n.t"))})});
+                    },
+                    {"n.t", "drawings/72.png", "drawings/6e.png", "drawings/676f6e65.png.damaged-20270101-120000"},
+                    {"rootlesson", "r", "f", "n"}},
         CleanUpCase{"SameFileNamedTwice",
                     {"a.png"},
                     [](const test::LessonFolder& l) {
