@@ -84,7 +84,7 @@ try {
   const afterLoad = [];
   const afterClick = [];
   for (let round = 0; round < rounds; round++) {
-    await treeLabel(page, 'Измерения').click();
+    await treeLabel(page, 'Измерение физических величин').click();
     await frameOf(page, 'r102');
     await page.waitForFunction(() => !document.getElementById('pinned_drawing').dataset.shown);
     await page.evaluate(() => {
