@@ -34,9 +34,14 @@ SearchAnswer search(const Xapian::Database& database, std::string_view typed, co
             // The first passage with the query's words will do: weighing every passage of
             // the page, and every word by its frequency, cost five times as much for
             // 50 results.
-            const std::string snippet = matches.snippet(document.get_data(), limits.snippet_bytes, stemmer, 0,
-                                                        highlight_start, highlight_end, "…");
-            answer.hits.push_back({document.get_value(0), snippet_parts(snippet, highlight_start[0], highlight_end[0])});
+            // The words are found in the folded text and shown with the page's own letters.
+            const std::string shown = document.get_data();
+            const std::string folded = folded_letters(shown);
+            const std::string snippet =
+                matches.snippet(folded, limits.snippet_bytes, stemmer, 0, highlight_start, highlight_end, "…");
+            std::vector<SnippetPart> parts = snippet_parts(snippet, highlight_start[0], highlight_end[0]);
+            restore_letters(parts, folded, shown);
+            answer.hits.push_back({document.get_value(0), std::move(parts)});
         }
         if (answer.hits.empty()) {
             // The word being typed is read as a prefix, which the speller leaves alone.

@@ -28,7 +28,27 @@ void add_unescaped(std::string& to, std::string_view escaped) {
     }
 }
 
+constexpr std::string_view omitted = "…";  // what Xapian puts where it cut the text
+
 }  // namespace
+
+void restore_letters(std::vector<SnippetPart>& parts, std::string_view folded, std::string_view shown) {
+    if (folded.size() != shown.size()) return;
+    std::string joined;
+    for (const SnippetPart& part : parts) joined += part.text;
+    const std::size_t lead = joined.starts_with(omitted) ? omitted.size() : 0;
+    const std::size_t trail = joined.size() > lead && joined.ends_with(omitted) ? omitted.size() : 0;
+    const std::string_view cut = std::string_view(joined).substr(lead, joined.size() - lead - trail);
+    const std::size_t found = folded.find(cut);
+    if (cut.empty() || found == std::string_view::npos) return;
+    std::size_t at = 0;  // in joined
+    for (SnippetPart& part : parts) {
+        for (char& byte : part.text) {
+            if (at >= lead && at < lead + cut.size()) byte = shown[found + at - lead];
+            ++at;
+        }
+    }
+}
 
 std::vector<SnippetPart> snippet_parts(std::string_view escaped, char start, char end) {
     std::vector<SnippetPart> parts;

@@ -8,6 +8,10 @@
 
 namespace kestrova::search {
 
+// The parts were cut from `folded`, which has the length of `shown` and differs from it
+// only in folded letters: each part takes the same bytes of `shown`.
+void restore_letters(std::vector<SnippetPart>& parts, std::string_view folded, std::string_view shown);
+
 std::vector<SnippetPart> snippet_parts(std::string_view escaped, char start, char end);
 
 }  // namespace kestrova::search

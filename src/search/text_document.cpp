@@ -22,13 +22,13 @@ Xapian::Document text_document(std::string_view id, std::string_view label, cons
                                Xapian::TermGenerator& terms) {
     Xapian::Document document;
     terms.set_document(document);
-    terms.index_text(normalised_text(label), 6);
+    terms.index_text(folded_letters(normalised_text(label)), 6);
     terms.increase_termpos();
-    terms.index_text(text.title, 4);
+    terms.index_text(folded_letters(text.title), 4);
     terms.increase_termpos();
-    terms.index_text(text.headings, 3);
+    terms.index_text(folded_letters(text.headings), 3);
     terms.increase_termpos();
-    terms.index_text(text.body);
+    terms.index_text(folded_letters(text.body));
     std::string shown = text.headings;
     if (!shown.empty() && !text.body.empty()) shown += ' ';
     shown += text.body;

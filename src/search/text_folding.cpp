@@ -42,16 +42,27 @@ std::string normalised_text(std::string_view text) {
             continue;
         }
         blank = false;
-        if (character == "ё") out += "е";
-        else if (character == "Ё") out += "Е";
-        else out += character;
+        out += character;
     }
     if (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
 
+std::string folded_letters(std::string text) {
+    // Both are two bytes in UTF-8 with the same lead byte: "ё" D1 91 → "е" D0 B5, "Ё" D0 81 → "Е" D0 95.
+    for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+        if (text[at] == '\xD1' && text[at + 1] == '\x91') {
+            text[at] = '\xD0';
+            text[at + 1] = '\xB5';
+        } else if (text[at] == '\xD0' && text[at + 1] == '\x81') {
+            text[at + 1] = '\x95';
+        }
+    }
+    return text;
+}
+
 std::string cleaned_query(std::string_view typed, std::size_t max_bytes) {
-    std::string text = normalised_text(typed.substr(0, max_bytes * 4));
+    std::string text = folded_letters(normalised_text(typed.substr(0, max_bytes * 4)));
     return std::string(models::utf8_prefix(text, max_bytes));
 }
 

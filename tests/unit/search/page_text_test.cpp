@@ -17,7 +17,7 @@ TEST(PageText, KeepsTheShownTextApartFromTitleAndHeadingsAndDropsScriptsAndStyle
     EXPECT_EQ(text.outcome, TextOutcome::taken);
     EXPECT_EQ(text.title, "Скорость тела");
     EXPECT_EQ(text.headings, "Движение");
-    EXPECT_EQ(text.body, "Тело движется равномерно. Ее путь");
+    EXPECT_EQ(text.body, "Тело движется равномерно. Её путь") << "the page's own letters, folded only for its terms";
 }
 
 TEST(PageText, BlocksSeparateWords) {

@@ -63,6 +63,28 @@ TEST_F(SearchQuery, SnippetsHighlightTheMatchedWords) {
     EXPECT_EQ(matched[0], "Равнодействующая");
 }
 
+// "ё" is one letter with "е" for finding, yet the snippet shows the page's own spelling.
+TEST_F(SearchQuery, SnippetsKeepThePagesOwnLetters) {
+    struct Case {
+        std::string typed, id, shown, matched;
+    };
+    for (const Case& c : std::vector<Case>{{"лед", "ice", "Лёд тает, вода замерзает", "Лёд"},
+                                          {"ученые фюзис", "bodies", "Учёные слово фюзис", "Учёные"},
+                                          {"ее направление", "force", "Её направление зависит", "Её"}}) {
+        const auto answer = search(database, c.typed);
+        ASSERT_EQ(ids(answer), std::vector<std::string>{c.id}) << c.typed;
+        std::string whole;
+        std::vector<std::string> matched;
+        for (const auto& part : answer.hits[0].snippet) {
+            whole += part.text;
+            if (part.matched) matched.push_back(part.text);
+        }
+        EXPECT_NE(whole.find(c.shown), std::string::npos) << whole;
+        ASSERT_FALSE(matched.empty()) << whole;
+        EXPECT_EQ(matched[0], c.matched) << whole;
+    }
+}
+
 TEST_F(SearchQuery, ASpellingIsSuggestedWhenNothingMatches) {
     const auto answer = search(database, "равнодействуюшая");
     EXPECT_TRUE(answer.hits.empty());
