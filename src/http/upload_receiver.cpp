@@ -2,6 +2,7 @@
 
 #include "http/multipart.hpp"
 #include "http/multipart_reader.hpp"
+#include "models/random_token.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/post.hpp>
@@ -105,6 +106,35 @@ private:
     std::vector<Segment> segments_;
 };
 
+// A new ".upload-XXXXXX" file, locked for as long as it is written so that a start of
+// the program beside this one leaves it alone. The lock is taken before the file has
+// its name: otherwise such a start could find it in between, unlocked, and delete it.
+int locked_new_file(const fs::path& folder, std::string& path) {
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        ::flock(unnamed, LOCK_EX | LOCK_NB);
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            std::string name = (folder / (std::string(upload_prefix) + models::random_token().substr(0, 6))).string();
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                path = std::move(name);
+                return unnamed;
+            }
+            if (errno != EEXIST) break;
+        }
+        ::close(unnamed);
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        return -1;
+    }
+    // No unnamed files on this file system (or no /proc to name one by): named first,
+    // locked at once.
+    std::string pattern = (folder / (std::string(upload_prefix) + "XXXXXX")).string();
+    const int named = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (named >= 0) ::flock(named, LOCK_EX | LOCK_NB);
+    path = std::move(pattern);
+    return named;
+}
+
 // The files of one request until they are handed over; on any failure, none stays.
 class FilesInProgress {
 public:
@@ -116,16 +146,13 @@ public:
     // A leading dot: sent names are never taken as they are for a hidden file, so
     // a new file's name cannot meet one of these.
     FileInProgress* begin(const fs::path& folder, UploadedFile file, std::string& reason) {
-        std::string pattern = (folder / (std::string(upload_prefix) + "XXXXXX")).string();
-        const int descriptor = ::mkostemp(pattern.data(), O_CLOEXEC);
+        std::string path;
+        const int descriptor = locked_new_file(folder, path);
         if (descriptor < 0) {
             reason = std::strerror(errno);
             return nullptr;
         }
-        // Held while the file is written: a start of the program beside this one
-        // leaves it alone.
-        ::flock(descriptor, LOCK_EX | LOCK_NB);
-        file.path = pattern;
+        file.path = path;
         // Apart on the heap: the disk executor holds on to them while more are added.
         files_.push_back(std::make_unique<FileInProgress>(FileInProgress{std::move(file), descriptor, 0}));
         return files_.back().get();
