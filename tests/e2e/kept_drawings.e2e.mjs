@@ -62,6 +62,8 @@ async function waitPinnedShown(page, expected) {
 async function openMenu(page) {
   await pinButton(page).click();
   await menuItem(page, 'Открепить').waitFor();
+  // Until its fade has ended.
+  await eventually(async () => assert.equal(await page.locator('.q-menu').evaluate((menu) => getComputedStyle(menu).opacity), '1'));
 }
 
 // The canvases' box in the window, to compare what the eye sees.

@@ -115,6 +115,18 @@ TEST_F(PinnedDrawingsTest, APinnedDrawingIsKeptForItsResourceAndShownOnlyThere) 
     EXPECT_TRUE(page_actions().at(0)[2].is_null());
 }
 
+TEST_F(PinnedDrawingsTest, TheBlankBoardKeepsADrawingOfItsOwn) {
+    in_handler([this] { ui->views.shown->show(Shown{}); });
+    ASSERT_EQ(ui->pinned_drawings.shown_owner(), lesson::DrawingOwner::blank_board());
+    pin(address);
+    EXPECT_EQ(file_text(folder.path() / "drawings" / "board.png"), picture);
+    show("r1");
+    EXPECT_FALSE(ui->pinned_drawings.pinned()) << "the resource has none";
+    in_handler([this] { ui->views.shown->show(Shown{}); });
+    EXPECT_TRUE(ui->pinned_drawings.pinned());
+    EXPECT_EQ(page_actions().back()[2], address);
+}
+
 TEST_F(PinnedDrawingsTest, WithNothingPinnedMovingOnSendsNothingOfIt) {
     for (const char* id : {"r2", "r1", "r2"}) show(id);
     EXPECT_TRUE(page_actions().empty());
