@@ -463,8 +463,9 @@
 
   // ---- the first screen, for the next load ---------------------------------
 
-  let acted = false;  // the user did something: what shows is no longer the first screen
-  for (const name of ['pointerdown', 'keydown', 'wheel', 'touchstart']) {
+  // The user did something, by hand or by a script's click: what shows is no longer the first screen.
+  let acted = false;
+  for (const name of ['pointerdown', 'click', 'keydown', 'wheel', 'touchstart']) {
     window.addEventListener(name, () => { acted = true; }, { capture: true, passive: true, once: true });
   }
 

@@ -220,6 +220,9 @@ async function measure(name, folder, browser) {
     const settled = await context.newPage();
     await settled.goto(program.url);
     fs.writeFileSync(path.join(web, 'first_screen.html'), await saveStaticPage(settled));
+    // Open a while, as the window shows the page before a reload: long enough for the
+    // client to hand the server its settled screen for the loads to come.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
     await settled.close();
     const urls = {
       main: program.url,
