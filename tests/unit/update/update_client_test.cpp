@@ -17,6 +17,7 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,14 +39,27 @@ struct ChildProcess {
     char state = 0;
 };
 
+// A file of /proc, or nothing once its process has gone: reading a file of a process
+// that ends meanwhile fails (ESRCH), which a stream reports by throwing.
+std::string proc_file(const std::string& path) {
+    std::string text;
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0) return text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(got));
+    ::close(file);
+    return text;
+}
+
 // This process's children, living or ended and not reaped.
 std::vector<ChildProcess> child_processes() {
     std::vector<ChildProcess> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry("/proc", error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string name = entry->path().filename().string();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = proc_file(entry->path() / "stat");
         // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
         const auto close = text.rfind(')');
         if (close == std::string::npos) continue;
@@ -58,10 +72,7 @@ std::vector<ChildProcess> child_processes() {
     return found;
 }
 
-std::string command_line_of(int process) {
-    std::ifstream file("/proc/" + std::to_string(process) + "/cmdline");
-    return {(std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()};
-}
+std::string command_line_of(int process) { return proc_file("/proc/" + std::to_string(process) + "/cmdline"); }
 
 // The children running an update request (the tests' update service is a child too).
 std::vector<ChildProcess> request_processes() {

@@ -17,10 +17,12 @@ drops), "ignore-range" (always the whole file, 200), "error" (500 with a body),
 "slow" (the headers, then silence), "stall-half" (half the body, then silence),
 "redirect" (302 to redirect_to). Every request is appended to RECORD as a JSON line.
 """
+import ctypes
 import http.server
 import json
 import os
 import secrets
+import signal
 import ssl
 import sys
 import threading
@@ -28,6 +30,14 @@ import time
 import urllib.parse
 
 CERT, KEY, ROOT, CONFIG, RECORD = sys.argv[1:6]
+
+# Gone with the test that started it, even one that crashed: left running it would
+# hold the test's output open and keep the test runner waiting for ever.
+PR_SET_PDEATHSIG = 1
+parent = os.getppid()
+ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+if os.getppid() != parent:
+    sys.exit(0)
 lock = threading.Lock()
 tokens = set()
 broken_once = set()
