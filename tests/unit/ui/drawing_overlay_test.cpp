@@ -18,13 +18,6 @@ using testing::MainPageFixture;
 using toolkit::Element;
 using toolkit::Json;
 
-// Two resources and a folder: the overlay over the first, off over the folder.
-constexpr std::string_view tree = R"([
-  {"id": "t1", "label": "Введение", "url": null, "type": "folder", "parent": null, "children": [
-    {"id": "r1", "label": "Что изучает физика", "url": "/resources/intro/what.html", "type": "lesson", "parent": "t1"},
-    {"id": "r2", "label": "Измерения", "url": "/resources/intro/measure.html", "type": "lesson", "parent": "t1"}]}
-])";
-
 // The settings a drawing script was sent with.
 struct Pen {
     std::string color;
@@ -38,7 +31,7 @@ std::ostream& operator<<(std::ostream& out, const Pen& pen) {
 }
 
 struct DrawingOverlayTest : ::testing::Test, MainPageFixture {
-    DrawingOverlayTest() : MainPageFixture(tree) { state.documents.product_tree.cur_id = models::Value("r1"); }
+    DrawingOverlayTest() : MainPageFixture(testing::two_resources_product) { state.documents.product_tree.cur_id = models::Value("r1"); }
 
     // The pens of the drawing scripts sent so far, read back as the page reads the
     // call's arguments: a JSON list.

@@ -48,6 +48,13 @@ inline std::string intro_product(std::string_view more_in_topic = "", std::strin
     return tree;
 }
 
+// Two resources in a folder: the pen over the first, off over the folder; "r2" to move to.
+constexpr std::string_view two_resources_product = R"([
+  {"id": "t1", "label": "Введение", "url": null, "type": "folder", "parent": null, "children": [
+    {"id": "r1", "label": "Что изучает физика", "url": "/resources/intro/what.html", "type": "lesson", "parent": "t1"},
+    {"id": "r2", "label": "Измерения", "url": "/resources/intro/measure.html", "type": "lesson", "parent": "t1"}]}
+])";
+
 inline state::ProgramState make_state(std::string_view tree_json, const std::string& folder,
                                       std::string date_build = "20.05.2024") {
     models::Record record;

@@ -20,11 +20,6 @@ using toolkit::Element;
 using toolkit::Json;
 using toolkit::PageTransport;
 
-constexpr std::string_view tree = R"([
-  {"id": "t1", "label": "Введение", "url": null, "type": "folder", "parent": null, "children": [
-    {"id": "r1", "label": "Что изучает физика", "url": "/resources/intro/what.html", "type": "lesson", "parent": "t1"},
-    {"id": "r2", "label": "Измерения", "url": "/resources/intro/measure.html", "type": "lesson", "parent": "t1"}]}
-])";
 
 std::string file_text(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -32,7 +27,7 @@ std::string file_text(const fs::path& file) {
 }
 
 struct PinnedDrawingsTest : ::testing::Test, MainPageFixture {
-    PinnedDrawingsTest() : MainPageFixture(tree) {
+    PinnedDrawingsTest() : MainPageFixture(testing::two_resources_product) {
         state.documents.product_tree.cur_id = models::Value("r1");
         build_and_connect();
         click(ui->tools.paint_button);
