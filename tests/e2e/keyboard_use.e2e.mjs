@@ -176,7 +176,13 @@ test('the folder cards: Tab reaches each in order with the ring, Enter and Space
 
   // Back to the topic by the up button; Space on the last card.
   await page.locator('.q-btn').filter({ hasText: 'reply' }).click();
-  await eventually(async () => assert.equal(await cards(page).count(), topic.length));
+  // The cards were only hidden while the resource showed: wait until the up's answer
+  // shows them again, or the focus lands on a card that is not on screen.
+  await eventually(async () => {
+    assert.equal(await cards(page).count(), topic.length);
+    assert.ok(await cards(page).last().isVisible(), 'the cards are shown again');
+    assert.equal(await page.locator('#center_iframe').isVisible(), false, 'the resource is gone');
+  });
   await cards(page).last().focus();
   await pressCard(page, 'Space', async () => (await frameSource(page)).endsWith(`#/${topic.at(-1).id}`));
 
