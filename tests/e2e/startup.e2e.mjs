@@ -130,8 +130,12 @@ test('without a window: the address first, the page connects, one log file of th
   await shot(page, 'startup-main-page');
   assert.deepEqual(problems, [], 'errors in the page');
 
-  assert.deepEqual(entries(path.join(started.home, 'kestrova')).filter((e) => !e.includes(path.sep + 'logs' + path.sep)),
-    [product.short_name, path.join(product.short_name, 'logs'), path.join(product.short_name, 'my_lesson')]);
+  // The lesson's search index is made by a worker once the page is built: its folder
+  // comes when it is done, and what is inside is the search library's own.
+  const made = () => entries(path.join(started.home, 'kestrova'))
+    .filter((e) => !e.includes(path.sep + 'logs' + path.sep) && !e.includes(path.sep + 'lesson_search' + path.sep));
+  await eventually(async () => assert.deepEqual(made(), [product.short_name, path.join(product.short_name, 'lesson_search'),
+    path.join(product.short_name, 'logs'), path.join(product.short_name, 'my_lesson')]));
   const files = logFiles(started.home);
   assert.equal(files.length, 1);
   const named = path.basename(files[0]).match(logName);
